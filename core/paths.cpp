@@ -1,0 +1,41 @@
+#include "constants.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace corvane {
+
+namespace {
+
+std::string home_folder()
+{
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
+        return home;
+    if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr)
+        return entry->pw_dir;
+    return "/";
+}
+
+}  // namespace
+
+std::string app_support_dir()
+{
+#ifdef __APPLE__
+    return home_folder() + "/Library/Application Support/Corvane";
+#else
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    // The XDG rules say a relative value is to be ignored.
+    const std::string base = (xdg != nullptr && xdg[0] == '/') ? std::string(xdg) : home_folder() + "/.local/share";
+    return base + "/Corvane";
+#endif
+}
+
+std::string data_file()
+{
+    return app_support_dir() + "/data.json";
+}
+
+}  // namespace corvane

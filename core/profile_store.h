@@ -1,0 +1,49 @@
+#pragma once
+
+#include "profile.h"
+#include "status.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvane {
+
+struct StoreLoad {
+    ProfileList profiles;
+    // User-facing lines saying what was wrong with the file and what was done about it; empty for a
+    // clean load or a missing file.
+    std::vector<std::string> notes;
+};
+
+// The profile store file (DATA_FILE). Writes go through a temporary file in the same folder that is
+// flushed and renamed over the store, so a crash or a full disk never leaves a half-written store.
+// A file that could not be used as it stands (unreadable, or records that had to be dropped or
+// repaired) is copied aside as "<path>.corrupt-<YYYYMMDD-HHMMSS>" before the first save over it.
+class ProfileStore {
+public:
+    explicit ProfileStore(std::string path);
+
+    const std::string& path() const { return path_; }
+
+    // load_data. Never fails: what cannot be used is reported in notes.
+    StoreLoad load();
+
+    // save_data. On failure returns the description; the caller prints
+    // "Error saving data: " + description on standard output.
+    Status save(const ProfileList& profiles);
+
+    // Where the unusable original was copied, once that has happened.
+    const std::optional<std::string>& kept_aside_path() const { return kept_aside_path_; }
+
+private:
+    std::string path_;
+    bool keep_aside_before_save_ = false;
+    std::optional<std::string> kept_aside_path_;
+};
+
+// The store text in its exact layout: {"profiles": [...]}, two-space indent, non-ASCII as itself,
+// NaN / Infinity / -Infinity as bare words, no final line feed.
+std::string dump_store(const ProfileList& profiles);
+
+}  // namespace corvane

@@ -1,0 +1,39 @@
+# Shared by the set-up scripts: installs missing Debian packages and builds the project.
+set -euo pipefail
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD_DIR="${CORVANE_BUILD_DIR:-$ROOT/build}"
+
+BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev nlohmann-json3-dev libbenchmark-dev)
+# What the window needs at run time: the elevation tool and fonts for the emoji and Chinese texts.
+RUNTIME_PACKAGES=(pkexec fonts-noto-color-emoji fonts-noto-cjk fonts-dejavu-core)
+# The tests also use a private mount namespace (util-linux) and a virtual display for the screenshot.
+TEST_PACKAGES=(util-linux xvfb xauth procps)
+
+as_root() {
+    if [ "$(id -u)" -eq 0 ]; then
+        "$@"
+    elif command -v sudo >/dev/null 2>&1; then
+        sudo "$@"
+    else
+        echo "Corvane set-up: installing packages needs root or sudo: $*" >&2
+        return 1
+    fi
+}
+
+install_packages() {
+    local missing=()
+    local package
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+    done
+    [ "${#missing[@]}" -eq 0 ] && return 0
+    echo "Corvane set-up: installing ${missing[*]}"
+    as_root apt-get update -qq
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+build_project() {
+    cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build "$BUILD_DIR" --parallel "$(nproc)"
+}

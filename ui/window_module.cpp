@@ -1,0 +1,7 @@
+#include "run_window.h"
+#include "window_module.h"
+
+extern "C" __attribute__((visibility("default"))) int corvane_run_window(int argc, char** argv)
+{
+    return corvane::ui::run_window(argc, argv);
+}
