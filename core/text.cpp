@@ -1,0 +1,126 @@
+#include "text.h"
+
+#include "utf8.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace corvane {
+
+bool is_white_space(char32_t c)
+{
+    if (c < 0x80)
+        return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20);
+    switch (c) {
+    case 0x0085:
+    case 0x00A0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+        return true;
+    default:
+        return c >= 0x2000 && c <= 0x200A;
+    }
+}
+
+std::string_view trim(std::string_view text)
+{
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        const utf8::Decoded c = utf8::decode_at(text, begin);
+        if (c.length == 0 || !is_white_space(c.code_point))
+            break;
+        begin += c.length;
+    }
+    std::size_t end = text.size();
+    while (end > begin) {
+        const utf8::Decoded c = utf8::decode_before(text, end);
+        if (c.length == 0 || !is_white_space(c.code_point))
+            break;
+        end -= c.length;
+    }
+    return text.substr(begin, end - begin);
+}
+
+std::vector<std::string_view> split_lines(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (true) {
+        const void* found = std::memchr(text.data() + start, '\n', text.size() - start);
+        if (found == nullptr) {
+            lines.push_back(text.substr(start));
+            return lines;
+        }
+        const auto end = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+std::string join_lines(const std::vector<std::string_view>& lines)
+{
+    std::size_t size = lines.empty() ? 0 : lines.size() - 1;
+    for (std::string_view line : lines)
+        size += line.size();
+    std::string joined;
+    joined.reserve(size);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            joined += '\n';
+        joined += lines[i];
+    }
+    return joined;
+}
+
+std::string normalize_line_ends(std::string_view text)
+{
+    std::string normalized;
+    normalized.reserve(text.size());
+    std::size_t start = 0;
+    while (true) {
+        const void* found = std::memchr(text.data() + start, '\r', text.size() - start);
+        if (found == nullptr) {
+            normalized.append(text.substr(start));
+            return normalized;
+        }
+        const auto cr = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+        normalized.append(text.substr(start, cr - start));
+        normalized += '\n';
+        start = cr + 1;
+        if (start < text.size() && text[start] == '\n')
+            ++start;
+    }
+}
+
+bool is_valid_utf8(std::string_view text)
+{
+    std::size_t pos = 0;
+    const std::size_t size = text.size();
+    while (pos < size) {
+        // Plain ASCII dominates hosts files and stores: check it eight bytes at a time.
+        while (pos + 8 <= size) {
+            std::uint64_t block;
+            std::memcpy(&block, text.data() + pos, sizeof block);
+            if ((block & 0x8080808080808080ULL) != 0)
+                break;
+            pos += 8;
+        }
+        if (pos >= size)
+            break;
+        if (static_cast<unsigned char>(text[pos]) < 0x80) {
+            ++pos;
+            continue;
+        }
+        const utf8::Decoded c = utf8::decode_at(text, pos);
+        if (c.length == 0)
+            return false;
+        pos += c.length;
+    }
+    return true;
+}
+
+}  // namespace corvane

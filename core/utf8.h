@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace corvane::utf8 {
+
+// One decoded character: its code point and its length in bytes. A length of 0 marks a byte
+// sequence that is not valid UTF-8 at that position.
+struct Decoded {
+    char32_t code_point = 0;
+    std::size_t length = 0;
+};
+
+// The character that starts at `pos`.
+Decoded decode_at(std::string_view text, std::size_t pos);
+
+// The character that ends just before `end` (end > 0).
+Decoded decode_before(std::string_view text, std::size_t end);
+
+void append(std::string& out, char32_t code_point);
+
+}  // namespace corvane::utf8
