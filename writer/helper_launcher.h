@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <vector>
 
 namespace corvane::writer {
 
@@ -41,6 +42,9 @@ std::string shell_quote(std::string_view text);
 
 // do shell script "<'exe' --server uid, with \ and " backslash-escaped>" with administrator privileges
 std::string osascript_statement(std::string_view executable_path, uid_t window_uid);
+
+// The argument list that starts the helper: the launcher program first, no shell involved.
+std::vector<std::string> helper_launch_command(std::string_view executable_path, uid_t window_uid);
 
 // The full path of the running executable.
 std::string own_executable_path();

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "unique_fd.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace corvane::writer {
+
+// A Unix-domain stream socket, close-on-exec so no child of the helper or the window inherits it,
+// and (where the platform offers it) never raising SIGPIPE. Returns 0 or the errno value.
+int open_stream_socket(UniqueFd& socket_fd);
+
+// Connects a new socket to path. Returns 0 or the errno value of the failed step.
+int connect_stream_socket(const std::string& path, UniqueFd& socket_fd);
+
+// Binds socket_fd to path. Returns 0 or the errno value (ENAMETOOLONG when the path does not fit).
+int bind_stream_socket(int socket_fd, const std::string& path);
+
+// The user id of the process at the other end of a connected local socket, as the kernel reports it.
+std::optional<uid_t> peer_uid(int socket_fd);
+
+// Writes every byte, retrying after signals; a vanished peer is reported as EPIPE, never as a signal.
+// Returns 0 or the errno value.
+int send_all(int socket_fd, std::string_view bytes);
+
+}  // namespace corvane::writer
