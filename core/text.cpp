@@ -98,6 +98,15 @@ std::string normalize_line_ends(std::string_view text)
 
 bool is_valid_utf8(std::string_view text)
 {
+    return utf8::first_invalid_byte(text) == std::string_view::npos;
+}
+
+}  // namespace corvane
+
+namespace corvane::utf8 {
+
+std::size_t first_invalid_byte(std::string_view text)
+{
     std::size_t pos = 0;
     const std::size_t size = text.size();
     while (pos < size) {
@@ -117,10 +126,10 @@ bool is_valid_utf8(std::string_view text)
         }
         const utf8::Decoded c = utf8::decode_at(text, pos);
         if (c.length == 0)
-            return false;
+            return pos;
         pos += c.length;
     }
-    return true;
+    return std::string_view::npos;
 }
 
-}  // namespace corvane
+}  // namespace corvane::utf8

@@ -19,6 +19,9 @@ Decoded decode_at(std::string_view text, std::size_t pos);
 // The character that ends just before `end` (end > 0).
 Decoded decode_before(std::string_view text, std::size_t end);
 
+// Offset of the first byte that does not belong to a valid UTF-8 character, or npos.
+std::size_t first_invalid_byte(std::string_view text);
+
 void append(std::string& out, char32_t code_point);
 
 }  // namespace corvane::utf8

@@ -1,0 +1,191 @@
+#include "hosts_document.h"
+
+#include "constants.h"
+#include "file_io.h"
+#include "text.h"
+#include "utf8.h"
+
+#include <cstring>
+
+namespace corvane {
+
+namespace {
+
+bool is_marker(std::string_view trimmed, std::string_view marker)
+{
+    return trimmed == marker;
+}
+
+bool is_any_marker_line(std::string_view line)
+{
+    // Most lines are too short or too long to be a marker once trimmed; trim only the candidates.
+    if (line.size() < END_MARKER.size())
+        return false;
+    const std::string_view trimmed = trim(line);
+    return is_marker(trimmed, BEGIN_MARKER) || is_marker(trimmed, END_MARKER);
+}
+
+// Calls visit(line) for every line of text, split at line feeds.
+template <typename Visit>
+void for_each_line(std::string_view text, Visit&& visit)
+{
+    std::size_t start = 0;
+    while (true) {
+        const void* found = std::memchr(text.data() + start, '\n', text.size() - start);
+        if (found == nullptr) {
+            visit(text.substr(start));
+            return;
+        }
+        const auto end = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+        visit(text.substr(start, end - start));
+        start = end + 1;
+    }
+}
+
+// A line that reads as a marker would open or close the block on the next read-back, cutting it
+// short and turning the rest into base text once more at every later read. Such lines are written
+// commented out, so the block always ends where it was composed to end.
+void append_guarded(std::string& out, std::string_view text)
+{
+    bool first = true;
+    for_each_line(text, [&](std::string_view line) {
+        if (!first)
+            out += '\n';
+        first = false;
+        if (is_any_marker_line(line))
+            out += "# ";
+        out += line;
+    });
+}
+
+void append_header_name(std::string& out, std::string_view name)
+{
+    for (char c : name)
+        out += (c == '\n' || c == '\r') ? ' ' : c;
+}
+
+// Keeps the lines outside the managed block; visit(line) is called for each kept line.
+template <typename Visit>
+void for_each_line_outside_block(std::string_view text, Visit&& visit)
+{
+    bool inside = false;
+    for_each_line(text, [&](std::string_view line) {
+        if (line.size() >= END_MARKER.size()) {
+            const std::string_view trimmed = trim(line);
+            if (is_marker(trimmed, BEGIN_MARKER)) {
+                inside = true;
+                return;
+            }
+            if (is_marker(trimmed, END_MARKER)) {
+                inside = false;
+                return;
+            }
+        }
+        if (!inside)
+            visit(line);
+    });
+}
+
+std::string trimmed_base_text(std::string joined)
+{
+    const std::string_view trimmed = trim(joined);
+    if (trimmed.empty())
+        return {};
+    const auto lead = static_cast<std::size_t>(trimmed.data() - joined.data());
+    joined.resize(lead + trimmed.size());
+    joined.erase(0, lead);
+    joined += '\n';
+    return joined;
+}
+
+}  // namespace
+
+std::string compose_hosts_text(std::string_view base_system_hosts, const ProfileList& profiles)
+{
+    const std::string_view base = trim(base_system_hosts);
+
+    std::size_t size = base.size() + 1;
+    bool any_enabled = false;
+    for (const Profile& p : profiles) {
+        if (!profile_checked(p))
+            continue;
+        any_enabled = true;
+        size += profile_name(p).size() + profile_content(p).size() + 32;
+    }
+    if (any_enabled)
+        size += BEGIN_MARKER.size() + MANAGED_BLOCK_NOTICE.size() + END_MARKER.size() + 8;
+
+    std::string out;
+    out.reserve(size);
+    append_guarded(out, base);
+    out += '\n';
+    if (any_enabled) {
+        out += '\n';
+        out += BEGIN_MARKER;
+        out += '\n';
+        out += MANAGED_BLOCK_NOTICE;
+        out += '\n';
+        for (const Profile& p : profiles) {
+            if (!profile_checked(p))
+                continue;
+            out += "# [Profile: ";
+            append_header_name(out, profile_name(p));
+            out += "]\n";
+            append_guarded(out, trim(profile_content(p)));
+            out += "\n#\n";
+        }
+        out += END_MARKER;
+        out += '\n';
+    }
+    return out;
+}
+
+std::vector<std::string_view> strip_managed_block(const std::vector<std::string_view>& lines)
+{
+    std::vector<std::string_view> kept;
+    kept.reserve(lines.size());
+    bool inside = false;
+    for (std::string_view line : lines) {
+        const std::string_view trimmed = trim(line);
+        if (is_marker(trimmed, BEGIN_MARKER))
+            inside = true;
+        else if (is_marker(trimmed, END_MARKER))
+            inside = false;
+        else if (!inside)
+            kept.push_back(line);
+    }
+    return kept;
+}
+
+std::string base_from_editor_text(std::string_view editor_text)
+{
+    std::string joined;
+    joined.reserve(editor_text.size() + 1);
+    bool first = true;
+    for_each_line_outside_block(editor_text, [&](std::string_view line) {
+        if (!first)
+            joined += '\n';
+        first = false;
+        joined += line;
+    });
+    return trimmed_base_text(std::move(joined));
+}
+
+HostsRead parse_system_hosts(const std::string& path)
+{
+    HostsRead read;
+    std::string bytes;
+    if (Status status = read_whole_file(path, bytes); !status) {
+        read.error = status.error();
+    } else if (const std::size_t bad = utf8::first_invalid_byte(bytes); bad != std::string::npos) {
+        read.error = "not valid UTF-8 text (byte " + std::to_string(bad) + "): '" + path + "'";
+    } else {
+        read.ok = true;
+        read.base = base_from_editor_text(normalize_line_ends(bytes));
+        return read;
+    }
+    read.base = "# Error loading " + path + ": " + read.error + "\n";
+    return read;
+}
+
+}  // namespace corvane
