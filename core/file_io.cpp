@@ -1,19 +1,86 @@
 #include "file_io.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <ctime>
 
 namespace corvane {
 
-Status read_whole_file(const std::string& path, std::string& bytes)
+namespace {
+
+Status failure(int error, std::string_view path, int* error_number)
+{
+    if (error_number != nullptr)
+        *error_number = error;
+    return Status::failure(errno_description(error, path));
+}
+
+// Returns 0 or the errno of the failed write.
+int write_all(int fd, std::string_view bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (wrote < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+    return 0;
+}
+
+std::string folder_of(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
+    return path.substr(0, slash);
+}
+
+std::string random_suffix()
+{
+    unsigned char bytes[6] = {};
+    if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+        const auto fallback = static_cast<unsigned long>(::getpid()) ^ static_cast<unsigned long>(::time(nullptr));
+        for (std::size_t i = 0; i < sizeof bytes; ++i)
+            bytes[i] = static_cast<unsigned char>(fallback >> (i * 8));
+    }
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string suffix;
+    for (unsigned char b : bytes) {
+        suffix += hex[b >> 4];
+        suffix += hex[b & 0x0F];
+    }
+    return suffix;
+}
+
+void sync_folder(const std::string& folder)
+{
+    // Makes the rename itself durable; a failure here leaves a correct file that may be older.
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
+Status read_whole_file(const std::string& path, std::string& bytes, int* error_number)
 {
     bytes.clear();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return Status::failure(errno_description(errno, path));
+        return failure(errno, path, error_number);
     struct stat info {};
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
         bytes.reserve(static_cast<std::size_t>(info.st_size));
@@ -28,11 +95,66 @@ Status read_whole_file(const std::string& path, std::string& bytes)
             const int error = errno;
             ::close(fd);
             bytes.clear();
-            return Status::failure(errno_description(error, path));
+            return failure(error, path, error_number);
         }
         bytes.append(buffer, static_cast<std::size_t>(got));
     }
     ::close(fd);
+    return Status::success();
+}
+
+Status create_new_file(const std::string& path, std::string_view bytes, unsigned mode, int* error_number)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+    if (fd < 0)
+        return failure(errno, path, error_number);
+    int error = write_all(fd, bytes);
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(path.c_str());
+        if (error_number != nullptr)
+            *error_number = error;
+        return Status::failure(errno_description(error));
+    }
+    return Status::success();
+}
+
+Status replace_file(const std::string& path, std::string_view bytes)
+{
+    struct stat old_file {};
+    const bool has_old_file = ::stat(path.c_str(), &old_file) == 0;
+
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temporary = path + ".tmp-" + random_suffix();
+        // 0666 lets the umask decide, as for any newly created file.
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
+        return Status::failure(errno_description(errno, path));
+
+    int error = 0;
+    if (has_old_file && ::fchmod(fd, old_file.st_mode & 07777) != 0)
+        error = errno;
+    if (error == 0)
+        error = write_all(fd, bytes);
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(temporary.c_str());
+        return Status::failure(errno_description(error));
+    }
+    sync_folder(folder_of(path));
     return Status::success();
 }
 

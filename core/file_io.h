@@ -3,10 +3,20 @@
 #include "status.h"
 
 #include <string>
+#include <string_view>
 
 namespace corvane {
 
-// Reads the whole file into `bytes`. A failure is described as "[Errno N] text: 'path'".
-Status read_whole_file(const std::string& path, std::string& bytes);
+// Reads the whole file into `bytes`. A failure is described as "[Errno N] text: 'path'"; its number
+// is also stored in *error_number when that is given.
+Status read_whole_file(const std::string& path, std::string& bytes, int* error_number = nullptr);
+
+// Replaces the file at path with `bytes` through a temporary file in the same folder that is flushed
+// to disk and renamed over it, so readers see the old or the new file, never a mix. An existing
+// file's permission bits are kept.
+Status replace_file(const std::string& path, std::string_view bytes);
+
+// Writes `bytes` to a new file at path; fails with EEXIST rather than replace anything.
+Status create_new_file(const std::string& path, std::string_view bytes, unsigned mode, int* error_number = nullptr);
 
 }  // namespace corvane

@@ -37,6 +37,9 @@ public:
     const std::optional<std::string>& kept_aside_path() const { return kept_aside_path_; }
 
 private:
+    // Copies the unusable original to a fresh "<path>.corrupt-..." name; never overwrites a file.
+    Status keep_original_aside();
+
     std::string path_;
     bool keep_aside_before_save_ = false;
     std::optional<std::string> kept_aside_path_;

@@ -1,0 +1,402 @@
+#include "store_json.h"
+
+#include "utf8.h"
+
+#include <clocale>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <locale.h>
+
+namespace corvane {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Deeper nesting than any store needs; the limit keeps a hostile file from exhausting the stack.
+constexpr int MAX_DEPTH = 500;
+
+class Reader final {
+public:
+    explicit Reader(std::string_view text) : text_(text) {}
+
+    bool read_document(Json& out)
+    {
+        skip_space();
+        if (!read_value(out, 0))
+            return false;
+        skip_space();
+        if (pos_ != text_.size())
+            return fail("unexpected text after the end of the data");
+        return true;
+    }
+
+    const std::string& error() const { return error_; }
+
+private:
+    bool fail(std::string_view what)
+    {
+        if (error_.empty()) {
+            std::size_t line = 1;
+            std::size_t column = 1;
+            for (std::size_t i = 0; i < pos_ && i < text_.size(); ++i) {
+                if (text_[i] == '\n') {
+                    ++line;
+                    column = 1;
+                } else if ((static_cast<unsigned char>(text_[i]) & 0xC0) != 0x80) {
+                    ++column;
+                }
+            }
+            error_ = std::string(what) + " at line " + std::to_string(line) + ", column " + std::to_string(column);
+        }
+        return false;
+    }
+
+    void skip_space()
+    {
+        while (pos_ < text_.size()) {
+            const char c = text_[pos_];
+            if (c != ' ' && c != '\t' && c != '\n' && c != '\r')
+                return;
+            ++pos_;
+        }
+    }
+
+    bool consume_word(std::string_view word)
+    {
+        if (text_.substr(pos_, word.size()) != word)
+            return false;
+        pos_ += word.size();
+        return true;
+    }
+
+    bool read_value(Json& out, int depth)
+    {
+        if (pos_ >= text_.size())
+            return fail("unexpected end of the data");
+        switch (text_[pos_]) {
+        case '{':
+            return read_object(out, depth + 1);
+        case '[':
+            return read_array(out, depth + 1);
+        case '"': {
+            std::string s;
+            if (!read_string(s))
+                return false;
+            out = std::move(s);
+            return true;
+        }
+        case 't':
+            if (!consume_word("true"))
+                return fail("invalid literal");
+            out = true;
+            return true;
+        case 'f':
+            if (!consume_word("false"))
+                return fail("invalid literal");
+            out = false;
+            return true;
+        case 'n':
+            if (!consume_word("null"))
+                return fail("invalid literal");
+            out = nullptr;
+            return true;
+        case 'N':
+            if (!consume_word("NaN"))
+                return fail("invalid literal");
+            out = std::numeric_limits<double>::quiet_NaN();
+            return true;
+        case 'I':
+            if (!consume_word("Infinity"))
+                return fail("invalid literal");
+            out = std::numeric_limits<double>::infinity();
+            return true;
+        default:
+            if (consume_word("-Infinity")) {
+                out = -std::numeric_limits<double>::infinity();
+                return true;
+            }
+            return read_number(out);
+        }
+    }
+
+    bool read_object(Json& out, int depth)
+    {
+        if (depth > MAX_DEPTH)
+            return fail("data nested too deeply");
+        ++pos_;
+        out = Json::object();
+        skip_space();
+        if (pos_ < text_.size() && text_[pos_] == '}') {
+            ++pos_;
+            return true;
+        }
+        while (true) {
+            skip_space();
+            if (pos_ >= text_.size() || text_[pos_] != '"')
+                return fail("expected a member name in double quotes");
+            std::string key;
+            if (!read_string(key))
+                return false;
+            skip_space();
+            if (pos_ >= text_.size() || text_[pos_] != ':')
+                return fail("expected ':'");
+            ++pos_;
+            skip_space();
+            Json member;
+            if (!read_value(member, depth))
+                return false;
+            // A repeated name keeps its first place and takes the last value.
+            out[std::move(key)] = std::move(member);
+            skip_space();
+            if (pos_ >= text_.size())
+                return fail("unexpected end of the data");
+            if (text_[pos_] == ',') {
+                ++pos_;
+                continue;
+            }
+            if (text_[pos_] == '}') {
+                ++pos_;
+                return true;
+            }
+            return fail("expected ',' or '}'");
+        }
+    }
+
+    bool read_array(Json& out, int depth)
+    {
+        if (depth > MAX_DEPTH)
+            return fail("data nested too deeply");
+        ++pos_;
+        out = Json::array();
+        skip_space();
+        if (pos_ < text_.size() && text_[pos_] == ']') {
+            ++pos_;
+            return true;
+        }
+        while (true) {
+            skip_space();
+            Json element;
+            if (!read_value(element, depth))
+                return false;
+            out.push_back(std::move(element));
+            skip_space();
+            if (pos_ >= text_.size())
+                return fail("unexpected end of the data");
+            if (text_[pos_] == ',') {
+                ++pos_;
+                continue;
+            }
+            if (text_[pos_] == ']') {
+                ++pos_;
+                return true;
+            }
+            return fail("expected ',' or ']'");
+        }
+    }
+
+    bool read_hex4(char32_t& unit)
+    {
+        if (text_.size() - pos_ < 4)
+            return fail("incomplete \\u escape");
+        unit = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char c = text_[pos_ + i];
+            unit <<= 4;
+            if (c >= '0' && c <= '9')
+                unit |= static_cast<char32_t>(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                unit |= static_cast<char32_t>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                unit |= static_cast<char32_t>(c - 'A' + 10);
+            else
+                return fail("invalid \\u escape");
+        }
+        pos_ += 4;
+        return true;
+    }
+
+    bool read_unicode_escape(std::string& out)
+    {
+        char32_t unit = 0;
+        if (!read_hex4(unit))
+            return false;
+        if (unit >= 0xDC00 && unit <= 0xDFFF)
+            return fail("unpaired surrogate in a \\u escape");
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            // UTF-8 cannot hold half a surrogate pair, so only a complete pair is text.
+            if (!consume_word("\\u"))
+                return fail("unpaired surrogate in a \\u escape");
+            char32_t low = 0;
+            if (!read_hex4(low))
+                return false;
+            if (low < 0xDC00 || low > 0xDFFF)
+                return fail("unpaired surrogate in a \\u escape");
+            unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+        }
+        utf8::append(out, unit);
+        return true;
+    }
+
+    bool read_string(std::string& out)
+    {
+        ++pos_;  // the opening quotation mark
+        while (true) {
+            // Copy the run of plain characters in one piece: contents are long and rarely escaped.
+            const std::size_t start = pos_;
+            while (pos_ < text_.size()) {
+                const auto c = static_cast<unsigned char>(text_[pos_]);
+                if (c == '"' || c == '\\' || c < 0x20)
+                    break;
+                ++pos_;
+            }
+            out.append(text_.data() + start, pos_ - start);
+            if (pos_ >= text_.size())
+                return fail("unterminated string");
+            const char c = text_[pos_];
+            if (c == '"') {
+                ++pos_;
+                return true;
+            }
+            if (c != '\\')
+                return fail("raw control character inside a string");
+            ++pos_;
+            if (pos_ >= text_.size())
+                return fail("unterminated string");
+            const char escape = text_[pos_++];
+            switch (escape) {
+            case '"':
+                out += '"';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            case '/':
+                out += '/';
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'u':
+                if (!read_unicode_escape(out))
+                    return false;
+                break;
+            default:
+                --pos_;
+                return fail("invalid escape in a string");
+            }
+        }
+    }
+
+    static bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+    bool read_number(Json& out)
+    {
+        const std::size_t start = pos_;
+        bool integral = true;
+        if (text_[pos_] == '-')
+            ++pos_;
+        if (pos_ >= text_.size() || !is_digit(text_[pos_]))
+            return fail("invalid value");
+        if (text_[pos_] == '0') {
+            ++pos_;
+        } else {
+            while (pos_ < text_.size() && is_digit(text_[pos_]))
+                ++pos_;
+        }
+        if (pos_ < text_.size() && text_[pos_] == '.') {
+            integral = false;
+            ++pos_;
+            if (pos_ >= text_.size() || !is_digit(text_[pos_]))
+                return fail("invalid number");
+            while (pos_ < text_.size() && is_digit(text_[pos_]))
+                ++pos_;
+        }
+        if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
+            integral = false;
+            ++pos_;
+            if (pos_ < text_.size() && (text_[pos_] == '+' || text_[pos_] == '-'))
+                ++pos_;
+            if (pos_ >= text_.size() || !is_digit(text_[pos_]))
+                return fail("invalid number");
+            while (pos_ < text_.size() && is_digit(text_[pos_]))
+                ++pos_;
+        }
+        const char* first = text_.data() + start;
+        const char* last = text_.data() + pos_;
+        if (integral) {
+            if (*first == '-') {
+                std::int64_t value = 0;
+                if (std::from_chars(first, last, value).ec == std::errc()) {
+                    out = value;
+                    return true;
+                }
+            } else {
+                std::uint64_t value = 0;
+                if (std::from_chars(first, last, value).ec == std::errc()) {
+                    out = value;
+                    return true;
+                }
+            }
+            // Too large for 64 bits: kept as a floating-point number.
+        }
+        out = to_double(first, last);
+        return true;
+    }
+
+    static double to_double(const char* first, const char* last)
+    {
+        double value = 0;
+        if (std::from_chars(first, last, value).ec == std::errc())
+            return value;
+        // Out of range: strtod rounds to infinity or to zero as the number says. It is given the
+        // "C" locale because the window's locale may use a decimal comma.
+        static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", nullptr);
+        const std::string copy(first, last);
+        return c_locale != nullptr ? strtod_l(copy.c_str(), nullptr, c_locale) : std::strtod(copy.c_str(), nullptr);
+    }
+
+    std::string_view text_;
+    std::size_t pos_ = 0;
+    std::string error_;
+};
+
+}  // namespace
+
+JsonRead read_store_json(std::string_view text)
+{
+    JsonRead read;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+        read.error = "the file begins with a byte-order mark";
+        return read;
+    }
+    if (const std::size_t bad = utf8::first_invalid_byte(text); bad != std::string_view::npos) {
+        read.error = "the file is not valid UTF-8 text (byte " + std::to_string(bad) + ")";
+        return read;
+    }
+    Reader reader(text);
+    Json value;
+    if (!reader.read_document(value)) {
+        read.error = reader.error();
+        return read;
+    }
+    read.value = std::move(value);
+    return read;
+}
+
+}  // namespace corvane
