@@ -1,5 +1,9 @@
 #pragma once
 
+#include "dns_flush.h"
+#include "protocol.h"
+
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -10,8 +14,16 @@ struct ServerPaths {
     std::string hosts_path;   // HOSTS_FILE in the shipped program
 };
 
+// What the shipped helper uses; tests shrink the limits and swap the flush commands for probes.
+struct ServerOptions {
+    std::size_t max_message_bytes = MAX_MESSAGE_BYTES;
+    int connection_deadline_ms = CONNECTION_DEADLINE_MS;
+    std::vector<CommandLine> flush_commands = default_flush_commands();
+};
+
 // The helper's whole life. args are the arguments after "--server" (the first is the window user's
 // numeric id). Returns the process exit status.
+int run_server(const std::vector<std::string>& args, const ServerPaths& paths, const ServerOptions& options);
 int run_server(const std::vector<std::string>& args, const ServerPaths& paths);
 int run_server(const std::vector<std::string>& args);  // with the shipped paths
 

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace corvane::writer {
+
+// A program and its arguments. A program without a slash is looked up in the system's own
+// directories only, never in the caller's PATH: the helper runs as root.
+using CommandLine = std::vector<std::string>;
+
+// The commands that flush this system's DNS caches after the hosts file changed.
+std::vector<CommandLine> default_flush_commands();
+
+// Runs each command in turn with its output discarded and waits for it. A program this system does
+// not have is skipped; exit statuses are ignored.
+void run_flush_commands(const std::vector<CommandLine>& commands);
+
+}  // namespace corvane::writer
