@@ -1,0 +1,187 @@
+#include "app.h"
+
+#include "dialogs.h"
+#include "hosts_document.h"
+#include "hosts_editor.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QTextDocument>
+#include <QTime>
+
+#include <iostream>
+#include <utility>
+
+namespace corvane::ui {
+
+namespace {
+
+QString from_utf8(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+}  // namespace
+
+App::App(QWidget& root, AppConfig config, Dialogs& dialogs, std::unique_ptr<writer::HelperLauncher> launcher,
+         QObject* parent)
+    : QObject(parent),
+      root_(root),
+      config_(std::move(config)),
+      dialogs_(dialogs),
+      server_process_(std::move(launcher)),
+      helper_(config_.socket_path, config_.trusted_helper_uid),
+      store_(config_.store_path)
+{
+    root_.setWindowTitle(QStringLiteral("Corvane"));
+    root_.resize(900, 600);
+
+    helper_.clear_stale_socket();
+
+    state_ = AppState{};
+    ignore_modifications_ = false;
+    initialized_ = false;
+
+    load_store();
+    read_hosts_file();
+    setup_ui();
+
+    save_job_.setSingleShot(true);
+    save_job_.setInterval(config_.save_delay);
+    connect(&save_job_, &QTimer::timeout, this, &App::trigger_save);
+
+    connect(text_->document(), &QTextDocument::modificationChanged, this, &App::on_text_modified);
+
+    probe_timer_.setSingleShot(true);
+    probe_timer_.setInterval(config_.probe_interval);
+    connect(&probe_timer_, &QTimer::timeout, this, &App::check_server);
+    start_root_server();
+
+    root_.installEventFilter(this);
+}
+
+App::~App()
+{
+    root_.removeEventFilter(this);
+}
+
+bool App::is_current(std::string_view profile_id) const
+{
+    return state_.current_profile_id.has_value() && *state_.current_profile_id == profile_id;
+}
+
+bool App::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == &root_ && event->type() == QEvent::Close)
+        on_close();
+    return QObject::eventFilter(watched, event);
+}
+
+void App::load_store()
+{
+    StoreLoad loaded = store_.load();
+    state_.profiles = std::move(loaded.profiles);
+    for (const std::string& note : loaded.notes) {
+        std::cout << note << std::endl;
+        if (!store_notice_.isEmpty())
+            store_notice_ += QLatin1Char(' ');
+        store_notice_ += from_utf8(note);
+    }
+}
+
+void App::read_hosts_file()
+{
+    HostsRead read = parse_system_hosts(config_.hosts_path);
+    state_.base_system_hosts = std::move(read.base);
+    state_.hosts_file_read = read.ok;
+    state_.hosts_read_error = std::move(read.error);
+}
+
+void App::set_status(const QString& text)
+{
+    if (store_notice_.isEmpty() || text == QLatin1String("Editing..."))
+        status_->setText(text);
+    else
+        status_->setText(text + QStringLiteral(" — ") + store_notice_);
+}
+
+bool App::save_data()
+{
+    const Status saved = store_.save(state_.profiles);
+    if (!saved) {
+        std::cout << "Error saving data: " << saved.error() << std::endl;
+        store_error_ = from_utf8(saved.error());
+        set_status(QStringLiteral("Error saving data: ") + *store_error_);
+        return false;
+    }
+    store_error_.reset();
+    if (!kept_aside_reported_ && store_.kept_aside_path()) {
+        kept_aside_reported_ = true;
+        const std::string note = "The unreadable profile store was kept as " + *store_.kept_aside_path();
+        std::cout << note << std::endl;
+        store_notice_ = from_utf8(note);
+    }
+    return true;
+}
+
+QString App::sync_success_text() const
+{
+    const QString time = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+    if (store_error_)
+        return QStringLiteral("Error saving data: %1 (hosts file synced at %2)").arg(*store_error_, time);
+    return QStringLiteral("Saved and DNS flushed at ") + time;
+}
+
+void App::start_root_server()
+{
+    const Status launched = server_process_->launch();
+    if (!launched)
+        set_status(QStringLiteral("Could not start the background helper: ") + from_utf8(launched.error()));
+    check_server();
+}
+
+void App::check_server()
+{
+    if (closed_)
+        return;
+    if (helper_.probe()) {
+        set_status(QString::fromLatin1(READY_TEXT));
+        return;
+    }
+    probe_timer_.start();
+}
+
+void App::compile_and_sync()
+{
+    QString outcome;
+    if (!state_.hosts_file_read) {
+        // The base text holds only the error line; writing it would wipe the file's unread lines.
+        outcome = QStringLiteral("Not writing %1: it could not be read at start (%2)")
+                      .arg(from_utf8(config_.hosts_path), from_utf8(state_.hosts_read_error));
+    } else if (const Status sent = helper_.send_text(state_.compose()); sent) {
+        set_status(sync_success_text());
+        return;
+    } else {
+        outcome = QStringLiteral("Error saving: Background helper not running. (") + from_utf8(sent.error()) +
+                  QLatin1Char(')');
+    }
+    if (store_error_)
+        outcome = QStringLiteral("Error saving data: ") + *store_error_ + QStringLiteral("; ") + outcome;
+    set_status(outcome);
+}
+
+void App::on_close()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    probe_timer_.stop();
+    // Edits younger than the save delay would otherwise be lost with the window.
+    if (save_job_.isActive()) {
+        save_job_.stop();
+        trigger_save();
+    }
+    helper_.send_stop();
+}
+
+}  // namespace corvane::ui

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "app_config.h"
+#include "app_state.h"
+#include "helper_client.h"
+#include "helper_launcher.h"
+#include "profile_store.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QSplitter;
+class QFrame;
+class QPushButton;
+
+namespace corvane::ui {
+
+class Dialogs;
+class HostsEditor;
+class HoverLabel;
+class ProfileItem;
+class ScrollableFrame;
+
+// The editor window's controller: owns the app state, the store, the helper link and the widgets
+// built on the top-level window `root`, and runs every handler in the order of steps they need.
+class App final : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr const char* READY_TEXT = "Ready. Editing /etc/hosts (Auto-saves on idle)";
+
+    App(QWidget& root, AppConfig config, Dialogs& dialogs, std::unique_ptr<writer::HelperLauncher> launcher,
+        QObject* parent = nullptr);
+    ~App() override;
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+
+    AppState& state() { return state_; }
+    const AppState& state() const { return state_; }
+    Dialogs& dialogs() { return dialogs_; }
+    QWidget& root() { return root_; }
+    bool is_current(std::string_view profile_id) const;
+
+    // Window and list (ui built on root).
+    void setup_ui();
+    void refresh_sidebar();
+    void on_sys_enter();
+    void on_sys_leave();
+
+    // Editor and autosave.
+    void select_profile(std::optional<std::string> profile_id);
+    void render_local_hosts();
+    void refresh_editor();
+    void save_current_to_memory();
+    void on_text_modified(bool modified);
+    void trigger_save();
+
+    // Store and helper link.
+    bool save_data();
+    void start_root_server();
+    void check_server();
+    void compile_and_sync();
+    // The close path of the window, of Quit and of logging out: a pending save runs first, then the
+    // helper gets its stop word, once.
+    void on_close();
+
+    void create_profile();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void load_store();
+    void read_hosts_file();
+    void set_status(const QString& text);
+    void show_stored_notice(const QString& notice);
+    QString sync_success_text() const;
+    void load_editor(const QString& text);
+    void build_sidebar();
+    void build_editor_pane();
+
+    QWidget& root_;
+    AppConfig config_;
+    Dialogs& dialogs_;
+    std::unique_ptr<writer::HelperLauncher> server_process_;
+    writer::HelperClient helper_;
+    ProfileStore store_;
+    AppState state_;
+
+    bool ignore_modifications_ = false;
+    bool initialized_ = false;
+    bool closed_ = false;
+    QTimer save_job_;
+    QTimer probe_timer_;
+
+    // The last failure to write the store, kept until a write succeeds, so that a later
+    // "Saved and DNS flushed" text does not hide it.
+    std::optional<QString> store_error_;
+    // What the status bar must still say about the store as it was found at start.
+    QString store_notice_;
+    bool kept_aside_reported_ = false;
+
+    QSplitter* paned_ = nullptr;
+    QFrame* sidebar_frame_ = nullptr;
+    HoverLabel* sys_hosts_lbl_ = nullptr;
+    ScrollableFrame* profile_list_container_ = nullptr;
+    QPushButton* new_profile_button_ = nullptr;
+    QFrame* editor_frame_ = nullptr;
+    QLabel* editor_header_ = nullptr;
+    HostsEditor* text_ = nullptr;
+    QLabel* status_ = nullptr;
+    std::vector<QPointer<ProfileItem>> rows_;
+};
+
+}  // namespace corvane::ui

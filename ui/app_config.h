@@ -1,0 +1,21 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+
+namespace corvane::ui {
+
+// Everything about App's surroundings that a test must replace. The shipped values are set by
+// run_window only.
+struct AppConfig {
+    std::string store_path;   // DATA_FILE
+    std::string hosts_path;   // HOSTS_FILE
+    std::string socket_path;  // SOCKET_PATH
+    std::chrono::milliseconds save_delay{};
+    std::chrono::milliseconds probe_interval{};
+    uid_t trusted_helper_uid = 0;  // the helper runs as root
+};
+
+}  // namespace corvane::ui

@@ -1,0 +1,104 @@
+// What the editor shows, and how edits get back into the app state and out to the store and helper.
+#include "app.h"
+
+#include "hosts_document.h"
+#include "hosts_editor.h"
+
+#include <QLabel>
+#include <QTextDocument>
+
+namespace corvane::ui {
+
+namespace {
+
+QString from_utf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+QString profile_header(const Profile& profile)
+{
+    return QStringLiteral("正在编辑: 📄 ") + from_utf8(display_name(profile));
+}
+
+}  // namespace
+
+void App::load_editor(const QString& text)
+{
+    text_->load(text);
+}
+
+void App::select_profile(std::optional<std::string> profile_id)
+{
+    save_current_to_memory();
+    state_.current_profile_id = std::move(profile_id);
+    refresh_sidebar();
+
+    ignore_modifications_ = true;
+    if (!state_.current_profile_id) {
+        render_local_hosts();
+    } else if (const Profile* profile = state_.find_profile(*state_.current_profile_id)) {
+        editor_header_->setText(profile_header(*profile));
+        load_editor(from_utf8(profile_content(*profile)));
+    } else {
+        load_editor(QString());
+    }
+    text_->document()->setModified(false);
+    ignore_modifications_ = false;
+}
+
+void App::render_local_hosts()
+{
+    editor_header_->setText(QStringLiteral("正在编辑: 🖥️ Local Hosts (包含注入的配置)"));
+    load_editor(QString::fromStdString(state_.compose()));
+}
+
+void App::refresh_editor()
+{
+    ignore_modifications_ = true;
+    if (!state_.current_profile_id) {
+        render_local_hosts();
+    } else if (const Profile* profile = state_.find_profile(*state_.current_profile_id)) {
+        // Also after a rename of the current profile: the header names what is being edited now.
+        editor_header_->setText(profile_header(*profile));
+        load_editor(from_utf8(profile_content(*profile)));
+    } else {
+        load_editor(QString());
+    }
+    text_->document()->setModified(false);
+    ignore_modifications_ = false;
+}
+
+void App::save_current_to_memory()
+{
+    if (!initialized_ || ignore_modifications_)
+        return;
+    if (!state_.current_profile_id) {
+        state_.base_system_hosts = base_from_editor_text(text_->whole_text().toStdString());
+        return;
+    }
+    Profile* profile = state_.find_profile(*state_.current_profile_id);
+    // An unmodified area holds exactly the content it was loaded or saved with; copying a large
+    // profile back on every switch would only cost time.
+    if (profile == nullptr || !text_->document()->isModified())
+        return;
+    set_profile_content(*profile, text_->whole_text().toStdString());
+}
+
+void App::on_text_modified(bool modified)
+{
+    if (ignore_modifications_ || !modified)
+        return;
+    set_status(QStringLiteral("Editing..."));
+    save_job_.start();
+}
+
+void App::trigger_save()
+{
+    save_current_to_memory();
+    save_data();
+    compile_and_sync();
+    text_->document()->setModified(false);
+}
+
+}  // namespace corvane::ui

@@ -1,0 +1,166 @@
+// Building the window and the profile list.
+#include "app.h"
+
+#include "hosts_editor.h"
+#include "hover_label.h"
+#include "profile_item.h"
+#include "scrollable_frame.h"
+#include "theme.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace corvane::ui {
+
+namespace {
+
+constexpr int SIDEBAR_MIN_WIDTH = 200;
+constexpr int EDITOR_MIN_WIDTH = 400;
+
+}  // namespace
+
+void App::setup_ui()
+{
+    root_.setStyleSheet(theme::window_style_sheet());
+    auto* window_layout = new QVBoxLayout(&root_);
+    window_layout->setContentsMargins(0, 0, 0, 0);
+    window_layout->setSpacing(0);
+
+    paned_ = new QSplitter(Qt::Horizontal, &root_);
+    paned_->setObjectName(QStringLiteral("paned"));
+    paned_->setHandleWidth(2);
+    paned_->setChildrenCollapsible(false);
+    window_layout->addWidget(paned_, 1);
+
+    build_sidebar();
+    build_editor_pane();
+    // The sidebar keeps its width when the window is resized; only the sash changes it.
+    paned_->setStretchFactor(0, 0);
+    paned_->setStretchFactor(1, 1);
+
+    status_ = new QLabel(QString::fromLatin1(READY_TEXT), &root_);
+    status_->setObjectName(QStringLiteral("status"));
+    status_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    status_->setFont(theme::label_font(12));
+    window_layout->addWidget(status_);
+    if (!store_notice_.isEmpty())
+        set_status(QString::fromLatin1(READY_TEXT));
+
+    refresh_sidebar();
+    select_profile(std::nullopt);
+    initialized_ = true;
+}
+
+void App::build_sidebar()
+{
+    sidebar_frame_ = new QFrame(paned_);
+    sidebar_frame_->setObjectName(QStringLiteral("sidebar_frame"));
+    sidebar_frame_->setMinimumWidth(SIDEBAR_MIN_WIDTH);
+    auto* layout = new QVBoxLayout(sidebar_frame_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    sys_hosts_lbl_ = new HoverLabel(QStringLiteral("🖥️ Local Hosts"), sidebar_frame_);
+    sys_hosts_lbl_->setObjectName(QStringLiteral("sys_hosts_lbl"));
+    sys_hosts_lbl_->setAlignment(Qt::AlignCenter);
+    sys_hosts_lbl_->setFont(theme::label_font(14, true));
+    connect(sys_hosts_lbl_, &HoverLabel::clicked, this, [this] { select_profile(std::nullopt); });
+    connect(sys_hosts_lbl_, &HoverLabel::entered, this, &App::on_sys_enter);
+    connect(sys_hosts_lbl_, &HoverLabel::left, this, &App::on_sys_leave);
+    layout->addWidget(sys_hosts_lbl_);
+
+    layout->addSpacing(15);
+    auto* title = new QLabel(QStringLiteral("HOST PROFILES"), sidebar_frame_);
+    title->setObjectName(QStringLiteral("section_title"));
+    title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    title->setFont(theme::label_font(11, true));
+    layout->addWidget(title);
+    layout->addSpacing(5);
+
+    profile_list_container_ = new ScrollableFrame(sidebar_frame_);
+    profile_list_container_->setObjectName(QStringLiteral("profile_list_container"));
+    layout->addWidget(profile_list_container_, 1);
+
+    auto* button_area = new QWidget(sidebar_frame_);
+    button_area->setObjectName(QStringLiteral("button_area"));
+    button_area->setAttribute(Qt::WA_StyledBackground);
+    auto* button_layout = new QVBoxLayout(button_area);
+    // 10 px of padding above and below, plus the button's own 5 px margins.
+    button_layout->setContentsMargins(15, 15, 15, 15);
+    new_profile_button_ = new QPushButton(QStringLiteral("＋ New Host Profile"), button_area);
+    new_profile_button_->setObjectName(QStringLiteral("new_profile_button"));
+    connect(new_profile_button_, &QPushButton::clicked, this, &App::create_profile);
+    button_layout->addWidget(new_profile_button_);
+    layout->addWidget(button_area);
+
+    paned_->addWidget(sidebar_frame_);
+}
+
+void App::build_editor_pane()
+{
+    editor_frame_ = new QFrame(paned_);
+    editor_frame_->setObjectName(QStringLiteral("editor_frame"));
+    editor_frame_->setMinimumWidth(EDITOR_MIN_WIDTH);
+    auto* layout = new QVBoxLayout(editor_frame_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    editor_header_ = new QLabel(QStringLiteral("正在编辑: 🖥️ Local Hosts"), editor_frame_);
+    editor_header_->setObjectName(QStringLiteral("editor_header"));
+    editor_header_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    editor_header_->setFont(theme::label_font(14));
+    layout->addWidget(editor_header_);
+
+    auto* text_margin = new QVBoxLayout;
+    text_margin->setContentsMargins(10, 10, 10, 10);
+    text_ = new HostsEditor(editor_frame_);
+    text_->setObjectName(QStringLiteral("text"));
+    text_->setFont(theme::editor_font(14));
+    text_margin->addWidget(text_);
+    layout->addLayout(text_margin, 1);
+
+    paned_->addWidget(editor_frame_);
+}
+
+void App::refresh_sidebar()
+{
+    QVBoxLayout* layout = profile_list_container_->rows_layout();
+    // A row's own handler may have triggered this rebuild and still runs on that row, so old rows are
+    // only taken off the screen here and destroyed once control is back in the event loop.
+    for (const QPointer<ProfileItem>& row : rows_) {
+        if (!row)
+            continue;
+        layout->removeWidget(row);
+        row->hide();
+        row->deleteLater();
+    }
+    rows_.clear();
+
+    const ProfileList& profiles = state_.profiles;
+    rows_.reserve(profiles.size());
+    for (std::size_t index = 0; index < profiles.size(); ++index) {
+        auto* row = new ProfileItem(*this, index, profiles[index], profile_list_container_->scrollable_frame());
+        layout->addWidget(row);
+        rows_.emplace_back(row);
+    }
+
+    apply_row_state(*sys_hosts_lbl_, state_.current_profile_id ? RowState::rest : RowState::selected);
+}
+
+void App::on_sys_enter()
+{
+    if (state_.current_profile_id)
+        apply_row_state(*sys_hosts_lbl_, RowState::hover);
+}
+
+void App::on_sys_leave()
+{
+    if (state_.current_profile_id)
+        apply_row_state(*sys_hosts_lbl_, RowState::rest);
+}
+
+}  // namespace corvane::ui

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+class QWidget;
+
+namespace corvane::ui {
+
+// The modal questions the profile commands ask. An interface so the tests can answer from a script.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+
+    // A question with Yes as the default button (Return answers yes); true for yes.
+    virtual bool ask_yes_no(const QString& title, const QString& message) = 0;
+
+    // A one-line prompt with the initial text filled in and selected; nothing when cancelled.
+    virtual std::optional<QString> ask_text(const QString& title, const QString& prompt, const QString& initial) = 0;
+};
+
+class QtDialogs final : public Dialogs {
+public:
+    explicit QtDialogs(QWidget* parent) : parent_(parent) {}
+
+    bool ask_yes_no(const QString& title, const QString& message) override;
+    std::optional<QString> ask_text(const QString& title, const QString& prompt, const QString& initial) override;
+
+private:
+    QWidget* parent_;
+};
+
+}  // namespace corvane::ui

@@ -1,0 +1,72 @@
+#include "hosts_editor.h"
+
+#include "theme.h"
+
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
+
+namespace corvane::ui {
+
+HostsEditor::HostsEditor(QWidget* parent) : QPlainTextEdit(parent)
+{
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    setCursorWidth(0);  // painted in paintEvent
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &HostsEditor::repaint_cursor_area);
+}
+
+QString HostsEditor::whole_text() const
+{
+    // toPlainText() would turn no-break spaces into blanks and U+2028 into line feeds, changing
+    // the user's lines behind their back; the raw text only separates blocks with U+2029.
+    QString text = document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+void HostsEditor::load(const QString& text)
+{
+    setPlainText(text);
+    moveCursor(QTextCursor::End);
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+}
+
+void HostsEditor::paintEvent(QPaintEvent* event)
+{
+    QPlainTextEdit::paintEvent(event);
+    if (!hasFocus()) {
+        painted_cursor_ = {};
+        return;
+    }
+    QRect cursor = cursorRect();
+    cursor.setWidth(CURSOR_WIDTH);
+    QPainter painter(viewport());
+    painter.fillRect(cursor, QColor(theme::EDITOR_CURSOR));
+    painted_cursor_ = cursor;
+}
+
+void HostsEditor::focusInEvent(QFocusEvent* event)
+{
+    QPlainTextEdit::focusInEvent(event);
+    repaint_cursor_area();
+}
+
+void HostsEditor::focusOutEvent(QFocusEvent* event)
+{
+    QPlainTextEdit::focusOutEvent(event);
+    repaint_cursor_area();
+}
+
+void HostsEditor::repaint_cursor_area()
+{
+    // The base class repaints only a zero-width cursor rectangle; the old and new cursor need more.
+    if (!painted_cursor_.isNull())
+        viewport()->update(painted_cursor_.adjusted(-1, 0, 1, 0));
+    viewport()->update(cursorRect().adjusted(-1, 0, CURSOR_WIDTH + 1, 0));
+}
+
+}  // namespace corvane::ui

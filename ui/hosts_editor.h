@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QPlainTextEdit>
+
+namespace corvane::ui {
+
+// The editor's text area: no wrapping, no scroll bars, and a white insertion cursor over grey text
+// (QPlainTextEdit draws its cursor in the text colour, so this one paints its own).
+class HostsEditor final : public QPlainTextEdit {
+    Q_OBJECT
+
+public:
+    static constexpr int CURSOR_WIDTH = 2;
+
+    explicit HostsEditor(QWidget* parent = nullptr);
+
+    // The text exactly as shown: no-break spaces and line separators kept, no line feed added.
+    QString whole_text() const;
+
+    // Replaces the text and the undo history; the cursor ends after the text, the view shows its start.
+    void load(const QString& text);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void repaint_cursor_area();
+
+    QRect painted_cursor_;
+};
+
+}  // namespace corvane::ui

@@ -1,0 +1,34 @@
+#include "hover_label.h"
+
+#include <QMouseEvent>
+
+namespace corvane::ui {
+
+HoverLabel::HoverLabel(const QString& text, QWidget* parent) : QLabel(text, parent)
+{
+    setCursor(Qt::PointingHandCursor);
+}
+
+void HoverLabel::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QLabel::mousePressEvent(event);
+        return;
+    }
+    event->accept();
+    emit clicked();
+}
+
+void HoverLabel::enterEvent(QEnterEvent* event)
+{
+    QLabel::enterEvent(event);
+    emit entered();
+}
+
+void HoverLabel::leaveEvent(QEvent* event)
+{
+    QLabel::leaveEvent(event);
+    emit left();
+}
+
+}  // namespace corvane::ui

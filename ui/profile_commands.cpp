@@ -1,0 +1,148 @@
+// The profile commands: New Host Profile (App) and the row's check box and menu (ProfileItem).
+#include "app.h"
+#include "dialogs.h"
+#include "profile_item.h"
+#include "text.h"
+
+#include <QCheckBox>
+
+#include <optional>
+#include <string>
+
+namespace corvane::ui {
+
+namespace {
+
+QString from_utf8(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+// The answer trimmed, or nothing when the prompt was cancelled or answered with blanks only.
+std::optional<std::string> trimmed_name(const std::optional<QString>& answer)
+{
+    if (!answer)
+        return std::nullopt;
+    const std::string text = answer->toStdString();
+    const std::string_view name = trim(text);
+    if (name.empty())
+        return std::nullopt;
+    return std::string(name);
+}
+
+}  // namespace
+
+void App::create_profile()
+{
+    const std::optional<std::string> name = trimmed_name(
+        dialogs_.ask_text(QStringLiteral("New Host Profile"), QStringLiteral("Enter new profile name:"), QString()));
+    if (!name)
+        return;
+    Profile profile = make_profile(*name, "# New Hosts Profile\n");
+    std::string id(profile_id(profile));
+    state_.profiles.push_back(std::move(profile));
+    save_data();
+    refresh_sidebar();
+    select_profile(std::move(id));
+}
+
+void ProfileItem::on_check()
+{
+    app_.save_current_to_memory();
+    AppState& state = app_.state();
+    const bool enabling = cb_->isChecked();
+    const std::string name(profile_name(state.profiles[profile_index_]));
+
+    if (enabling) {
+        const EnableConflicts conflicts = state.enable_conflicts(profile_index_);
+        if (!conflicts.empty()) {
+            const QString report = from_utf8(conflict_report(conflicts, state.profiles));
+            if (!app_.dialogs().ask_yes_no(QStringLiteral("冲突检测"), report)) {
+                cb_->setChecked(false);
+                return;
+            }
+            state.apply_disable_markers(name, conflicts);
+        }
+    } else {
+        state.cleanup_markers(name);
+    }
+    set_profile_checked(state.profiles[profile_index_], enabling);
+
+    app_.save_data();
+    app_.compile_and_sync();
+    app_.refresh_editor();
+}
+
+void ProfileItem::rename_profile()
+{
+    app_.save_current_to_memory();
+    AppState& state = app_.state();
+    const std::string old_name(profile_name(state.profiles[profile_index_]));
+    const std::optional<std::string> new_name = trimmed_name(app_.dialogs().ask_text(
+        QStringLiteral("Rename"), QStringLiteral("Enter new profile name:"), from_utf8(old_name)));
+    if (!new_name || *new_name == old_name)
+        return;
+
+    state.rename_markers(old_name, *new_name);
+    set_profile_name(state.profiles[profile_index_], *new_name);
+
+    app_.save_data();
+    app_.refresh_sidebar();  // this row is released once the handler has returned
+    app_.compile_and_sync();
+    app_.refresh_editor();
+}
+
+void ProfileItem::delete_profile()
+{
+    app_.save_current_to_memory();
+    AppState& state = app_.state();
+    const std::string name(profile_name(state.profiles[profile_index_]));
+    const QString shown_name = from_utf8(name);
+    if (!app_.dialogs().ask_yes_no(QStringLiteral("Confirm Delete"),
+                                   QStringLiteral("Are you sure you want to delete profile [%1]?\nThis cannot be undone!")
+                                       .arg(shown_name)))
+        return;
+
+    if (profile_checked(state.profiles[profile_index_])) {
+        state.cleanup_markers(name);
+        const bool remove_lines = app_.dialogs().ask_yes_no(
+            QStringLiteral("Remove from System Hosts?"),
+            QStringLiteral("The profile [%1] is currently enabled.\n"
+                           "Do you want to remove its entries from the system Hosts file as well?\n\n"
+                           "(Select 'No' to keep the rules permanently in System Hosts)")
+                .arg(shown_name));
+        if (!remove_lines) {
+            const std::string content(profile_content(state.profiles[profile_index_]));
+            state.preserve_deleted_profile_lines(name, content);
+        }
+    }
+
+    const bool was_current = app_.is_current(profile_id_);
+    state.profiles.erase(state.profiles.begin() + std::ptrdiff_t(profile_index_));
+    app_.save_data();
+    if (was_current) {
+        app_.select_profile(std::nullopt);
+    } else {
+        app_.refresh_sidebar();
+        app_.refresh_editor();
+    }
+    app_.compile_and_sync();
+}
+
+void ProfileItem::copy_profile()
+{
+    AppState& state = app_.state();
+    const std::string source_name(profile_name(state.profiles[profile_index_]));
+    const std::optional<std::string> name =
+        trimmed_name(app_.dialogs().ask_text(QStringLiteral("Duplicate"),
+                                             QStringLiteral("Enter name for the duplicated profile:"),
+                                             from_utf8(source_name) + QStringLiteral(" (Copy)")));
+    if (!name)
+        return;
+    // The source as the app state holds it now: a save may have run while the prompt was open.
+    state.profiles.push_back(make_profile(*name, std::string(profile_content(state.profiles[profile_index_]))));
+    app_.save_data();
+    app_.refresh_sidebar();
+}
+
+}  // namespace corvane::ui

@@ -1,0 +1,127 @@
+#include "profile_item.h"
+
+#include "app.h"
+#include "theme.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+namespace corvane::ui {
+
+ProfileItem::ProfileItem(App& app, std::size_t profile_index, const Profile& profile, QWidget* parent)
+    : QFrame(parent),
+      app_(app),
+      profile_index_(profile_index),
+      profile_id_(corvane::profile_id(profile)),
+      cb_(new QCheckBox(this)),
+      lbl_(new QLabel(QString::fromUtf8(display_name(profile).data(), qsizetype(display_name(profile).size())), this)),
+      menu_(new QMenu(this))
+{
+    setObjectName(QStringLiteral("profile_item_%1").arg(profile_index));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 4, 0, 4);
+    layout->setSpacing(0);
+
+    cb_->setObjectName(QStringLiteral("cb"));
+    cb_->setChecked(profile_checked(profile));
+    // clicked, not toggled: only the user's toggle runs the command, not the command resetting the box.
+    connect(cb_, &QCheckBox::clicked, this, &ProfileItem::on_check);
+    layout->addSpacing(5);
+    layout->addWidget(cb_);
+
+    lbl_->setObjectName(QStringLiteral("lbl"));
+    lbl_->setCursor(Qt::PointingHandCursor);
+    lbl_->setFont(theme::label_font(13));
+    lbl_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    lbl_->installEventFilter(this);
+    layout->addSpacing(5);
+    layout->addWidget(lbl_, 1);
+    layout->addSpacing(5);
+
+    menu_->setTearOffEnabled(false);
+    menu_->addAction(QStringLiteral("Delete"), this, &ProfileItem::delete_profile);
+    menu_->addAction(QStringLiteral("Rename"), this, &ProfileItem::rename_profile);
+    menu_->addAction(QStringLiteral("Duplicate"), this, &ProfileItem::copy_profile);
+
+    show_state(is_current() ? RowState::selected : RowState::rest);
+}
+
+bool ProfileItem::is_current() const
+{
+    return app_.is_current(profile_id_);
+}
+
+void ProfileItem::show_state(RowState state)
+{
+    apply_row_state(*this, state);
+    apply_row_state(*lbl_, state);
+    apply_row_state(*cb_, state);
+}
+
+void ProfileItem::on_enter()
+{
+    if (!is_current())
+        show_state(RowState::hover);
+}
+
+void ProfileItem::on_leave()
+{
+    if (!is_current())
+        show_state(RowState::rest);
+}
+
+void ProfileItem::show_menu(const QPoint& global_position)
+{
+    menu_->popup(global_position);
+}
+
+bool ProfileItem::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == lbl_ && event->type() == QEvent::MouseButtonPress) {
+        const auto* press = static_cast<QMouseEvent*>(event);
+        if (press->button() == Qt::LeftButton) {
+            app_.select_profile(profile_id_);
+            return true;
+        }
+        if (press->button() == Qt::RightButton || press->button() == Qt::MiddleButton) {
+            show_menu(press->globalPosition().toPoint());
+            return true;
+        }
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void ProfileItem::enterEvent(QEnterEvent* event)
+{
+    QFrame::enterEvent(event);
+    on_enter();
+}
+
+void ProfileItem::leaveEvent(QEvent* event)
+{
+    QFrame::leaveEvent(event);
+    on_leave();
+}
+
+void ProfileItem::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        event->accept();
+        app_.select_profile(profile_id_);
+        return;
+    }
+    QFrame::mousePressEvent(event);
+}
+
+void ProfileItem::wheelEvent(QWheelEvent* event)
+{
+    // The list scrolls only where the canvas or the inner frame itself gets the wheel.
+    event->accept();
+}
+
+}  // namespace corvane::ui

@@ -1,0 +1,58 @@
+#include "scrollable_frame.h"
+
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+namespace corvane::ui {
+
+namespace {
+
+constexpr int NOTCH = QWheelEvent::DefaultDeltasPerStep;  // 120: one wheel step
+
+}  // namespace
+
+ScrollableFrame::ScrollableFrame(QWidget* parent)
+    : QScrollArea(parent), scrollable_frame_(new QWidget), rows_layout_(new QVBoxLayout(scrollable_frame_))
+{
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    viewport()->setObjectName(QStringLiteral("profile_list_viewport"));
+
+    scrollable_frame_->setObjectName(QStringLiteral("scrollable_frame"));
+    scrollable_frame_->setAttribute(Qt::WA_StyledBackground);
+    rows_layout_->setContentsMargins(0, 0, 0, 0);
+    rows_layout_->setSpacing(0);
+    // The inner frame takes exactly the size its rows ask for; the scroll region follows it.
+    rows_layout_->setSizeConstraint(QLayout::SetFixedSize);
+    setWidget(scrollable_frame_);
+}
+
+QSize ScrollableFrame::sizeHint() const
+{
+    const int bar = verticalScrollBar()->sizeHint().width();
+    return {VIEW_WIDTH + bar + 2 * frameWidth(), QScrollArea::sizeHint().height()};
+}
+
+void ScrollableFrame::wheelEvent(QWheelEvent* event)
+{
+    on_mousewheel(event);
+}
+
+void ScrollableFrame::on_mousewheel(QWheelEvent* event)
+{
+    partial_delta_ += event->angleDelta().y();
+    const int notches = partial_delta_ / NOTCH;
+    partial_delta_ -= notches * NOTCH;
+    const int unit = std::max(1, viewport()->height() / 10);
+    // QScrollBar clamps the value to its range, so the view never leaves the scroll region.
+    verticalScrollBar()->setValue(verticalScrollBar()->value() - notches * unit);
+    event->accept();
+}
+
+}  // namespace corvane::ui

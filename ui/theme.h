@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+class QWidget;
+
+namespace corvane::ui::theme {
+
+inline constexpr const char* PANE_BACKGROUND = "#1E1E1E";  // split pane, editor pane, editor text
+inline constexpr const char* SIDEBAR_BACKGROUND = "#252526";
+inline constexpr const char* HOVER_BACKGROUND = "#2A2D2E";
+inline constexpr const char* SELECTED_BACKGROUND = "#37373D";
+inline constexpr const char* ITEM_TEXT = "#CCCCCC";
+inline constexpr const char* SELECTED_TEXT = "white";
+inline constexpr const char* SECTION_TITLE_TEXT = "#858585";
+inline constexpr const char* HEADER_BACKGROUND = "#333333";
+inline constexpr const char* HEADER_TEXT = "#E0E0E0";
+inline constexpr const char* EDITOR_TEXT = "#D4D4D4";
+inline constexpr const char* EDITOR_CURSOR = "white";
+inline constexpr const char* STATUS_BACKGROUND = "#007FD4";
+inline constexpr const char* STATUS_TEXT = "white";
+
+// "San Francisco" where installed, else the system's user-interface font, at the given point size.
+QFont label_font(int point_size, bool bold = false);
+// "Menlo" where installed, else the system's fixed-width font.
+QFont editor_font(int point_size);
+
+// The style sheet of the whole window: every colour, padding and margin of the widgets named by
+// objectName, and the three states of the profile rows (the "rowState" property).
+QString window_style_sheet();
+
+}  // namespace corvane::ui::theme
+
+namespace corvane::ui {
+
+// The three looks of the Local Hosts entry and of a profile row.
+enum class RowState { rest, hover, selected };
+
+// Switches the widget to the look of that state (through the window style sheet).
+void apply_row_state(QWidget& widget, RowState state);
+
+}  // namespace corvane::ui
