@@ -1,0 +1,217 @@
+#include "app_state.h"
+#include "conflicts.h"
+
+#include <QtTest>
+
+#include <string>
+
+using namespace corvane;
+
+namespace {
+
+Profile enabled_profile(std::string name, std::string content)
+{
+    Profile p = make_profile(std::move(name), std::move(content));
+    set_profile_checked(p, true);
+    return p;
+}
+
+std::vector<std::string> names_of(std::string_view line)
+{
+    std::vector<std::string> names;
+    for (std::string_view name : extract_hostnames(line))
+        names.emplace_back(name);
+    return names;
+}
+
+}  // namespace
+
+class ConflictsTest final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void host_names_of_a_line_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QStringList>("names");
+        QTest::addRow("address and names") << QByteArray("10.0.0.1 a.test b.test") << QStringList{"a.test", "b.test"};
+        QTest::addRow("repeat and comment")
+            << QByteArray("1.1.1.1 a.test a.test # b.test") << QStringList{"a.test", "a.test"};
+        QTest::addRow("comment glued to a name") << QByteArray("1.1.1.1 a.test#b.test") << QStringList{"a.test"};
+        QTest::addRow("address only") << QByteArray("1.1.1.1") << QStringList{};
+        QTest::addRow("empty") << QByteArray("") << QStringList{};
+        QTest::addRow("comment line") << QByteArray("# 1.1.1.1 a.test") << QStringList{};
+        QTest::addRow("tabs and unicode blanks")
+            << QByteArray("\t1.1.1.1\t a.test\xe3\x80\x80\xc2\xa0" "b.test \xe2\x80\x8b") << QStringList{"a.test", "b.test", "\u200b"};
+    }
+
+    void host_names_of_a_line()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QStringList, names);
+        QStringList got;
+        for (const std::string& name : names_of(line.toStdString()))
+            got << QString::fromStdString(name);
+        QCOMPARE(got, names);
+    }
+
+    void conflicts_name_shared_hosts_once()
+    {
+        const std::vector<std::string_view> lines = {
+            "127.0.0.1 localhost",
+            "1.1.1.1 a.test a.test # b.test",
+            "2.2.2.2 API.test",
+            "# [DisabledBy:Other] 3.3.3.3 a.test",
+            "  # [DisabledBy:Other] 3.3.3.3 b.test",
+            "4.4.4.4 x.test b.test a.test",
+        };
+        const std::vector<Conflict> conflicts = get_conflicts("9.9.9.9 a.test b.test\n9.9.9.9 api.test", lines);
+        QCOMPARE(conflicts.size(), std::size_t(2));
+        QCOMPARE(conflicts[0].index, std::size_t(1));
+        QCOMPARE(conflicts[0].line, std::string(lines[1]));
+        QCOMPARE(conflicts[0].names, std::vector<std::string>{"a.test"});
+        QCOMPARE(conflicts[1].index, std::size_t(5));
+        QCOMPARE(conflicts[1].names, (std::vector<std::string>{"b.test", "a.test"}));
+
+        QVERIFY(get_conflicts("# only a comment\n9.9.9.9\n", lines).empty());
+    }
+
+    void enabling_searches_base_and_other_enabled_profiles()
+    {
+        AppState state;
+        state.base_system_hosts = "127.0.0.1 localhost\n10.0.0.1 api.test\n";
+        state.profiles = {enabled_profile("New", "10.0.0.2 api.test web.test"),
+                          make_profile("Off", "10.0.0.3 api.test"),
+                          enabled_profile("On", "# first\n10.0.0.4 web.test")};
+        const EnableConflicts conflicts = state.enable_conflicts(0);
+        QCOMPARE(conflicts.base.size(), std::size_t(1));
+        QCOMPARE(conflicts.base[0].index, std::size_t(1));
+        QCOMPARE(conflicts.profiles.size(), std::size_t(1));
+        QCOMPARE(conflicts.profiles[0].profile_index, std::size_t(2));
+        QCOMPARE(conflicts.profiles[0].conflicts[0].index, std::size_t(1));
+
+        QCOMPARE(conflict_report(conflicts, state.profiles),
+                 std::string("发生冲突！新配置中的域名已存在于当前生效的 Hosts 中：\n\n"
+                             "Local Hosts: 10.0.0.1 api.test (Domain: api.test)\n"
+                             "Profile [On]: 10.0.0.4 web.test (Domain: web.test)\n\n"
+                             "请选择操作：\n\n点击 [是] 覆盖并自动注释原有冲突条目\n点击 [否] 取消勾选并返回修改"));
+
+        state.apply_disable_markers("New", conflicts);
+        QCOMPARE(state.base_system_hosts, std::string("127.0.0.1 localhost\n# [DisabledBy:New] 10.0.0.1 api.test\n"));
+        QCOMPARE(profile_content(state.profiles[2]), std::string_view("# first\n# [DisabledBy:New] 10.0.0.4 web.test"));
+        QCOMPARE(profile_content(state.profiles[1]), std::string_view("10.0.0.3 api.test"));
+        QVERIFY(state.enable_conflicts(0).empty());
+
+        state.cleanup_markers("New");
+        QCOMPARE(state.base_system_hosts, std::string("127.0.0.1 localhost\n10.0.0.1 api.test\n"));
+        QCOMPARE(profile_content(state.profiles[2]), std::string_view("# first\n10.0.0.4 web.test"));
+    }
+
+    void report_lists_ten_entries_then_counts_the_rest()
+    {
+        std::string base;
+        for (int i = 0; i < 12; ++i)
+            base += "  10.0.0." + std::to_string(i) + " shared.test  \n";
+        const ProfileList profiles = {make_profile("New", "1.1.1.1 shared.test")};
+        const std::string report = conflict_report(find_enable_conflicts(base, profiles, 0), profiles);
+        QVERIFY(report.find("Local Hosts: 10.0.0.9 shared.test (Domain: shared.test)\n... 以及其他 2 项。\n\n请选择操作：") !=
+                std::string::npos);
+        QVERIFY(report.find("10.0.0.10 ") == std::string::npos);
+        QVERIFY(report.find("Local Hosts: 10.0.0.0 shared.test (Domain: shared.test)\nLocal Hosts: 10.0.0.1 ") !=
+                std::string::npos);
+    }
+
+    void markers_keep_the_line_and_only_the_whole_marker_is_removed()
+    {
+        const std::string text = "\t10.0.0.1 a.test\n10.0.0.2 b.test\n";
+        Conflict first;
+        first.index = 0;
+        const std::string marked = apply_markers(text, "Dev", {first, first});
+        QCOMPARE(marked, std::string("# [DisabledBy:Dev] \t10.0.0.1 a.test\n10.0.0.2 b.test\n"));
+        QCOMPARE(remove_markers(marked, "Dev"), text);
+
+        // Dev2's and variant lines stay off when Dev is disabled; a marker behind blanks is not at the start.
+        const std::string others = "# [DisabledBy:Dev2] 1.1.1.1 a\n"
+                                   "# [DisabledBy:Dev]1.1.1.1 b\n"
+                                   "# [DisabledBy:Dev-x] 1.1.1.1 c\n"
+                                   " # [DisabledBy:Dev] 1.1.1.1 d\n"
+                                   "# [DisabledBy:Dev] # [DisabledBy:Dev] 1.1.1.1 e";
+        QCOMPARE(remove_markers(others, "Dev"),
+                 std::string("# [DisabledBy:Dev2] 1.1.1.1 a\n"
+                             "# [DisabledBy:Dev]1.1.1.1 b\n"
+                             "# [DisabledBy:Dev-x] 1.1.1.1 c\n"
+                             " # [DisabledBy:Dev] 1.1.1.1 d\n"
+                             "# [DisabledBy:Dev] 1.1.1.1 e"));
+        QCOMPARE(remove_markers(others, "Dev2"), "1.1.1.1 a\n" + others.substr(others.find('\n') + 1));
+        QCOMPARE(remove_markers(others, "Nobody"), others);
+    }
+
+    void cleanup_of_dev_leaves_dev2_alone()
+    {
+        AppState state;
+        state.base_system_hosts = "# [DisabledBy:Dev] 1.1.1.1 a\n# [DisabledBy:Dev2] 2.2.2.2 b\n";
+        Profile without_content = Profile::parse(R"({"id": "x", "name": "Bare"})");
+        state.profiles = {make_profile("Other", "# [DisabledBy:Dev2] 3.3.3.3 c"), without_content};
+        state.cleanup_markers("Dev");
+        QCOMPARE(state.base_system_hosts, std::string("1.1.1.1 a\n# [DisabledBy:Dev2] 2.2.2.2 b\n"));
+        QCOMPARE(profile_content(state.profiles[0]), std::string_view("# [DisabledBy:Dev2] 3.3.3.3 c"));
+        QCOMPARE(state.profiles[1], without_content);  // no "content" member added to an untouched record
+
+        state.cleanup_markers("Dev2");
+        QCOMPARE(state.base_system_hosts, std::string("1.1.1.1 a\n2.2.2.2 b\n"));
+        QCOMPARE(profile_content(state.profiles[0]), std::string_view("3.3.3.3 c"));
+    }
+
+    void rename_moves_every_marker_of_the_old_name()
+    {
+        QCOMPARE(rename_markers("# [DisabledBy:A] x\ny # [DisabledBy:A] z # [DisabledBy:AB] w", "A", "B"),
+                 std::string("# [DisabledBy:B] x\ny # [DisabledBy:B] z # [DisabledBy:AB] w"));
+
+        AppState state;
+        state.base_system_hosts = "# [DisabledBy:A] 1.1.1.1 a\n";
+        state.profiles = {make_profile("P", "# [DisabledBy:A] 2.2.2.2 b"), Profile::parse(R"({"id": "x", "name": "Q"})")};
+        state.rename_markers("A", "新");
+        QCOMPARE(state.base_system_hosts, std::string("# [DisabledBy:新] 1.1.1.1 a\n"));
+        QCOMPARE(profile_content(state.profiles[0]), std::string_view("# [DisabledBy:新] 2.2.2.2 b"));
+        QCOMPARE(state.profiles[1].dump(), std::string(R"({"id":"x","name":"Q","content":""})"));
+    }
+
+    void deleted_profile_lines_are_preserved_in_the_base_data()
+    {
+        QTest::addColumn<QByteArray>("base");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::addRow("base ends with a line feed")
+            << QByteArray("127.0.0.1 localhost\n") << QByteArray("\n 1.1.1.1 a \n\n")
+            << QByteArray("127.0.0.1 localhost\n\n# Preserved from deleted profile: Dev\n1.1.1.1 a\n");
+        QTest::addRow("base without a final line feed")
+            << QByteArray("127.0.0.1 localhost") << QByteArray("1.1.1.1 a")
+            << QByteArray("127.0.0.1 localhost\n\n# Preserved from deleted profile: Dev\n1.1.1.1 a\n");
+        QTest::addRow("empty base") << QByteArray("") << QByteArray("1.1.1.1 a")
+                                    << QByteArray("\n\n# Preserved from deleted profile: Dev\n1.1.1.1 a\n");
+        QTest::addRow("blank content adds nothing") << QByteArray("x\n") << QByteArray(" \n\t\n") << QByteArray("x\n");
+    }
+
+    void deleted_profile_lines_are_preserved_in_the_base()
+    {
+        QFETCH(QByteArray, base);
+        QFETCH(QByteArray, content);
+        QFETCH(QByteArray, expected);
+        AppState state;
+        state.base_system_hosts = base.toStdString();
+        state.preserve_deleted_profile_lines("Dev", content.toStdString());
+        QCOMPARE(QByteArray::fromStdString(state.base_system_hosts), expected);
+    }
+
+    void lookup_by_id_takes_the_first_record()
+    {
+        AppState state;
+        state.profiles = {Profile::parse(R"({"id": "a", "name": "first"})"),
+                          Profile::parse(R"({"id": "a", "name": "second"})")};
+        QCOMPARE(profile_name(*state.find_profile("a")), std::string_view("first"));
+        QVERIFY(state.find_profile("b") == nullptr);
+    }
+};
+
+QTEST_GUILESS_MAIN(ConflictsTest)
+#include "core_conflicts_test.moc"
