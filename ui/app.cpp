@@ -47,6 +47,7 @@ App::App(QWidget& root, AppConfig config, Dialogs& dialogs, std::unique_ptr<writ
     setup_ui();
 
     save_job_.setSingleShot(true);
+    save_job_.setTimerType(Qt::PreciseTimer);  // a coarse timer may fire up to 5 % early
     save_job_.setInterval(config_.save_delay);
     connect(&save_job_, &QTimer::timeout, this, &App::trigger_save);
 
@@ -120,6 +121,7 @@ bool App::save_data()
         const std::string note = "The unreadable profile store was kept as " + *store_.kept_aside_path();
         std::cout << note << std::endl;
         store_notice_ = from_utf8(note);
+        status_->setText(store_notice_);
     }
     return true;
 }

@@ -48,6 +48,7 @@ public:
     Dialogs& dialogs() { return dialogs_; }
     QWidget& root() { return root_; }
     bool is_current(std::string_view profile_id) const;
+    bool save_pending() const { return save_job_.isActive(); }
 
     // Window and list (ui built on root).
     void setup_ui();
@@ -81,7 +82,6 @@ private:
     void load_store();
     void read_hosts_file();
     void set_status(const QString& text);
-    void show_stored_notice(const QString& notice);
     QString sync_success_text() const;
     void load_editor(const QString& text);
     void build_sidebar();

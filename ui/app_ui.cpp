@@ -145,6 +145,7 @@ void App::refresh_sidebar()
     for (std::size_t index = 0; index < profiles.size(); ++index) {
         auto* row = new ProfileItem(*this, index, profiles[index], profile_list_container_->scrollable_frame());
         layout->addWidget(row);
+        row->show();  // at once, not on the layout's queued show, so the list never flashes empty
         rows_.emplace_back(row);
     }
 

@@ -1,0 +1,232 @@
+#include "ui_test_support.h"
+
+#include "profile_item.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLocalSocket>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <unistd.h>
+
+namespace corvane::ui::test {
+
+namespace {
+
+const QByteArray SETTLE_PREFIX = "__settle__";
+
+}  // namespace
+
+bool ScriptedDialogs::ask_yes_no(const QString& title, const QString& message)
+{
+    asked.push_back({title, message, {}});
+    if (answers_.empty() || !std::holds_alternative<bool>(answers_.front())) {
+        unexpected << QStringLiteral("yes/no: ") + title;
+        return false;
+    }
+    const bool answer = std::get<bool>(answers_.front());
+    answers_.pop_front();
+    return answer;
+}
+
+std::optional<QString> ScriptedDialogs::ask_text(const QString& title, const QString& prompt, const QString& initial)
+{
+    asked.push_back({title, prompt, initial});
+    if (answers_.empty() || !std::holds_alternative<std::optional<QString>>(answers_.front())) {
+        unexpected << QStringLiteral("prompt: ") + title;
+        return std::nullopt;
+    }
+    const std::optional<QString>& scripted = std::get<std::optional<QString>>(answers_.front());
+    const QString answer = scripted.value_or(QString());
+    const bool cancelled = !scripted.has_value();
+    answers_.pop_front();
+    if (cancelled)
+        return std::nullopt;
+    return answer;
+}
+
+Status RecordingLauncher::launch()
+{
+    ++launches_;
+    socket_file_at_launch = QFileInfo::exists(QString::fromStdString(socket_path_));
+    return result_;
+}
+
+FakeHelper::FakeHelper(QString socket_path) : socket_path_(std::move(socket_path))
+{
+    connect(&server_, &QLocalServer::newConnection, this, &FakeHelper::on_new_connection);
+}
+
+bool FakeHelper::listen()
+{
+    QLocalServer::removeServer(socket_path_);
+    return server_.listen(socket_path_);
+}
+
+void FakeHelper::on_new_connection()
+{
+    while (QLocalSocket* socket = server_.nextPendingConnection()) {
+        // The window writes and closes before the event loop runs again, so the whole message is
+        // already waiting: reading it here keeps the record in connection order.
+        socket->waitForDisconnected(2000);
+        const QByteArray message = socket->readAll();
+        socket->deleteLater();
+        if (message.startsWith(SETTLE_PREFIX))
+            settled_ = true;
+        else if (message.isEmpty())
+            ++probes_;
+        else
+            messages_ << message;
+    }
+}
+
+void FakeHelper::settle()
+{
+    if (!server_.isListening())
+        return;
+    settled_ = false;
+    QLocalSocket marker;
+    marker.connectToServer(socket_path_);
+    QVERIFY(marker.waitForConnected(2000));
+    marker.write(SETTLE_PREFIX + QByteArray::number(++settle_count_));
+    marker.flush();
+    marker.disconnectFromServer();
+    QTRY_VERIFY(settled_);
+}
+
+AppFixture::AppFixture()
+    : store_path(dir.filePath(QStringLiteral("data.json"))),
+      hosts_path(dir.filePath(QStringLiteral("hosts"))),
+      socket_path(dir.filePath(QStringLiteral("sock"))),
+      helper(socket_path)
+{
+}
+
+AppFixture::~AppFixture()
+{
+    app_.reset();
+    root_.reset();
+}
+
+void AppFixture::write_store(const QByteArray& json) const
+{
+    QFile file(store_path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(json);
+}
+
+void AppFixture::write_hosts(const QByteArray& text) const
+{
+    QFile file(hosts_path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+}
+
+QByteArray AppFixture::store_bytes() const
+{
+    QFile file(store_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+bool AppFixture::store_exists() const
+{
+    return QFileInfo::exists(store_path);
+}
+
+void AppFixture::start(bool helper_running, Status launch_result)
+{
+    if (helper_running)
+        QVERIFY(helper.listen());
+    AppConfig config;
+    config.store_path = store_path.toStdString();
+    config.hosts_path = hosts_path.toStdString();
+    config.socket_path = socket_path.toStdString();
+    config.save_delay = std::chrono::milliseconds(save_delay_ms);
+    config.probe_interval = std::chrono::milliseconds(probe_interval_ms);
+    config.trusted_helper_uid = getuid();
+    root_ = std::make_unique<QWidget>();
+    app_ = std::make_unique<App>(*root_, config, dialogs,
+                                 std::make_unique<RecordingLauncher>(launches, launch_result,
+                                                                     socket_path.toStdString()));
+    root_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(root_.get()));
+}
+
+QPlainTextEdit* AppFixture::text() const
+{
+    return root_->findChild<QPlainTextEdit*>(QStringLiteral("text"));
+}
+
+QLabel* AppFixture::status() const
+{
+    return root_->findChild<QLabel*>(QStringLiteral("status"));
+}
+
+QLabel* AppFixture::header() const
+{
+    return root_->findChild<QLabel*>(QStringLiteral("editor_header"));
+}
+
+ProfileItem* AppFixture::row(int index) const
+{
+    // Rows that were taken off the list wait hidden for their deferred deletion.
+    for (ProfileItem* item : root_->findChildren<ProfileItem*>(QStringLiteral("profile_item_%1").arg(index))) {
+        if (!item->isHidden())
+            return item;
+    }
+    return nullptr;
+}
+
+int AppFixture::row_count() const
+{
+    int count = 0;
+    for (ProfileItem* item : root_->findChildren<ProfileItem*>())
+        count += item->isHidden() ? 0 : 1;
+    return count;
+}
+
+void AppFixture::click_label(int row_index) const
+{
+    QTest::mouseClick(row(row_index)->lbl(), Qt::LeftButton);
+}
+
+void AppFixture::click_check_box(int row_index) const
+{
+    QCheckBox* box = row(row_index)->cb();
+    QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+}
+
+void AppFixture::type(const QString& keys) const
+{
+    text()->moveCursor(QTextCursor::End);
+    type_here(keys);
+}
+
+void AppFixture::type_here(const QString& keys) const
+{
+    text()->setFocus();
+    const QStringList lines = keys.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            QTest::keyClick(text(), Qt::Key_Return);
+        QTest::keyClicks(text(), lines[i]);
+    }
+}
+
+QByteArray store_json(const std::vector<std::tuple<QString, QString, QString, bool>>& profiles)
+{
+    QJsonArray records;
+    for (const auto& [id, name, content, checked] : profiles)
+        records.append(QJsonObject{{"id", id}, {"name", name}, {"content", content}, {"checked", checked}});
+    return QJsonDocument(QJsonObject{{"profiles", records}}).toJson();
+}
+
+}  // namespace corvane::ui::test

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "app.h"
+#include "dialogs.h"
+#include "helper_launcher.h"
+
+#include <QByteArray>
+#include <QLocalServer>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
+
+class QCheckBox;
+class QLabel;
+class QPlainTextEdit;
+
+namespace corvane::ui {
+class ProfileItem;
+}
+
+namespace corvane::ui::test {
+
+// Answers the App's questions from a script; anything asked beyond the script is recorded as a failure.
+class ScriptedDialogs final : public Dialogs {
+public:
+    struct Question {
+        QString title;
+        QString message;
+        QString initial;
+    };
+
+    void answer_yes_no(bool answer) { answers_.emplace_back(answer); }
+    void answer_text(std::optional<QString> answer) { answers_.emplace_back(std::move(answer)); }
+
+    bool ask_yes_no(const QString& title, const QString& message) override;
+    std::optional<QString> ask_text(const QString& title, const QString& prompt, const QString& initial) override;
+
+    std::vector<Question> asked;
+    QStringList unexpected;
+    bool script_used_up() const { return answers_.empty(); }
+
+private:
+    std::deque<std::variant<bool, std::optional<QString>>> answers_;
+};
+
+class RecordingLauncher final : public writer::HelperLauncher {
+public:
+    RecordingLauncher(int& launches, Status result, std::string socket_path)
+        : launches_(launches), result_(std::move(result)), socket_path_(std::move(socket_path))
+    {
+    }
+    Status launch() override;
+    // Whether a file stood at the socket path when launch() ran.
+    static inline bool socket_file_at_launch = false;
+
+private:
+    int& launches_;
+    Status result_;
+    std::string socket_path_;
+};
+
+// Stands in for the root helper: records every message sent to the socket, in arrival order.
+class FakeHelper final : public QObject {
+    Q_OBJECT
+
+public:
+    explicit FakeHelper(QString socket_path);
+    bool listen();
+    // Every connection made before this call has been read once it returns.
+    void settle();
+    // The non-empty messages, probes left out.
+    QList<QByteArray> messages() const { return messages_; }
+    int probes() const { return probes_; }
+
+private:
+    void on_new_connection();
+
+    QString socket_path_;
+    QLocalServer server_;
+    QList<QByteArray> messages_;
+    int probes_ = 0;
+    int settle_count_ = 0;
+    bool settled_ = false;
+};
+
+// A temporary folder with the store, the hosts file and the socket, and an App built on them.
+class AppFixture {
+public:
+    AppFixture();
+    ~AppFixture();
+
+    void write_store(const QByteArray& json) const;
+    void write_hosts(const QByteArray& text) const;
+    QByteArray store_bytes() const;
+    bool store_exists() const;
+
+    // Builds the App; with helper_running the fake helper listens first.
+    void start(bool helper_running = true, Status launch_result = Status::success());
+
+    App& app() { return *app_; }
+    QWidget& root() { return *root_; }
+    QPlainTextEdit* text() const;
+    QLabel* status() const;
+    QLabel* header() const;
+    ProfileItem* row(int index) const;
+    int row_count() const;
+    void click_label(int row_index) const;
+    void click_check_box(int row_index) const;
+    // Types at the end of the editor's text.
+    void type(const QString& keys) const;
+    // Types at the insertion cursor; line feeds are typed as Return.
+    void type_here(const QString& keys) const;
+
+    QTemporaryDir dir;
+    QString store_path;
+    QString hosts_path;
+    QString socket_path;
+    int save_delay_ms = 150;
+    int probe_interval_ms = 30;
+    int launches = 0;
+    ScriptedDialogs dialogs;
+    FakeHelper helper;
+
+private:
+    std::unique_ptr<QWidget> root_;
+    std::unique_ptr<App> app_;
+};
+
+// {"profiles": [...]} with records of id, name, content, checked.
+QByteArray store_json(const std::vector<std::tuple<QString, QString, QString, bool>>& profiles);
+
+}  // namespace corvane::ui::test
