@@ -41,6 +41,8 @@ void App::setup_ui()
     // The sidebar keeps its width when the window is resized; only the sash changes it.
     paned_->setStretchFactor(0, 0);
     paned_->setStretchFactor(1, 1);
+    paned_->setCollapsible(0, false);
+    paned_->setCollapsible(1, false);
 
     status_ = new QLabel(QString::fromLatin1(READY_TEXT), &root_);
     status_->setObjectName(QStringLiteral("status"));

@@ -31,6 +31,18 @@ ScrollableFrame::ScrollableFrame(QWidget* parent)
     // The inner frame takes exactly the size its rows ask for; the scroll region follows it.
     rows_layout_->setSizeConstraint(QLayout::SetFixedSize);
     setWidget(scrollable_frame_);
+    // The inner frame handles the wheel itself rather than relying on propagation to the viewport,
+    // which Qt performs for events from the window system only.
+    scrollable_frame_->installEventFilter(this);
+}
+
+bool ScrollableFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == scrollable_frame_ && event->type() == QEvent::Wheel) {
+        on_mousewheel(static_cast<QWheelEvent*>(event));
+        return true;
+    }
+    return QScrollArea::eventFilter(watched, event);
 }
 
 QSize ScrollableFrame::sizeHint() const

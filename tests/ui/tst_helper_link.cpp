@@ -1,0 +1,189 @@
+// The window's side of the helper: start-up, probing, syncing, closing, and the failures it reports.
+#include "ui_test_support.h"
+
+#include "profile_item.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
+using namespace corvane;
+using namespace corvane::ui;
+using namespace corvane::ui::test;
+
+namespace {
+
+// A socket file with nobody listening behind it, as a crashed helper leaves it.
+void leave_dead_socket(const QString& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    QVERIFY(fd >= 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray bytes = path.toLocal8Bit();
+    std::memcpy(address.sun_path, bytes.constData(), size_t(bytes.size()));
+    QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+    QVERIFY(QFileInfo::exists(path));
+}
+
+const QRegularExpression SYNCED_AT(QStringLiteral(" \\d\\d:\\d\\d:\\d\\d\\)?$"));
+
+}  // namespace
+
+class HelperLinkTest final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void dead_socket_is_removed_before_launch();
+    void live_socket_is_kept_and_a_helper_launched_anyway();
+    void probing_goes_on_until_the_helper_answers();
+    void sync_without_helper_reports_the_reason();
+    void closing_saves_pending_edits_then_stops_the_helper();
+    void unread_hosts_file_is_never_written();
+    void store_write_failure_stays_visible();
+    void unreadable_store_says_where_the_copy_is();
+};
+
+void HelperLinkTest::dead_socket_is_removed_before_launch()
+{
+    AppFixture fixture;
+    fixture.write_hosts("127.0.0.1 localhost\n");
+    leave_dead_socket(fixture.socket_path);
+    fixture.start(false);
+
+    QCOMPARE(fixture.launches, 1);
+    QVERIFY(!RecordingLauncher::socket_file_at_launch);
+    QCOMPARE(fixture.status()->text(), QString::fromLatin1(App::READY_TEXT));
+}
+
+void HelperLinkTest::live_socket_is_kept_and_a_helper_launched_anyway()
+{
+    AppFixture fixture;
+    fixture.write_hosts("127.0.0.1 localhost\n");
+    fixture.start(true);
+
+    QCOMPARE(fixture.launches, 1);
+    QVERIFY(RecordingLauncher::socket_file_at_launch);
+    QTRY_VERIFY(fixture.helper.probes() >= 1);
+}
+
+void HelperLinkTest::probing_goes_on_until_the_helper_answers()
+{
+    AppFixture fixture;
+    fixture.write_hosts("127.0.0.1 localhost\n");
+    fixture.start(false, Status::failure("[Errno 2] No such file or directory"));
+
+    QCOMPARE(fixture.status()->text(),
+             QStringLiteral("Could not start the background helper: [Errno 2] No such file or directory"));
+    QVERIFY(fixture.helper.listen());
+    QTRY_COMPARE(fixture.status()->text(), QString::fromLatin1(App::READY_TEXT));
+    // Once a probe has succeeded, probing stops.
+    fixture.helper.settle();
+    const int probes = fixture.helper.probes();
+    QTest::qWait(5 * fixture.probe_interval_ms);
+    fixture.helper.settle();
+    QCOMPARE(fixture.helper.probes(), probes);
+}
+
+void HelperLinkTest::sync_without_helper_reports_the_reason()
+{
+    AppFixture fixture;
+    fixture.write_hosts("127.0.0.1 localhost\n");
+    fixture.write_store(store_json({{"id-a", "Dev", "10.0.0.1 api.test", false}}));
+    fixture.start(false);
+
+    fixture.click_check_box(0);
+
+    QVERIFY(fixture.status()->text().startsWith(QStringLiteral("Error saving: Background helper not running. ([Errno ")));
+    QVERIFY(fixture.status()->text().endsWith(QLatin1Char(')')));
+    // The profile is saved all the same.
+    QVERIFY(fixture.store_bytes().contains("\"checked\": true"));
+}
+
+void HelperLinkTest::closing_saves_pending_edits_then_stops_the_helper()
+{
+    AppFixture fixture;
+    fixture.save_delay_ms = 60'000;
+    fixture.write_hosts("127.0.0.1 localhost\n");
+    fixture.write_store(store_json({{"id-a", "Dev", "10.0.0.1 api.test", true}}));
+    fixture.start();
+    fixture.click_label(0);
+    fixture.type(QStringLiteral(" www.test"));
+    QVERIFY(fixture.app().save_pending());
+
+    QVERIFY(fixture.root().close());
+    fixture.app().on_close();  // Quit after the close button: nothing more is sent
+
+    fixture.helper.settle();
+    QCOMPARE(fixture.helper.messages().size(), 2);
+    QVERIFY(fixture.helper.messages().at(0).contains("# [Profile: Dev]\n10.0.0.1 api.test www.test\n#\n"));
+    QCOMPARE(fixture.helper.messages().at(1), QByteArray("__SHUTDOWN__"));
+    QVERIFY(fixture.store_bytes().contains("10.0.0.1 api.test www.test"));
+}
+
+void HelperLinkTest::unread_hosts_file_is_never_written()
+{
+    AppFixture fixture;  // no hosts file at all
+    fixture.write_store(store_json({{"id-a", "Dev", "10.0.0.1 api.test", false}}));
+    fixture.start();
+
+    fixture.click_check_box(0);
+
+    fixture.helper.settle();
+    QVERIFY(fixture.helper.messages().isEmpty());
+    QCOMPARE(fixture.status()->text(),
+             QStringLiteral("Not writing %1: it could not be read at start ([Errno 2] No such file or directory: '%1')")
+                 .arg(fixture.hosts_path));
+    QVERIFY(fixture.store_bytes().contains("\"checked\": true"));
+}
+
+void HelperLinkTest::store_write_failure_stays_visible()
+{
+    AppFixture fixture;
+    fixture.store_path = QDir(fixture.dir.path()).filePath(QStringLiteral("missing/data.json"));
+    fixture.write_hosts("127.0.0.1 localhost\n");
+    fixture.start();
+
+    fixture.dialogs.answer_text(QStringLiteral("Dev"));
+    fixture.app().create_profile();
+    QVERIFY2(fixture.status()->text().startsWith(QStringLiteral("Error saving data: ")),
+             qPrintable(fixture.status()->text()));
+
+    fixture.click_check_box(0);
+    QTRY_COMPARE(fixture.helper.messages().size(), 1);
+    const QString status = fixture.status()->text();
+    QVERIFY2(status.startsWith(QStringLiteral("Error saving data: ")), qPrintable(status));
+    QVERIFY2(status.contains(QStringLiteral("(hosts file synced at ")), qPrintable(status));
+    QVERIFY2(status.contains(SYNCED_AT), qPrintable(status));
+}
+
+void HelperLinkTest::unreadable_store_says_where_the_copy_is()
+{
+    AppFixture fixture;
+    fixture.write_hosts("127.0.0.1 localhost\n");
+    fixture.write_store("{\"profiles\": [");
+    fixture.start();
+    QTRY_VERIFY(fixture.helper.probes() >= 1);
+    QVERIFY2(fixture.status()->text().contains(fixture.store_path), qPrintable(fixture.status()->text()));
+
+    fixture.dialogs.answer_text(QStringLiteral("Dev"));
+    fixture.app().create_profile();
+
+    const QStringList copies =
+        QDir(fixture.dir.path()).entryList({QStringLiteral("data.json.corrupt-*")}, QDir::Files);
+    QCOMPARE(copies.size(), 1);
+    QVERIFY2(fixture.status()->text().contains(copies.first()), qPrintable(fixture.status()->text()));
+}
+
+QTEST_MAIN(HelperLinkTest)
+#include "tst_helper_link.moc"
