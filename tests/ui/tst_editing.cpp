@@ -78,12 +78,13 @@ void EditingTest::one_save_per_burst_from_the_first_keystroke()
     QCOMPARE(fixture.status()->text(), QStringLiteral("Editing..."));
     // Keep typing: a save that each keystroke postponed would never come while this runs.
     int keys = 1;
-    while (fixture.helper.messages().isEmpty() && since_first_key.elapsed() < 3 * fixture.save_delay_ms) {
+    while (fixture.app().save_pending() && since_first_key.elapsed() < 3 * fixture.save_delay_ms) {
         fixture.type(QStringLiteral("y"));
         ++keys;
         QTest::qWait(20);
     }
     const qint64 saved_after = since_first_key.elapsed();
+    fixture.helper.settle();
     QCOMPARE(fixture.helper.messages().size(), 1);
     QVERIFY2(saved_after >= fixture.save_delay_ms, qPrintable(QString::number(saved_after)));
     QVERIFY2(saved_after < 2 * fixture.save_delay_ms, qPrintable(QString::number(saved_after)));
