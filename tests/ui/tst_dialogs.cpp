@@ -1,0 +1,78 @@
+// The real dialogs: the keys a user relies on to answer quickly.
+#include "dialogs.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+using namespace corvane::ui;
+
+namespace {
+
+// Runs the action on the modal dialog once it is up.
+void when_dialog_shows(std::function<void(QWidget*)> action)
+{
+    QTimer::singleShot(0, [action = std::move(action)] {
+        QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
+        action(QApplication::activeModalWidget());
+    });
+}
+
+}  // namespace
+
+class DialogsTest final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void question_keys_data();
+    void question_keys();
+    void prompt_proposal_is_selected_and_escape_cancels();
+};
+
+void DialogsTest::question_keys_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("answer");
+    QTest::addRow("Return answers yes") << int(Qt::Key_Return) << true;
+    QTest::addRow("Escape answers no") << int(Qt::Key_Escape) << false;
+}
+
+void DialogsTest::question_keys()
+{
+    QFETCH(int, key);
+    QFETCH(bool, answer);
+    QWidget window;
+    window.show();
+    QtDialogs dialogs(&window);
+    when_dialog_shows([key](QWidget* dialog) { QTest::keyClick(dialog, Qt::Key(key)); });
+    QCOMPARE(dialogs.ask_yes_no(QStringLiteral("Confirm Delete"), QStringLiteral("Sure?")), answer);
+}
+
+void DialogsTest::prompt_proposal_is_selected_and_escape_cancels()
+{
+    QWidget window;
+    window.show();
+    QtDialogs dialogs(&window);
+
+    // Typing replaces the selected proposal; Return is OK.
+    when_dialog_shows([](QWidget* dialog) {
+        auto* line = dialog->findChild<QLineEdit*>();
+        QVERIFY(line != nullptr);
+        QCOMPARE(line->selectedText(), QStringLiteral("Dev (Copy)"));
+        QTest::keyClicks(line, QStringLiteral("Stage"));
+        QTest::keyClick(line, Qt::Key_Return);
+    });
+    QCOMPARE(dialogs.ask_text(QStringLiteral("Duplicate"), QStringLiteral("Enter name:"), QStringLiteral("Dev (Copy)")),
+             std::optional<QString>(QStringLiteral("Stage")));
+
+    when_dialog_shows([](QWidget* dialog) { QTest::keyClick(dialog->findChild<QLineEdit*>(), Qt::Key_Escape); });
+    QCOMPARE(dialogs.ask_text(QStringLiteral("Rename"), QStringLiteral("Enter name:"), QStringLiteral("Dev")),
+             std::optional<QString>());
+}
+
+QTEST_MAIN(DialogsTest)
+#include "tst_dialogs.moc"
