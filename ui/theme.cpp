@@ -32,7 +32,8 @@ QFont editor_font(int point_size)
 
 QString window_style_sheet()
 {
-    // Selectors name single widgets, so nothing cascades into the New Host Profile button, which
+    // The check box's background also becomes its indicator's base, so its mark is drawn in the
+    // light text colour to stay visible. Selectors name single widgets, so nothing cascades into the New Host Profile button, which
     // keeps the platform's look.
     return QStringLiteral(R"(
 QSplitter#paned, QSplitter#paned::handle { background-color: %1; }
@@ -48,6 +49,7 @@ QFrame[rowState="rest"], QLabel[rowState="rest"], QCheckBox[rowState="rest"] { b
 QFrame[rowState="hover"], QLabel[rowState="hover"], QCheckBox[rowState="hover"] { background-color: %3; }
 QFrame[rowState="selected"], QLabel[rowState="selected"], QCheckBox[rowState="selected"] { background-color: %4; }
 QLabel[rowState="rest"], QLabel[rowState="hover"] { color: %5; }
+QCheckBox[rowState] { color: %5; }
 QLabel[rowState="selected"] { color: %6; }
 )")
         .arg(PANE_BACKGROUND, SIDEBAR_BACKGROUND, HOVER_BACKGROUND, SELECTED_BACKGROUND, ITEM_TEXT, SELECTED_TEXT,
