@@ -1,5 +1,6 @@
 #include "hosts_file_writer.h"
 
+#include "mount_point.h"
 #include "unique_fd.h"
 
 #include <fcntl.h>
@@ -87,6 +88,8 @@ Status write_hosts_file(const std::string& hosts_path, std::string_view text)
     struct stat old_file {};
     const bool existed = ::stat(target.c_str(), &old_file) == 0;
     const mode_t mode = existed ? (old_file.st_mode & 07777) : 0644;
+    if (existed && is_mount_point(target))
+        return write_in_place(target, text);
 
     std::string temp_path = directory + "/.corvane-hosts.XXXXXX";
     UniqueFd temp(::mkstemp(temp_path.data()));

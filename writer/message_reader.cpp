@@ -16,52 +16,54 @@ namespace {
 // buffer the only sizeable allocation.
 constexpr std::size_t READ_CHUNK = 128 * 1024;
 
-void make_room(std::string& bytes)
+// Doubles the buffer when a chunk no longer fits, but never far past what the limit lets through.
+void make_room(std::string& bytes, std::size_t max_bytes)
 {
-    if (bytes.capacity() - bytes.size() >= READ_CHUNK)
+    const std::size_t needed = bytes.size() + READ_CHUNK;
+    if (bytes.capacity() >= needed)
         return;
-    bytes.reserve(std::max(bytes.capacity() * 2, bytes.size() + READ_CHUNK));
+    bytes.reserve(std::max(needed, std::min(bytes.capacity() * 2, max_bytes + READ_CHUNK)));
 }
 
 }  // namespace
 
-ReceivedMessage read_message(int connection_fd, std::size_t max_bytes, int deadline_ms)
+ReadResult read_message(int connection_fd, std::size_t max_bytes, int deadline_ms, std::string& message)
 {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(deadline_ms);
     ::fcntl(connection_fd, F_SETFL, ::fcntl(connection_fd, F_GETFL) | O_NONBLOCK);
 
-    ReceivedMessage message;
+    message.clear();
     for (;;) {
         const auto remaining =
             std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (remaining <= 0)
-            return {ReadOutcome::timed_out, {}, 0};
+            return {ReadOutcome::timed_out, 0};
         pollfd watched{connection_fd, POLLIN, 0};
         const int ready = ::poll(&watched, 1, static_cast<int>(remaining));
         if (ready < 0) {
             if (errno == EINTR)
                 continue;
-            return {ReadOutcome::failed, {}, errno};
+            return {ReadOutcome::failed, errno};
         }
         if (ready == 0)
             continue;  // the deadline check above ends the wait
 
-        make_room(message.bytes);
-        const std::size_t old_size = message.bytes.size();
-        message.bytes.resize(old_size + READ_CHUNK);
-        const ssize_t received = ::read(connection_fd, message.bytes.data() + old_size, READ_CHUNK);
+        make_room(message, max_bytes);
+        const std::size_t old_size = message.size();
+        message.resize(old_size + READ_CHUNK);
+        const ssize_t received = ::read(connection_fd, message.data() + old_size, READ_CHUNK);
         const int read_error = errno;
-        message.bytes.resize(old_size + static_cast<std::size_t>(std::max<ssize_t>(received, 0)));
+        message.resize(old_size + static_cast<std::size_t>(std::max<ssize_t>(received, 0)));
         if (received == 0)
-            return message;
+            return {ReadOutcome::complete, 0};
         if (received < 0) {
             if (read_error == EINTR || read_error == EAGAIN || read_error == EWOULDBLOCK)
                 continue;
-            return {ReadOutcome::failed, {}, read_error};
+            return {ReadOutcome::failed, read_error};
         }
-        if (message.bytes.size() > max_bytes)
-            return {ReadOutcome::too_large, {}, 0};
+        if (message.size() > max_bytes)
+            return {ReadOutcome::too_large, 0};
     }
 }
 

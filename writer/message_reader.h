@@ -12,14 +12,14 @@ enum class ReadOutcome {
     failed,     // a read failed; error holds the errno value
 };
 
-struct ReceivedMessage {
+struct ReadResult {
     ReadOutcome outcome = ReadOutcome::complete;
-    std::string bytes;
     int error = 0;
 };
 
-// Reads one connection to its end. The deadline covers the whole connection, so a peer that trickles
-// bytes cannot hold the helper longer than a silent one.
-ReceivedMessage read_message(int connection_fd, std::size_t max_bytes, int deadline_ms);
+// Reads one connection to its end into message, which is emptied first and keeps its capacity. The
+// deadline covers the whole connection, so a peer that trickles bytes cannot hold the helper longer
+// than a silent one. message holds the whole message only when the outcome is complete.
+ReadResult read_message(int connection_fd, std::size_t max_bytes, int deadline_ms, std::string& message);
 
 }  // namespace corvane::writer

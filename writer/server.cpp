@@ -65,6 +65,8 @@ int run_server(const std::vector<std::string>& args, const ServerPaths& paths, c
         return 1;
     }
 
+    // One buffer for every message: after the first large text, later ones arrive without new memory.
+    std::string message;
     for (;;) {
         UniqueFd connection;
         if (const int error = accept_connection(listener.fd.get(), connection); error != 0) {
@@ -74,13 +76,14 @@ int run_server(const std::vector<std::string>& args, const ServerPaths& paths, c
         if (!peer_allowed(connection.get(), *window_uid.uid))
             continue;
 
-        const ReceivedMessage message =
-            read_message(connection.get(), options.max_message_bytes, options.connection_deadline_ms);
+        const ReadResult result =
+            read_message(connection.get(), options.max_message_bytes, options.connection_deadline_ms, message);
         connection.reset();
-        switch (message.outcome) {
+        switch (result.outcome) {
         case ReadOutcome::complete:
             break;
         case ReadOutcome::too_large:
+            std::string().swap(message);  // an attempt at the limit must not keep its memory
             report("dropped a message larger than " + std::to_string(options.max_message_bytes) + " bytes");
             continue;
         case ReadOutcome::timed_out:
@@ -88,15 +91,15 @@ int run_server(const std::vector<std::string>& args, const ServerPaths& paths, c
                    std::to_string(options.connection_deadline_ms) + " ms");
             continue;
         case ReadOutcome::failed:
-            report("cannot read a connection: " + errno_description(message.error));
+            report("cannot read a connection: " + errno_description(result.error));
             return 1;
         }
 
-        if (message.bytes == STOP_WORD)
+        if (message == STOP_WORD)
             break;
-        if (message.bytes.empty())
+        if (message.empty())
             continue;
-        if (Status written = write_hosts_file(paths.hosts_path, message.bytes); !written) {
+        if (Status written = write_hosts_file(paths.hosts_path, message); !written) {
             report("cannot write the hosts file: " + written.error());
             continue;
         }

@@ -197,6 +197,7 @@ void HelperProcessTest::writesThroughTheMountedHostsFile()
     QCOMPARE(helper->exitCode(), 0);
     QVERIFY(!QFileInfo::exists(SOCKET));
     QCOMPARE(test::read_file("/tmp/hosts-under-test"), QByteArray("__SHUTDOWN__\n"));
+    QVERIFY(QDir("/etc").entryList({".corvane-hosts.*"}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 void HelperProcessTest::socketBelongsToTheWindowUser()
