@@ -26,10 +26,26 @@ bool is_white_space(char32_t c)
     }
 }
 
+namespace {
+
+bool is_ascii_white_space(unsigned char c)
+{
+    return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20);
+}
+
+}  // namespace
+
 std::string_view trim(std::string_view text)
 {
     std::size_t begin = 0;
     while (begin < text.size()) {
+        const auto byte = static_cast<unsigned char>(text[begin]);
+        if (byte < 0x80) {
+            if (!is_ascii_white_space(byte))
+                break;
+            ++begin;
+            continue;
+        }
         const utf8::Decoded c = utf8::decode_at(text, begin);
         if (c.length == 0 || !is_white_space(c.code_point))
             break;
@@ -37,8 +53,15 @@ std::string_view trim(std::string_view text)
     }
     std::size_t end = text.size();
     while (end > begin) {
+        const auto byte = static_cast<unsigned char>(text[end - 1]);
+        if (byte < 0x80) {
+            if (!is_ascii_white_space(byte))
+                break;
+            --end;
+            continue;
+        }
         const utf8::Decoded c = utf8::decode_before(text, end);
-        if (c.length == 0 || !is_white_space(c.code_point))
+        if (c.length == 0 || c.length > end - begin || !is_white_space(c.code_point))
             break;
         end -= c.length;
     }
