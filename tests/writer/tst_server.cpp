@@ -38,6 +38,7 @@ private slots:
     void limitsDropOneConnectionOnly();
     void replacesHostsKeepingOwnerAndMode();
     void symlinkedHostsKeepsItsLink();
+    void missingHostsFileIsCreated();
     void failedWriteLeavesNoTraceAndRunsNoCommand();
     void refusesBadWindowUid_data();
     void refusesBadWindowUid();
@@ -285,6 +286,18 @@ void ServerTest::symlinkedHostsKeepsItsLink()
     QCOMPARE(test::read_file(real), QByteArray("10.3.3.3 linked.test\n"));
     QCOMPARE(QDir(dir_->filePath("real")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{"hosts"});
+}
+
+void ServerTest::missingHostsFileIsCreated()
+{
+    QVERIFY(QFile::remove(hosts_path()));
+    start(::getuid());
+    QVERIFY(client().send_text("10.5.5.5 new.test\n").ok());
+    QCOMPARE(stop(), 0);
+    QCOMPARE(test::read_file(hosts_path()), QByteArray("10.5.5.5 new.test\n"));
+    QCOMPARE(QFileInfo(hosts_path()).permissions() & 0x7777,
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup |
+                 QFile::ReadOther);
 }
 
 void ServerTest::failedWriteLeavesNoTraceAndRunsNoCommand()
