@@ -1,7 +1,11 @@
 #include "app_state.h"
 #include "conflicts.h"
 
+#include "text.h"
+
 #include <QtTest>
+
+#include <set>
 
 #include <string>
 
@@ -74,6 +78,62 @@ private slots:
         QCOMPARE(conflicts[1].names, (std::vector<std::string>{"b.test", "a.test"}));
 
         QVERIFY(get_conflicts("# only a comment\n9.9.9.9\n", lines).empty());
+    }
+
+    // The search works in batches; a long mixed list checks it against the plain rule line by line.
+    void long_lists_match_the_plain_rule()
+    {
+        std::string content;
+        for (int i = 0; i < 150; i += 3)
+            content += "10.0.0.1 host-" + std::to_string(i) + ".test alias-" + std::to_string(i % 7) + "\n";
+        std::string existing;
+        for (int i = 0; i < 400; ++i) {
+            switch (i % 5) {
+            case 0:
+                existing += "1.1.1.1 host-" + std::to_string(i) + ".test host-" + std::to_string(i + 3) + ".test";
+                break;
+            case 1:
+                existing += "# [DisabledBy:X] 1.1.1.1 host-" + std::to_string(i) + ".test";
+                break;
+            case 2:
+                existing += "1.1.1.1 other-" + std::to_string(i) + " alias-" + std::to_string(i % 11) + " alias-" +
+                            std::to_string(i % 11);
+                break;
+            case 3:
+                existing += "\t1.1.1.1\xe3\x80\x80host-" + std::to_string(i) + ".test # host-0.test";
+                break;
+            default:
+                existing += "";
+            }
+            existing += "\n";
+        }
+        const std::vector<std::string_view> lines = split_lines(existing);
+
+        std::set<std::string_view> wanted;
+        for (std::string_view line : split_lines(content)) {
+            for (std::string_view name : extract_hostnames(line))
+                wanted.insert(name);
+        }
+        std::vector<std::pair<std::size_t, std::vector<std::string>>> expected;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (std::string_view(trim(lines[i])).rfind("# [DisabledBy:", 0) == 0)
+                continue;
+            std::vector<std::string> shared;
+            for (std::string_view name : extract_hostnames(lines[i])) {
+                if (wanted.count(name) != 0 && std::find(shared.begin(), shared.end(), name) == shared.end())
+                    shared.emplace_back(name);
+            }
+            if (!shared.empty())
+                expected.emplace_back(i, shared);
+        }
+
+        std::vector<std::pair<std::size_t, std::vector<std::string>>> got;
+        for (const Conflict& conflict : get_conflicts(content, lines)) {
+            QCOMPARE(conflict.line, std::string(lines[conflict.index]));
+            got.emplace_back(conflict.index, conflict.names);
+        }
+        QVERIFY(expected.size() > 50);
+        QCOMPARE(got, expected);
     }
 
     void enabling_searches_base_and_other_enabled_profiles()
