@@ -163,7 +163,8 @@ void BM_InProcessAtomicToDisk(benchmark::State& state)
     ServerOptions options;
     options.flush_commands.clear();
     const ServerPaths paths{dir + "/sock", dir + "/hosts"};
-    auto server = std::async(std::launch::async, [&] { return run_server({std::to_string(::getuid())}, paths, options); });
+    auto server =
+        std::async(std::launch::async, [&] { return run_server({std::to_string(::getuid())}, paths, options); });
     const HelperClient client(paths.socket_path, ::getuid());
     for (int i = 0; i < 1000 && !client.probe().ok(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

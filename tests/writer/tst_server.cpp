@@ -110,7 +110,8 @@ void ServerTest::writesTextExactly_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addRow("ASCII") << QByteArray("127.0.0.1 localhost\n10.0.0.1 example.test\n");
-    QTest::addRow("non-ASCII and no final line feed") << QByteArray("# 此区块由 Corvane 自动管理 🚀\n::1 bücher.test");
+    QTest::addRow("non-ASCII and no final line feed")
+        << QByteArray("# 此区块由 Corvane 自动管理 🚀\n::1 bücher.test");
     QTest::addRow("stop word with a line feed") << QByteArray("__SHUTDOWN__\n");
     QTest::addRow("stop word twice") << QByteArray("__SHUTDOWN____SHUTDOWN__");
     QTest::addRow("large") << QByteArray(5 * 1024 * 1024 + 7, 'h');
