@@ -27,7 +27,7 @@ std::string local_time_stamp()
 
 std::string keep_aside_promise(const std::string& path)
 {
-    return "the file will be copied to " + path + ".corrupt-<date-time> before anything is saved over it.";
+    return "the original file will be copied to " + path + ".corrupt-<date-time> before anything is saved over it.";
 }
 
 std::string count_text(std::size_t count, std::string_view one, std::string_view many)

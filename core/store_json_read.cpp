@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <locale.h>
+#include <unordered_map>
 
 namespace corvane {
 
@@ -134,6 +135,10 @@ private:
             ++pos_;
             return true;
         }
+        // ordered_json finds a key by walking its members; an index keeps a huge object linear.
+        using MemberList = std::vector<Json::object_t::value_type, Json::object_t::allocator_type>;
+        MemberList& members = out.get_ref<Json::object_t&>();
+        std::unordered_map<std::string, std::size_t> positions;
         while (true) {
             skip_space();
             if (pos_ >= text_.size() || text_[pos_] != '"')
@@ -150,7 +155,12 @@ private:
             if (!read_value(member, depth))
                 return false;
             // A repeated name keeps its first place and takes the last value.
-            out[std::move(key)] = std::move(member);
+            if (const auto seen = positions.find(key); seen != positions.end()) {
+                members[seen->second].second = std::move(member);
+            } else {
+                positions.emplace(key, members.size());
+                members.emplace_back(std::move(key), std::move(member));
+            }
             skip_space();
             if (pos_ >= text_.size())
                 return fail("unexpected end of the data");
