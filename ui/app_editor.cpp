@@ -71,18 +71,16 @@ void App::refresh_editor()
 
 void App::save_current_to_memory()
 {
-    if (!initialized_ || ignore_modifications_)
+    // An unmodified area holds what it was loaded or last saved with, which the app state already
+    // has; copying a large text back on every switch would only cost time.
+    if (!initialized_ || ignore_modifications_ || !text_->document()->isModified())
         return;
     if (!state_.current_profile_id) {
         state_.base_system_hosts = base_from_editor_text(text_->whole_text().toStdString());
         return;
     }
-    Profile* profile = state_.find_profile(*state_.current_profile_id);
-    // An unmodified area holds exactly the content it was loaded or saved with; copying a large
-    // profile back on every switch would only cost time.
-    if (profile == nullptr || !text_->document()->isModified())
-        return;
-    set_profile_content(*profile, text_->whole_text().toStdString());
+    if (Profile* profile = state_.find_profile(*state_.current_profile_id))
+        set_profile_content(*profile, text_->whole_text().toStdString());
 }
 
 void App::on_text_modified(bool modified)
