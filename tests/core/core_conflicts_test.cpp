@@ -45,8 +45,10 @@ private slots:
         QTest::addRow("address only") << QByteArray("1.1.1.1") << QStringList{};
         QTest::addRow("empty") << QByteArray("") << QStringList{};
         QTest::addRow("comment line") << QByteArray("# 1.1.1.1 a.test") << QStringList{};
-        QTest::addRow("tabs and unicode blanks")
-            << QByteArray("\t1.1.1.1\t a.test\xe3\x80\x80\xc2\xa0" "b.test \xe2\x80\x8b") << QStringList{"a.test", "b.test", "\u200b"};
+        QTest::addRow("tabs and unicode blanks") << QByteArray(
+                                                        "\t1.1.1.1\t a.test\xe3\x80\x80\xc2\xa0"
+                                                        "b.test \xe2\x80\x8b")
+                                                 << QStringList{"a.test", "b.test", "\u200b"};
     }
 
     void host_names_of_a_line()
@@ -174,7 +176,8 @@ private slots:
             base += "  10.0.0." + std::to_string(i) + " shared.test  \n";
         const ProfileList profiles = {make_profile("New", "1.1.1.1 shared.test")};
         const std::string report = conflict_report(find_enable_conflicts(base, profiles, 0), profiles);
-        QVERIFY(report.find("Local Hosts: 10.0.0.9 shared.test (Domain: shared.test)\n... 以及其他 2 项。\n\n请选择操作：") !=
+        QVERIFY(report.find(
+                    "Local Hosts: 10.0.0.9 shared.test (Domain: shared.test)\n... 以及其他 2 项。\n\n请选择操作：") !=
                 std::string::npos);
         QVERIFY(report.find("10.0.0.10 ") == std::string::npos);
         QVERIFY(report.find("Local Hosts: 10.0.0.0 shared.test (Domain: shared.test)\nLocal Hosts: 10.0.0.1 ") !=
@@ -191,17 +194,17 @@ private slots:
         QCOMPARE(remove_markers(marked, "Dev"), text);
 
         // Dev2's and variant lines stay off when Dev is disabled; a marker behind blanks is not at the start.
-        const std::string others = "# [DisabledBy:Dev2] 1.1.1.1 a\n"
-                                   "# [DisabledBy:Dev]1.1.1.1 b\n"
-                                   "# [DisabledBy:Dev-x] 1.1.1.1 c\n"
-                                   " # [DisabledBy:Dev] 1.1.1.1 d\n"
-                                   "# [DisabledBy:Dev] # [DisabledBy:Dev] 1.1.1.1 e";
-        QCOMPARE(remove_markers(others, "Dev"),
-                 std::string("# [DisabledBy:Dev2] 1.1.1.1 a\n"
-                             "# [DisabledBy:Dev]1.1.1.1 b\n"
-                             "# [DisabledBy:Dev-x] 1.1.1.1 c\n"
-                             " # [DisabledBy:Dev] 1.1.1.1 d\n"
-                             "# [DisabledBy:Dev] 1.1.1.1 e"));
+        const std::string others =
+            "# [DisabledBy:Dev2] 1.1.1.1 a\n"
+            "# [DisabledBy:Dev]1.1.1.1 b\n"
+            "# [DisabledBy:Dev-x] 1.1.1.1 c\n"
+            " # [DisabledBy:Dev] 1.1.1.1 d\n"
+            "# [DisabledBy:Dev] # [DisabledBy:Dev] 1.1.1.1 e";
+        QCOMPARE(remove_markers(others, "Dev"), std::string("# [DisabledBy:Dev2] 1.1.1.1 a\n"
+                                                            "# [DisabledBy:Dev]1.1.1.1 b\n"
+                                                            "# [DisabledBy:Dev-x] 1.1.1.1 c\n"
+                                                            " # [DisabledBy:Dev] 1.1.1.1 d\n"
+                                                            "# [DisabledBy:Dev] 1.1.1.1 e"));
         QCOMPARE(remove_markers(others, "Dev2"), "1.1.1.1 a\n" + others.substr(others.find('\n') + 1));
         QCOMPARE(remove_markers(others, "Nobody"), others);
     }
@@ -229,7 +232,8 @@ private slots:
 
         AppState state;
         state.base_system_hosts = "# [DisabledBy:A] 1.1.1.1 a\n";
-        state.profiles = {make_profile("P", "# [DisabledBy:A] 2.2.2.2 b"), Profile::parse(R"({"id": "x", "name": "Q"})")};
+        state.profiles = {make_profile("P", "# [DisabledBy:A] 2.2.2.2 b"),
+                          Profile::parse(R"({"id": "x", "name": "Q"})")};
         state.rename_markers("A", "新");
         QCOMPARE(state.base_system_hosts, std::string("# [DisabledBy:新] 1.1.1.1 a\n"));
         QCOMPARE(profile_content(state.profiles[0]), std::string_view("# [DisabledBy:新] 2.2.2.2 b"));

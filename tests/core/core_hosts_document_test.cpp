@@ -45,8 +45,7 @@ private slots:
                  "\n\n" + BLOCK_HEAD + "# [Profile: Empty]\n\n#\n" + BLOCK_TAIL);
 
         const ProfileList profiles = {enabled_profile("Dev", "\n10.0.0.1 api.test\n"),
-                                      make_profile("Off", "1.1.1.1 off.test"),
-                                      enabled_profile("Two", "  a\n\n  b  ")};
+                                      make_profile("Off", "1.1.1.1 off.test"), enabled_profile("Two", "  a\n\n  b  ")};
         QCOMPARE(compose_hosts_text("127.0.0.1 localhost\n", profiles),
                  "127.0.0.1 localhost\n\n" + BLOCK_HEAD + "# [Profile: Dev]\n10.0.0.1 api.test\n#\n" +
                      "# [Profile: Two]\na\n\n  b\n#\n" + BLOCK_TAIL);
@@ -90,11 +89,12 @@ private slots:
         const QByteArray begin = QByteArray(BEGIN_MARKER.data(), BEGIN_MARKER.size());
         const QByteArray end = QByteArray(END_MARKER.data(), END_MARKER.size());
         QTest::addRow("block dropped") << "a\n\n" + begin + "\nx\n" + end + "\nb\n" << QByteArray("a\n\nb\n");
-        QTest::addRow("indented markers with trailing blanks")
-            << "a\n  " + begin + " \t\nx\n\t" + end + "  \n" << QByteArray("a\n");
+        QTest::addRow("indented markers with trailing blanks") << "a\n  " + begin + " \t\nx\n\t" + end + "  \n"
+                                                               << QByteArray("a\n");
         QTest::addRow("no end marker") << "a\n" + begin + "\nx\ny" << QByteArray("a\n");
         QTest::addRow("stray end marker") << "a\n" + end + "\nb" << QByteArray("a\nb\n");
-        QTest::addRow("blank ends trimmed, inner blanks kept") << QByteArray("\n \n a\n\n b \n\n") << QByteArray("a\n\n b\n");
+        QTest::addRow("blank ends trimmed, inner blanks kept")
+            << QByteArray("\n \n a\n\n b \n\n") << QByteArray("a\n\n b\n");
         QTest::addRow("nothing left") << "\n" + begin + "\nx\n" + end << QByteArray("");
     }
 
@@ -132,11 +132,11 @@ private slots:
         QTest::addRow("begin marker in a profile")
             << QByteArray("127.0.0.1 localhost\n") << begin + "\n1.1.1.1 a.test" << QByteArray("127.0.0.1 localhost\n");
         QTest::addRow("end marker in the base")
-            << "127.0.0.1 localhost\n" + end + "\n" << QByteArray("1.1.1.1 a.test")
-            << "127.0.0.1 localhost\n# " + end + "\n";
+            << "127.0.0.1 localhost\n" + end + "\n"
+            << QByteArray("1.1.1.1 a.test") << "127.0.0.1 localhost\n# " + end + "\n";
         QTest::addRow("begin marker in the base")
-            << "127.0.0.1 localhost\n\xe3\x80\x80" + begin + "\n::1 x\n" << QByteArray("1.1.1.1 a.test")
-            << "127.0.0.1 localhost\n# \xe3\x80\x80" + begin + "\n::1 x\n";
+            << "127.0.0.1 localhost\n\xe3\x80\x80" + begin + "\n::1 x\n"
+            << QByteArray("1.1.1.1 a.test") << "127.0.0.1 localhost\n# \xe3\x80\x80" + begin + "\n::1 x\n";
     }
 
     void compose_then_read_back_is_stable()

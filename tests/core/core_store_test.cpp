@@ -69,7 +69,12 @@ ProfileList fixture_profiles()
 
 // The expected file, line by line. U+007F, U+2028 and U+2029 stand in it as themselves; tokens keep
 // them visible here.
-const std::string FIXTURE_TEXT = replaced(replaced(replaced(
+std::string with_raw_characters(std::string text)
+{
+    return replaced(replaced(replaced(std::move(text), "<DEL>", "\x7f"), "<LS>", "\u2028"), "<PS>", "\u2029");
+}
+
+const std::string FIXTURE_TEXT = with_raw_characters(
     "{\n"
     "  \"profiles\": [\n"
     "    {\n"
@@ -98,10 +103,7 @@ const std::string FIXTURE_TEXT = replaced(replaced(replaced(
     "      \"checked\": false\n"
     "    }\n"
     "  ]\n"
-    "}",
-    "<DEL>", "\x7f"),
-    "<LS>", "\u2028"),
-    "<PS>", "\u2029");
+    "}");
 
 const std::string ONE_GOOD_RECORD = "{\"profiles\": [{\"id\": \"a\", \"name\": \"kept\"}]}";
 
@@ -146,17 +148,21 @@ private slots:
 
     void other_spellings_are_read_and_written_in_the_store_form()
     {
-        write_bytes(path_, "{\"profiles\":[{\"id\":\"a\",\"name\":\"\\u00e9\\/\\ud83d\\udcc4 NaN\",\"n\":1E2,"
-                           "\"z\":-0.0,\"big\":1e400,\"list\":[ ]}],\"dropped\":true,\"profiles\":[{\"id\":\"b\",\"name\":\"last\"}]}");
+        write_bytes(path_,
+                    "{\"profiles\":[{\"id\":\"a\",\"name\":\"\\u00e9\\/\\ud83d\\udcc4 NaN\",\"n\":1E2,"
+                    "\"z\":-0.0,\"big\":1e400,\"list\":[ "
+                    "]}],\"dropped\":true,\"profiles\":[{\"id\":\"b\",\"name\":\"last\"}]}");
         ProfileStore store(path_);
         const StoreLoad loaded = store.load();
         QVERIFY(loaded.notes.empty());
         // A repeated member name takes the last value, as the usual readers do.
-        QCOMPARE(dump_store(loaded.profiles),
-                 std::string("{\n  \"profiles\": [\n    {\n      \"id\": \"b\",\n      \"name\": \"last\"\n    }\n  ]\n}"));
+        QCOMPARE(
+            dump_store(loaded.profiles),
+            std::string("{\n  \"profiles\": [\n    {\n      \"id\": \"b\",\n      \"name\": \"last\"\n    }\n  ]\n}"));
 
-        write_bytes(path_, "{\"profiles\":[{\"id\":\"a\",\"name\":\"\\u00e9\\/\\ud83d\\udcc4 NaN\",\"n\":1E2,"
-                           "\"z\":-0.0,\"big\":1e400,\"list\":[ ]}]}");
+        write_bytes(path_,
+                    "{\"profiles\":[{\"id\":\"a\",\"name\":\"\\u00e9\\/\\ud83d\\udcc4 NaN\",\"n\":1E2,"
+                    "\"z\":-0.0,\"big\":1e400,\"list\":[ ]}]}");
         QCOMPARE(dump_store(store.load().profiles),
                  std::string("{\n  \"profiles\": [\n    {\n      \"id\": \"a\",\n      \"name\": \"é/📄 NaN\",\n"
                              "      \"n\": 100.0,\n      \"z\": -0.0,\n      \"big\": Infinity,\n      \"list\": []\n"
@@ -194,7 +200,8 @@ private slots:
         QTest::addColumn<QByteArray>("text");
         QTest::addRow("byte-order mark") << "\xef\xbb\xbf" + QByteArray::fromStdString(ONE_GOOD_RECORD);
         QTest::addRow("raw tab in a string") << QByteArray("{\"profiles\": [{\"id\": \"a\", \"name\": \"x\ty\"}]}");
-        QTest::addRow("raw line feed in a string") << QByteArray("{\"profiles\": [{\"id\": \"a\", \"name\": \"x\ny\"}]}");
+        QTest::addRow("raw line feed in a string")
+            << QByteArray("{\"profiles\": [{\"id\": \"a\", \"name\": \"x\ny\"}]}");
         QTest::addRow("syntax error") << QByteArray("{\"profiles\": [{\"id\": \"a\",}]}");
         QTest::addRow("lowercase nan") << QByteArray("{\"profiles\": [], \"x\": nan}");
         QTest::addRow("trailing text") << QByteArray("{\"profiles\": []} x");
@@ -236,17 +243,19 @@ private slots:
         QTest::addColumn<QByteArray>("text");
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QByteArray>("note");
-        QTest::addRow("profiles not a list") << QByteArray("{\"profiles\": {\"id\": \"a\", \"name\": \"x\"}}") << QStringList{}
-                                             << QByteArray("no list of profiles");
+        QTest::addRow("profiles not a list") << QByteArray("{\"profiles\": {\"id\": \"a\", \"name\": \"x\"}}")
+                                             << QStringList{} << QByteArray("no list of profiles");
         QTest::addRow("element not an object")
-            << QByteArray("{\"profiles\": [1, \"x\", null, {\"id\": \"a\", \"name\": \"kept\"}, []]}") << QStringList{"kept"}
-            << QByteArray("4 records dropped, 0 records repaired");
+            << QByteArray("{\"profiles\": [1, \"x\", null, {\"id\": \"a\", \"name\": \"kept\"}, []]}")
+            << QStringList{"kept"} << QByteArray("4 records dropped, 0 records repaired");
         QTest::addRow("missing or odd name")
-            << QByteArray("{\"profiles\": [{\"id\": \"a\"}, {\"id\": \"b\", \"name\": 5}, {\"id\": \"c\", \"name\": \"ok\"}]}")
+            << QByteArray(
+                   "{\"profiles\": [{\"id\": \"a\"}, {\"id\": \"b\", \"name\": 5}, {\"id\": \"c\", \"name\": \"ok\"}]}")
             << QStringList{"Unnamed", "Unnamed", "ok"} << QByteArray("0 records dropped, 2 records repaired");
         QTest::addRow("missing, odd or repeated id")
-            << QByteArray("{\"profiles\": [{\"name\": \"a\"}, {\"id\": 7, \"name\": \"b\"}, {\"id\": \"x\", \"name\": \"c\"},"
-                          " {\"id\": \"x\", \"name\": \"d\"}]}")
+            << QByteArray(
+                   "{\"profiles\": [{\"name\": \"a\"}, {\"id\": 7, \"name\": \"b\"}, {\"id\": \"x\", \"name\": \"c\"},"
+                   " {\"id\": \"x\", \"name\": \"d\"}]}")
             << QStringList{"a", "b", "c", "d"} << QByteArray("0 records dropped, 3 records repaired");
     }
 
@@ -277,7 +286,9 @@ private slots:
 
     void repaired_record_keeps_its_members_in_place()
     {
-        write_bytes(path_, "{\"profiles\": [{\"colour\": \"red\", \"name\": 1, \"id\": \"a\"}, {\"id\": \"a\", \"name\": \"b\"}]}");
+        write_bytes(
+            path_,
+            "{\"profiles\": [{\"colour\": \"red\", \"name\": 1, \"id\": \"a\"}, {\"id\": \"a\", \"name\": \"b\"}]}");
         ProfileStore store(path_);
         const StoreLoad loaded = store.load();
         QCOMPARE(loaded.profiles[0].dump(), std::string("{\"colour\":\"red\",\"name\":\"Unnamed\",\"id\":\"a\"}"));

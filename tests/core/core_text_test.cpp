@@ -27,15 +27,15 @@ private slots:
         QTest::addRow("U+001C..U+001F") << QByteArray("\x1c\x1d\x1e\x1fx\x1f\x1e\x1d\x1c") << QByteArray("x");
         QTest::addRow("U+0085 and U+00A0") << QByteArray("\xc2\x85\xc2\xa0x\xc2\xa0\xc2\x85") << QByteArray("x");
         QTest::addRow("U+3000 ideographic space") << QByteArray("\xe3\x80\x80中文\xe3\x80\x80") << QByteArray("中文");
-        QTest::addRow("U+1680, U+2000, U+200A") << QByteArray("\xe1\x9a\x80\xe2\x80\x80x\xe2\x80\x8a")
-                                                << QByteArray("x");
+        QTest::addRow("U+1680, U+2000, U+200A")
+            << QByteArray("\xe1\x9a\x80\xe2\x80\x80x\xe2\x80\x8a") << QByteArray("x");
         QTest::addRow("U+2028, U+2029, U+202F, U+205F")
             << QByteArray("\xe2\x80\xa8\xe2\x80\xa9x\xe2\x80\xaf\xe2\x81\x9f") << QByteArray("x");
-        QTest::addRow("U+200B is not white space") << QByteArray("\xe2\x80\x8bx\xe2\x80\x8b")
-                                                   << QByteArray("\xe2\x80\x8bx\xe2\x80\x8b");
+        QTest::addRow("U+200B is not white space")
+            << QByteArray("\xe2\x80\x8bx\xe2\x80\x8b") << QByteArray("\xe2\x80\x8bx\xe2\x80\x8b");
         QTest::addRow("U+FEFF is not white space") << QByteArray("\xef\xbb\xbfx") << QByteArray("\xef\xbb\xbfx");
-        QTest::addRow("interior white space stays") << QByteArray("  a \xe3\x80\x80 b  ")
-                                                    << QByteArray("a \xe3\x80\x80 b");
+        QTest::addRow("interior white space stays")
+            << QByteArray("  a \xe3\x80\x80 b  ") << QByteArray("a \xe3\x80\x80 b");
         QTest::addRow("only white space") << QByteArray(" \xc2\xa0\n") << QByteArray("");
         QTest::addRow("empty") << QByteArray("") << QByteArray("");
         QTest::addRow("invalid UTF-8 ends are kept") << QByteArray(" \xff x \xc3") << QByteArray("\xff x \xc3");
