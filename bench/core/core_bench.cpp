@@ -108,7 +108,8 @@ void BM_store_save(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * std::filesystem::file_size(path)));
     remove_temporary_store(path);
 }
-BENCHMARK(BM_store_save)->Unit(benchmark::kMillisecond);
+// Wall time: the flush to disk is part of what a save costs.
+BENCHMARK(BM_store_save)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_store_load(benchmark::State& state)
 {
@@ -125,7 +126,7 @@ void BM_store_load(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * std::filesystem::file_size(path)));
     remove_temporary_store(path);
 }
-BENCHMARK(BM_store_load)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_store_load)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Runs one operation once, after everything it reads has been built, and prints how much memory it
 // needed beyond that starting point.
