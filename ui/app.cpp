@@ -179,11 +179,16 @@ void App::on_close()
     closed_ = true;
     probe_timer_.stop();
     // Edits younger than the save delay would otherwise be lost with the window.
-    if (save_job_.isActive()) {
-        save_job_.stop();
-        trigger_save();
-    }
+    flush_pending_save();
     helper_.send_stop();
+}
+
+void App::flush_pending_save()
+{
+    if (!save_job_.isActive())
+        return;
+    save_job_.stop();
+    trigger_save();
 }
 
 }  // namespace corvane::ui

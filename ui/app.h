@@ -69,8 +69,10 @@ public:
     void start_root_server();
     void check_server();
     void compile_and_sync();
-    // The close path of the window, of Quit and of logging out: a pending save runs first, then the
-    // helper gets its stop word, once.
+    // Runs a scheduled save now (before the session ends, for instance).
+    void flush_pending_save();
+    // The close path of the window and of Quit: a pending save runs first, then the helper gets its
+    // stop word, once.
     void on_close();
 
     void create_profile();

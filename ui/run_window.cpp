@@ -43,10 +43,10 @@ int run_window(int argc, char** argv)
     App app(root, shipped_config(), dialogs,
             std::make_unique<writer::ElevatedLauncher>(writer::own_executable_path(), getuid()));
 
-    // Quit and logging out take the same path as the close button: the pending save, then the stop word.
-    QObject::connect(&application, &QGuiApplication::commitDataRequest, &app, [&app](QSessionManager&) {
-        app.on_close();
-    });
+    // Logging out asks for the data first (the user may still cancel the logout, so the helper keeps
+    // running); Quit and the end of the session then take the close button's path.
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, &app,
+                     [&app](QSessionManager&) { app.flush_pending_save(); });
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &app, &App::on_close);
 
     root.show();
