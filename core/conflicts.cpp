@@ -1,6 +1,7 @@
 #include "conflicts.h"
 
 #include "text.h"
+#include "text_scan.h"
 #include "utf8.h"
 
 #include <algorithm>
@@ -15,17 +16,12 @@ namespace {
 constexpr std::string_view MARKER_OPENING = "# [DisabledBy:";
 constexpr std::string_view MARKER_CLOSING = "] ";
 
-bool is_ascii_white_space(unsigned char c)
-{
-    return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20);
-}
-
 // Length of the white space character at pos, or 0 when the character there is something else.
 std::size_t white_space_length_at(std::string_view text, std::size_t pos)
 {
     const auto byte = static_cast<unsigned char>(text[pos]);
     if (byte < 0x80)
-        return is_ascii_white_space(byte) ? 1 : 0;
+        return text_scan::is_ascii_white_space(byte) ? 1 : 0;
     const utf8::Decoded c = utf8::decode_at(text, pos);
     return (c.length != 0 && is_white_space(c.code_point)) ? c.length : 0;
 }
@@ -140,22 +136,6 @@ private:
     std::vector<std::string_view> names_;
 };
 
-template <typename Visit>
-void for_each_line(std::string_view text, Visit&& visit)
-{
-    std::size_t start = 0;
-    while (true) {
-        const void* found = std::memchr(text.data() + start, '\n', text.size() - start);
-        if (found == nullptr) {
-            visit(text.substr(start));
-            return;
-        }
-        const auto end = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
-        visit(text.substr(start, end - start));
-        start = end + 1;
-    }
-}
-
 bool is_switched_off(std::string_view line)
 {
     return trim(line).substr(0, MARKER_OPENING.size()) == MARKER_OPENING;
@@ -209,7 +189,7 @@ std::vector<Conflict> get_conflicts(std::string_view new_content, const std::vec
             wanted.insert(name.text, name.hash);
         batch.clear();
     };
-    for_each_line(new_content, [&](std::string_view line) {
+    text_scan::for_each_line(new_content, [&](std::string_view line) {
         for_each_hostname(line, [&](std::string_view name) { batch.push_back({name, NameSet::hash_of(name)}); });
         if (batch.size() >= BATCH)
             insert_batch();
@@ -357,7 +337,7 @@ std::string remove_markers(std::string_view text, std::string_view profile_name)
     bool changed = false;
     bool first = true;
     out.reserve(text.size());
-    for_each_line(text, [&](std::string_view line) {
+    text_scan::for_each_line(text, [&](std::string_view line) {
         if (!first)
             out += '\n';
         first = false;

@@ -3,6 +3,7 @@
 #include "constants.h"
 #include "file_io.h"
 #include "text.h"
+#include "text_scan.h"
 #include "utf8.h"
 
 #include <cstring>
@@ -25,30 +26,13 @@ bool is_any_marker_line(std::string_view line)
     return is_marker(trimmed, BEGIN_MARKER) || is_marker(trimmed, END_MARKER);
 }
 
-// Calls visit(line) for every line of text, split at line feeds.
-template <typename Visit>
-void for_each_line(std::string_view text, Visit&& visit)
-{
-    std::size_t start = 0;
-    while (true) {
-        const void* found = std::memchr(text.data() + start, '\n', text.size() - start);
-        if (found == nullptr) {
-            visit(text.substr(start));
-            return;
-        }
-        const auto end = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
-        visit(text.substr(start, end - start));
-        start = end + 1;
-    }
-}
-
 // A line that reads as a marker would open or close the block on the next read-back, cutting it
 // short and turning the rest into base text once more at every later read. Such lines are written
 // commented out, so the block always ends where it was composed to end.
 void append_guarded(std::string& out, std::string_view text)
 {
     bool first = true;
-    for_each_line(text, [&](std::string_view line) {
+    text_scan::for_each_line(text, [&](std::string_view line) {
         if (!first)
             out += '\n';
         first = false;
@@ -69,7 +53,7 @@ template <typename Visit>
 void for_each_line_outside_block(std::string_view text, Visit&& visit)
 {
     bool inside = false;
-    for_each_line(text, [&](std::string_view line) {
+    text_scan::for_each_line(text, [&](std::string_view line) {
         if (line.size() >= END_MARKER.size()) {
             const std::string_view trimmed = trim(line);
             if (is_marker(trimmed, BEGIN_MARKER)) {

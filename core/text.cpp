@@ -1,5 +1,6 @@
 #include "text.h"
 
+#include "text_scan.h"
 #include "utf8.h"
 
 #include <cstdint>
@@ -10,7 +11,7 @@ namespace corvane {
 bool is_white_space(char32_t c)
 {
     if (c < 0x80)
-        return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20);
+        return text_scan::is_ascii_white_space(static_cast<unsigned char>(c));
     switch (c) {
     case 0x0085:
     case 0x00A0:
@@ -26,22 +27,13 @@ bool is_white_space(char32_t c)
     }
 }
 
-namespace {
-
-bool is_ascii_white_space(unsigned char c)
-{
-    return (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x20);
-}
-
-}  // namespace
-
 std::string_view trim(std::string_view text)
 {
     std::size_t begin = 0;
     while (begin < text.size()) {
         const auto byte = static_cast<unsigned char>(text[begin]);
         if (byte < 0x80) {
-            if (!is_ascii_white_space(byte))
+            if (!text_scan::is_ascii_white_space(byte))
                 break;
             ++begin;
             continue;
@@ -55,7 +47,7 @@ std::string_view trim(std::string_view text)
     while (end > begin) {
         const auto byte = static_cast<unsigned char>(text[end - 1]);
         if (byte < 0x80) {
-            if (!is_ascii_white_space(byte))
+            if (!text_scan::is_ascii_white_space(byte))
                 break;
             --end;
             continue;
@@ -71,17 +63,8 @@ std::string_view trim(std::string_view text)
 std::vector<std::string_view> split_lines(std::string_view text)
 {
     std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    while (true) {
-        const void* found = std::memchr(text.data() + start, '\n', text.size() - start);
-        if (found == nullptr) {
-            lines.push_back(text.substr(start));
-            return lines;
-        }
-        const auto end = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
+    text_scan::for_each_line(text, [&](std::string_view line) { lines.push_back(line); });
+    return lines;
 }
 
 std::string join_lines(const std::vector<std::string_view>& lines)
