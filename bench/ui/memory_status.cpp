@@ -1,0 +1,33 @@
+#include "memory_status.h"
+
+#include <fstream>
+#include <string>
+
+namespace corvane::bench {
+
+namespace {
+
+std::size_t status_field_bytes(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stoull(line.substr(field.size() + 1)) * 1024;  // reported in kB
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::size_t current_rss_bytes()
+{
+    return status_field_bytes("VmRSS");
+}
+
+std::size_t peak_rss_bytes()
+{
+    return status_field_bytes("VmHWM");
+}
+
+}  // namespace corvane::bench

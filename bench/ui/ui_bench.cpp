@@ -1,0 +1,192 @@
+// How the window copes with a 200,000-line profile (about 6 MB): selecting it, one keystroke in it,
+// the autosave up to the text having reached the helper, and the window process's peak memory.
+
+#include "memory_status.h"
+#include "window_fixture.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextBlock>
+
+#include <cstdio>
+#include <memory>
+
+using corvane::bench::WindowFixture;
+
+namespace {
+
+WindowFixture* window = nullptr;
+std::size_t rss_before_window = 0;
+std::size_t peak_after_start = 0;
+
+constexpr double MB = 1024.0 * 1024.0;
+
+bool window_ready(benchmark::State& state)
+{
+    if (window == nullptr || !window->problem().empty()) {
+        state.SkipWithError(window == nullptr ? "no window" : window->problem().c_str());
+        return false;
+    }
+    return true;
+}
+
+void show_large_profile_at_first_line()
+{
+    if (!window->app().is_current(window->large_id()))
+        window->app().select_profile(window->large_id());
+    QPlainTextEdit& editor = window->editor();
+    editor.activateWindow();
+    editor.setFocus();
+    QTextCursor cursor = editor.textCursor();
+    cursor.movePosition(QTextCursor::Start);
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    editor.setTextCursor(cursor);
+    QCoreApplication::processEvents();
+}
+
+// One character typed, then taken back on the next call, so the text keeps its size.
+void type_or_erase(std::int64_t count)
+{
+    if (count % 2 == 0)
+        QTest::keyClick(&window->editor(), Qt::Key_X);
+    else
+        QTest::keyClick(&window->editor(), Qt::Key_Backspace);
+}
+
+void report_memory(benchmark::State& state)
+{
+    state.counters["rss_MB"] = double(corvane::bench::current_rss_bytes()) / MB;
+    state.counters["peak_rss_MB"] = double(corvane::bench::peak_rss_bytes()) / MB;
+}
+
+void BM_SelectLargeProfile(benchmark::State& state)
+{
+    if (!window_ready(state))
+        return;
+    const int expected_blocks = WindowFixture::BLOCK_LIST_LINES + 1;  // the final line feed opens one more
+    for (auto _ : state) {
+        state.PauseTiming();
+        window->app().select_profile(window->small_id());
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+
+        window->app().select_profile(window->large_id());
+        QCoreApplication::processEvents();
+    }
+    if (window->editor().blockCount() != expected_blocks)
+        state.SkipWithError("the editor does not hold the large profile");
+    report_memory(state);
+}
+BENCHMARK(BM_SelectLargeProfile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+void BM_KeystrokeInLargeProfile(benchmark::State& state)
+{
+    if (!window_ready(state))
+        return;
+    show_large_profile_at_first_line();
+    std::int64_t count = 0;
+    for (auto _ : state) {
+        type_or_erase(count++);
+        QCoreApplication::processEvents();
+    }
+    if (!window->editor().document()->firstBlock().text().endsWith(QStringLiteral(".example.com")))
+        state.SkipWithError("the keystrokes did not land on the first line");
+    report_memory(state);
+}
+BENCHMARK(BM_KeystrokeInLargeProfile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
+
+void BM_AutosaveToHelper(benchmark::State& state)
+{
+    if (!window_ready(state))
+        return;
+    show_large_profile_at_first_line();
+    std::int64_t count = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        type_or_erase(count++);  // the save then has an edit to copy, as after real typing
+        QCoreApplication::processEvents();
+        const std::size_t already_read = window->listener().messages_read();
+        state.ResumeTiming();
+
+        window->app().trigger_save();
+        if (!window->listener().wait_for_message_after(already_read, 30'000)) {
+            state.SkipWithError("the text never reached the listener");
+            return;
+        }
+    }
+    if (window->listener().last_message_size() < window->large_content_bytes())
+        state.SkipWithError("the text sent did not hold the large profile");
+    state.counters["sent_MB"] = double(window->listener().last_message_size()) / MB;
+    report_memory(state);
+}
+BENCHMARK(BM_AutosaveToHelper)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+// Registered last, so the peak covers every run above.
+void BM_PeakMemory(benchmark::State& state)
+{
+    if (!window_ready(state))
+        return;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(window);
+    const double text_bytes = double(window->large_content_bytes());
+    const std::size_t peak = corvane::bench::peak_rss_bytes();
+    state.counters["text_MB"] = text_bytes / MB;
+    state.counters["rss_before_window_MB"] = double(rss_before_window) / MB;
+    state.counters["peak_after_start_MB"] = double(peak_after_start) / MB;
+    state.counters["peak_rss_MB"] = double(peak) / MB;
+    state.counters["peak_per_text"] = double(peak) / text_bytes;
+    state.counters["window_share_per_text"] = double(peak - rss_before_window) / text_bytes;
+}
+BENCHMARK(BM_PeakMemory)->Iterations(1);
+
+// The toolkit's own floor for the select figure: a bare QPlainTextEdit taking the same text, with
+// nothing of the App around it. Registered after the peak, since its document would add to it.
+void BM_BarePlainTextEditLoad(benchmark::State& state)
+{
+    if (!window_ready(state))
+        return;
+    const QString large = QString::fromStdString(corvane::bench::block_list(WindowFixture::BLOCK_LIST_LINES));
+    QPlainTextEdit editor;
+    editor.setLineWrapMode(QPlainTextEdit::NoWrap);
+    editor.resize(700, 560);
+    editor.show();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        state.PauseTiming();
+        editor.setPlainText(QStringLiteral("127.0.0.2 api.test\n"));
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+
+        editor.setPlainText(large);
+        QCoreApplication::processEvents();
+    }
+}
+BENCHMARK(BM_BarePlainTextEditLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+
+    rss_before_window = corvane::bench::current_rss_bytes();
+    auto fixture = std::make_unique<WindowFixture>();
+    window = fixture.get();
+    peak_after_start = corvane::bench::peak_rss_bytes();
+    if (!fixture->problem().empty())
+        std::fprintf(stderr, "corvane_ui_bench: %s\n", fixture->problem().c_str());
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    window = nullptr;
+    fixture.reset();
+    return 0;
+}
