@@ -12,18 +12,13 @@ namespace corvane {
 
 namespace {
 
-bool is_marker(std::string_view trimmed, std::string_view marker)
-{
-    return trimmed == marker;
-}
-
 bool is_any_marker_line(std::string_view line)
 {
     // Most lines are too short or too long to be a marker once trimmed; trim only the candidates.
     if (line.size() < END_MARKER.size())
         return false;
     const std::string_view trimmed = trim(line);
-    return is_marker(trimmed, BEGIN_MARKER) || is_marker(trimmed, END_MARKER);
+    return trimmed == BEGIN_MARKER || trimmed == END_MARKER;
 }
 
 // A line that reads as a marker would open or close the block on the next read-back, cutting it
@@ -48,27 +43,29 @@ void append_header_name(std::string& out, std::string_view name)
         out += (c == '\n' || c == '\r') ? ' ' : c;
 }
 
-// Keeps the lines outside the managed block; visit(line) is called for each kept line.
-template <typename Visit>
-void for_each_line_outside_block(std::string_view text, Visit&& visit)
-{
-    bool inside = false;
-    text_scan::for_each_line(text, [&](std::string_view line) {
+// Walks lines in order and tells which lie outside the managed block (markers compared trimmed).
+class BlockFilter final {
+public:
+    bool keeps(std::string_view line)
+    {
+        // A marker is at least as long as END_MARKER; shorter lines need no trimming.
         if (line.size() >= END_MARKER.size()) {
             const std::string_view trimmed = trim(line);
-            if (is_marker(trimmed, BEGIN_MARKER)) {
-                inside = true;
-                return;
+            if (trimmed == BEGIN_MARKER) {
+                inside_ = true;
+                return false;
             }
-            if (is_marker(trimmed, END_MARKER)) {
-                inside = false;
-                return;
+            if (trimmed == END_MARKER) {
+                inside_ = false;
+                return false;
             }
         }
-        if (!inside)
-            visit(line);
-    });
-}
+        return !inside_;
+    }
+
+private:
+    bool inside_ = false;
+};
 
 std::string trimmed_base_text(std::string joined)
 {
@@ -128,14 +125,9 @@ std::vector<std::string_view> strip_managed_block(const std::vector<std::string_
 {
     std::vector<std::string_view> kept;
     kept.reserve(lines.size());
-    bool inside = false;
+    BlockFilter filter;
     for (std::string_view line : lines) {
-        const std::string_view trimmed = trim(line);
-        if (is_marker(trimmed, BEGIN_MARKER))
-            inside = true;
-        else if (is_marker(trimmed, END_MARKER))
-            inside = false;
-        else if (!inside)
+        if (filter.keeps(line))
             kept.push_back(line);
     }
     return kept;
@@ -146,7 +138,10 @@ std::string base_from_editor_text(std::string_view editor_text)
     std::string joined;
     joined.reserve(editor_text.size() + 1);
     bool first = true;
-    for_each_line_outside_block(editor_text, [&](std::string_view line) {
+    BlockFilter filter;
+    text_scan::for_each_line(editor_text, [&](std::string_view line) {
+        if (!filter.keeps(line))
+            return;
         if (!first)
             joined += '\n';
         first = false;
