@@ -9,6 +9,8 @@ inline constexpr std::string_view HOSTS_FILE = "/etc/hosts";
 inline constexpr std::string_view SOCKET_PATH = "/tmp/corvane_socket";
 inline constexpr std::string_view BEGIN_MARKER = "# === BEGIN CORVANE PROFILES ===";
 inline constexpr std::string_view END_MARKER = "# === END CORVANE PROFILES ===";
+// Start of every disable marker: "# [DisabledBy:" + profile name + "] ".
+inline constexpr std::string_view DISABLE_MARKER_PREFIX = "# [DisabledBy:";
 inline constexpr std::string_view MANAGED_BLOCK_NOTICE = "# 此区块由 Corvane 自动管理，请勿手动修改";
 
 // APP_SUPPORT_DIR: "~/Library/Application Support/Corvane" on macOS; on Linux the XDG data home
