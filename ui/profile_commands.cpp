@@ -98,9 +98,9 @@ void ProfileItem::delete_profile()
     AppState& state = app_.state();
     const std::string name(profile_name(state.profiles[profile_index_]));
     const QString shown_name = from_utf8(name);
-    if (!app_.dialogs().ask_yes_no(QStringLiteral("Confirm Delete"),
-                                   QStringLiteral("Are you sure you want to delete profile [%1]?\nThis cannot be undone!")
-                                       .arg(shown_name)))
+    const QString question =
+        QStringLiteral("Are you sure you want to delete profile [%1]?\nThis cannot be undone!").arg(shown_name);
+    if (!app_.dialogs().ask_yes_no(QStringLiteral("Confirm Delete"), question))
         return;
 
     if (profile_checked(state.profiles[profile_index_])) {

@@ -32,9 +32,9 @@ QFont editor_font(int point_size)
 
 QString window_style_sheet()
 {
-    // The check box's background also becomes its indicator's base, so its mark is drawn in the
-    // light text colour to stay visible. Selectors name single widgets, so nothing cascades into the New Host Profile button, which
-    // keeps the platform's look.
+    // Selectors name single widgets, so nothing cascades into the New Host Profile button, which keeps
+    // the platform's look. A check box's background also becomes its indicator's base, so its mark is
+    // drawn in the light text colour to stay visible.
     return QStringLiteral(R"(
 QSplitter#paned, QSplitter#paned::handle { background-color: %1; }
 QFrame#sidebar_frame, QWidget#button_area, QScrollArea#profile_list_container,

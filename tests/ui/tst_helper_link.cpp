@@ -104,8 +104,10 @@ void HelperLinkTest::sync_without_helper_reports_the_reason()
 
     fixture.click_check_box(0);
 
-    QVERIFY(fixture.status()->text().startsWith(QStringLiteral("Error saving: Background helper not running. ([Errno ")));
-    QVERIFY(fixture.status()->text().endsWith(QLatin1Char(')')));
+    const QString status = fixture.status()->text();
+    QVERIFY2(status.startsWith(QStringLiteral("Error saving: Background helper not running. ([Errno ")),
+             qPrintable(status));
+    QVERIFY(status.endsWith(QLatin1Char(')')));
     // The profile is saved all the same.
     QVERIFY(fixture.store_bytes().contains("\"checked\": true"));
 }
