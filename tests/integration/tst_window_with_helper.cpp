@@ -150,12 +150,16 @@ void WindowWithHelperTest::enableWithConflictThenDisableThenClose()
     QTRY_VERIFY(!app->save_pending());
     QVERIFY2(status->text().startsWith(QStringLiteral("Saved and DNS flushed at ")), qPrintable(status->text()));
     QVERIFY(read_file(home.filePath(QStringLiteral("data.json"))).contains("127.0.0.2 api.test"));
-    // A disabled profile leaves the file as it was, apart from the trimmed base's single final line feed.
+    // The profile is still disabled, so the autosave writes the base text back unchanged.
     QTRY_COMPARE(read_file(hosts_path), ORIGINAL_HOSTS);
 
-    auto check_box = [&root] {
-        auto* row = root.findChild<ui::ProfileItem*>(QStringLiteral("profile_item_0"));
-        return row != nullptr ? row->findChild<QCheckBox*>(QStringLiteral("cb")) : nullptr;
+    // Rows taken off the list by a refresh wait hidden for their deferred deletion.
+    auto check_box = [&root]() -> QCheckBox* {
+        for (auto* row : root.findChildren<ui::ProfileItem*>(QStringLiteral("profile_item_0"))) {
+            if (!row->isHidden())
+                return row->findChild<QCheckBox*>(QStringLiteral("cb"));
+        }
+        return nullptr;
     };
     QVERIFY(check_box() != nullptr);
 
