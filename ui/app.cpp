@@ -3,6 +3,7 @@
 #include "dialogs.h"
 #include "hosts_document.h"
 #include "hosts_editor.h"
+#include "qt_text.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -13,15 +14,6 @@
 #include <utility>
 
 namespace corvane::ui {
-
-namespace {
-
-QString from_utf8(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
-}  // namespace
 
 App::App(QWidget& root, AppConfig config, Dialogs& dialogs, std::unique_ptr<writer::HelperLauncher> launcher,
          QObject* parent)
@@ -86,7 +78,7 @@ void App::load_store()
         std::cout << note << std::endl;
         if (!store_notice_.isEmpty())
             store_notice_ += QLatin1Char(' ');
-        store_notice_ += from_utf8(note);
+        store_notice_ += to_qstring(note);
     }
 }
 
@@ -111,7 +103,7 @@ bool App::save_data()
     const Status saved = store_.save(state_.profiles);
     if (!saved) {
         std::cout << "Error saving data: " << saved.error() << std::endl;
-        store_error_ = from_utf8(saved.error());
+        store_error_ = to_qstring(saved.error());
         set_status(QStringLiteral("Error saving data: ") + *store_error_);
         return false;
     }
@@ -120,7 +112,7 @@ bool App::save_data()
         kept_aside_reported_ = true;
         const std::string note = "The unreadable profile store was kept as " + *store_.kept_aside_path();
         std::cout << note << std::endl;
-        store_notice_ = from_utf8(note);
+        store_notice_ = to_qstring(note);
         status_->setText(store_notice_);
     }
     return true;
@@ -138,7 +130,7 @@ void App::start_root_server()
 {
     const Status launched = server_process_->launch();
     if (!launched)
-        set_status(QStringLiteral("Could not start the background helper: ") + from_utf8(launched.error()));
+        set_status(QStringLiteral("Could not start the background helper: ") + to_qstring(launched.error()));
     check_server();
 }
 
@@ -159,12 +151,12 @@ void App::compile_and_sync()
     if (!state_.hosts_file_read) {
         // The base text holds only the error line; writing it would wipe the file's unread lines.
         outcome = QStringLiteral("Not writing %1: it could not be read at start (%2)")
-                      .arg(from_utf8(config_.hosts_path), from_utf8(state_.hosts_read_error));
+                      .arg(to_qstring(config_.hosts_path), to_qstring(state_.hosts_read_error));
     } else if (const Status sent = helper_.send_text(state_.compose()); sent) {
         set_status(sync_success_text());
         return;
     } else {
-        outcome = QStringLiteral("Error saving: Background helper not running. (") + from_utf8(sent.error()) +
+        outcome = QStringLiteral("Error saving: Background helper not running. (") + to_qstring(sent.error()) +
                   QLatin1Char(')');
     }
     if (store_error_)

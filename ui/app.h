@@ -85,7 +85,6 @@ private:
     void read_hosts_file();
     void set_status(const QString& text);
     QString sync_success_text() const;
-    void load_editor(const QString& text);
     void build_sidebar();
     void build_editor_pane();
 

@@ -3,6 +3,7 @@
 
 #include "hosts_document.h"
 #include "hosts_editor.h"
+#include "qt_text.h"
 
 #include <QLabel>
 #include <QTextDocument>
@@ -11,22 +12,12 @@ namespace corvane::ui {
 
 namespace {
 
-QString from_utf8(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
 QString profile_header(const Profile& profile)
 {
-    return QStringLiteral("正在编辑: 📄 ") + from_utf8(display_name(profile));
+    return QStringLiteral("正在编辑: 📄 ") + to_qstring(display_name(profile));
 }
 
 }  // namespace
-
-void App::load_editor(const QString& text)
-{
-    text_->load(text);
-}
 
 void App::select_profile(std::optional<std::string> profile_id)
 {
@@ -39,9 +30,9 @@ void App::select_profile(std::optional<std::string> profile_id)
         render_local_hosts();
     } else if (const Profile* profile = state_.find_profile(*state_.current_profile_id)) {
         editor_header_->setText(profile_header(*profile));
-        load_editor(from_utf8(profile_content(*profile)));
+        text_->load(to_qstring(profile_content(*profile)));
     } else {
-        load_editor(QString());
+        text_->load(QString());
     }
     text_->document()->setModified(false);
     ignore_modifications_ = false;
@@ -50,7 +41,7 @@ void App::select_profile(std::optional<std::string> profile_id)
 void App::render_local_hosts()
 {
     editor_header_->setText(QStringLiteral("正在编辑: 🖥️ Local Hosts (包含注入的配置)"));
-    load_editor(QString::fromStdString(state_.compose()));
+    text_->load(QString::fromStdString(state_.compose()));
 }
 
 void App::refresh_editor()
@@ -61,9 +52,9 @@ void App::refresh_editor()
     } else if (const Profile* profile = state_.find_profile(*state_.current_profile_id)) {
         // Also after a rename of the current profile: the header names what is being edited now.
         editor_header_->setText(profile_header(*profile));
-        load_editor(from_utf8(profile_content(*profile)));
+        text_->load(to_qstring(profile_content(*profile)));
     } else {
-        load_editor(QString());
+        text_->load(QString());
     }
     text_->document()->setModified(false);
     ignore_modifications_ = false;

@@ -3,6 +3,7 @@
 #include "dialogs.h"
 #include "profile_item.h"
 #include "text.h"
+#include "qt_text.h"
 
 #include <QCheckBox>
 
@@ -12,11 +13,6 @@
 namespace corvane::ui {
 
 namespace {
-
-QString from_utf8(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
 
 // The answer trimmed, or nothing when the prompt was cancelled or answered with blanks only.
 std::optional<std::string> trimmed_name(const std::optional<QString>& answer)
@@ -56,7 +52,7 @@ void ProfileItem::on_check()
     if (enabling) {
         const EnableConflicts conflicts = state.enable_conflicts(profile_index_);
         if (!conflicts.empty()) {
-            const QString report = from_utf8(conflict_report(conflicts, state.profiles));
+            const QString report = to_qstring(conflict_report(conflicts, state.profiles));
             if (!app_.dialogs().ask_yes_no(QStringLiteral("冲突检测"), report)) {
                 cb_->setChecked(false);
                 return;
@@ -79,7 +75,7 @@ void ProfileItem::rename_profile()
     AppState& state = app_.state();
     const std::string old_name(profile_name(state.profiles[profile_index_]));
     const std::optional<std::string> new_name = trimmed_name(app_.dialogs().ask_text(
-        QStringLiteral("Rename"), QStringLiteral("Enter new profile name:"), from_utf8(old_name)));
+        QStringLiteral("Rename"), QStringLiteral("Enter new profile name:"), to_qstring(old_name)));
     if (!new_name || *new_name == old_name)
         return;
 
@@ -97,7 +93,7 @@ void ProfileItem::delete_profile()
     app_.save_current_to_memory();
     AppState& state = app_.state();
     const std::string name(profile_name(state.profiles[profile_index_]));
-    const QString shown_name = from_utf8(name);
+    const QString shown_name = to_qstring(name);
     const QString question =
         QStringLiteral("Are you sure you want to delete profile [%1]?\nThis cannot be undone!").arg(shown_name);
     if (!app_.dialogs().ask_yes_no(QStringLiteral("Confirm Delete"), question))
@@ -136,7 +132,7 @@ void ProfileItem::copy_profile()
     const std::optional<std::string> name =
         trimmed_name(app_.dialogs().ask_text(QStringLiteral("Duplicate"),
                                              QStringLiteral("Enter name for the duplicated profile:"),
-                                             from_utf8(source_name) + QStringLiteral(" (Copy)")));
+                                             to_qstring(source_name) + QStringLiteral(" (Copy)")));
     if (!name)
         return;
     // The source as the app state holds it now: a save may have run while the prompt was open.

@@ -1,6 +1,7 @@
 #include "profile_item.h"
 
 #include "app.h"
+#include "qt_text.h"
 #include "theme.h"
 
 #include <QCheckBox>
@@ -19,7 +20,7 @@ ProfileItem::ProfileItem(App& app, std::size_t profile_index, const Profile& pro
       profile_index_(profile_index),
       profile_id_(corvane::profile_id(profile)),
       cb_(new QCheckBox(this)),
-      lbl_(new QLabel(QString::fromUtf8(display_name(profile).data(), qsizetype(display_name(profile).size())), this)),
+      lbl_(new QLabel(to_qstring(display_name(profile)), this)),
       menu_(new QMenu(this))
 {
     setObjectName(QStringLiteral("profile_item_%1").arg(profile_index));

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+#include <string_view>
+
+namespace corvane::ui {
+
+// The app state holds UTF-8; the widgets hold QString.
+inline QString to_qstring(std::string_view utf8)
+{
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
+}  // namespace corvane::ui
