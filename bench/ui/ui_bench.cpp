@@ -91,6 +91,9 @@ void BM_KeystrokeInLargeProfile(benchmark::State& state)
     for (auto _ : state) {
         type_or_erase(count++);
         QCoreApplication::processEvents();
+        // The platform delivers the repaint on its own frame timer, after processEvents has returned;
+        // painting the editor's view here counts it as well, whole, as an upper bound.
+        window->editor().viewport()->repaint();
     }
     if (!window->editor().document()->firstBlock().text().endsWith(QStringLiteral(".example.com")))
         state.SkipWithError("the keystrokes did not land on the first line");
