@@ -25,7 +25,7 @@ std::vector<std::string_view> extract_hostnames(std::string_view line)
     return names;
 }
 
-std::vector<Conflict> get_conflicts(std::string_view new_content, const std::vector<std::string_view>& existing_lines)
+Conflicts get_conflicts(std::string_view new_content, const std::vector<std::string_view>& existing_lines)
 {
     // Names are hashed a batch ahead of their probes, so the table's memory loads overlap.
     constexpr std::size_t BATCH = 32;
@@ -54,12 +54,9 @@ std::vector<Conflict> get_conflicts(std::string_view new_content, const std::vec
     });
     insert_batch();
 
-    std::vector<Conflict> conflicts;
+    Conflicts::Builder conflicts(existing_lines);
     if (wanted.empty())
-        return conflicts;
-    // Room for the worst case up front: pages that stay unused are never touched, while growing
-    // would hold the old and the new array at once.
-    conflicts.reserve(existing_lines.size());
+        return conflicts.finish();
 
     struct LineNames {
         std::size_t index = 0;
@@ -81,12 +78,8 @@ std::vector<Conflict> get_conflicts(std::string_view new_content, const std::vec
                     std::find(shared.begin(), shared.end(), name.text) == shared.end())
                     shared.push_back(name.text);
             }
-            if (shared.empty())
-                continue;
-            Conflict& conflict = conflicts.emplace_back();
-            conflict.index = line.index;
-            conflict.line = std::string(existing_lines[line.index]);
-            conflict.names.assign(shared.begin(), shared.end());
+            if (!shared.empty())
+                conflicts.add(line.index, shared);
         }
         lines.clear();
         batch.clear();
@@ -106,7 +99,7 @@ std::vector<Conflict> get_conflicts(std::string_view new_content, const std::vec
             search_batch();
     }
     search_batch();
-    return conflicts;
+    return conflicts.finish();
 }
 
 EnableConflicts find_enable_conflicts(std::string_view base_system_hosts, const ProfileList& profiles,
@@ -124,7 +117,7 @@ EnableConflicts find_enable_conflicts(std::string_view base_system_hosts, const 
         const Profile& other = profiles[i];
         if (i == enabling_index || profile_id(other) == id || !profile_checked(other))
             continue;
-        std::vector<Conflict> conflicts = get_conflicts(content, split_lines(profile_content(other)));
+        Conflicts conflicts = get_conflicts(content, split_lines(profile_content(other)));
         if (!conflicts.empty())
             found.profiles.push_back(ProfileConflicts{i, std::move(conflicts)});
     }

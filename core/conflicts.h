@@ -1,5 +1,6 @@
 #pragma once
 
+#include "conflict_list.h"
 #include "profile.h"
 
 #include <cstddef>
@@ -12,26 +13,21 @@ namespace corvane {
 // Fields after the address, with everything from the first '#' ignored.
 std::vector<std::string_view> extract_hostnames(std::string_view line);
 
-struct Conflict {
-    std::size_t index = 0;           // position in the searched list of lines
-    std::string line;                // the line, unchanged
-    std::vector<std::string> names;  // shared names, each once
-};
-
-std::vector<Conflict> get_conflicts(std::string_view new_content, const std::vector<std::string_view>& existing_lines);
+// The lines that share a host name with new_content; lines switched off by a marker are skipped.
+Conflicts get_conflicts(std::string_view new_content, const std::vector<std::string_view>& existing_lines);
 
 // "# [DisabledBy:" + name + "] "
 std::string disable_marker(std::string_view profile_name);
 
 struct ProfileConflicts {
     std::size_t profile_index = 0;  // position in the profile list
-    std::vector<Conflict> conflicts;
+    Conflicts conflicts;
 };
 
 // Everything that enabling one profile runs into: lines of the base text and of every other
 // enabled profile (in list order) that share a host name with it.
 struct EnableConflicts {
-    std::vector<Conflict> base;
+    Conflicts base;
     std::vector<ProfileConflicts> profiles;
     bool empty() const { return base.empty() && profiles.empty(); }
 };
@@ -43,7 +39,7 @@ EnableConflicts find_enable_conflicts(std::string_view base_system_hosts, const 
 std::string conflict_report(const EnableConflicts& conflicts, const ProfileList& profiles);
 
 // Puts the marker in front of the lines at the conflicts' indexes; nothing else changes.
-std::string apply_markers(std::string_view text, std::string_view profile_name, const std::vector<Conflict>& conflicts);
+std::string apply_markers(std::string_view text, std::string_view profile_name, const Conflicts& conflicts);
 
 // Lines that begin with the profile's whole marker lose it. Variants (the name followed by anything
 // but "] ") are left alone, so disabling Dev never touches lines switched off by Dev2.

@@ -14,14 +14,15 @@ std::string disable_marker(std::string_view profile_name)
     return marker;
 }
 
-std::string apply_markers(std::string_view text, std::string_view profile_name, const std::vector<Conflict>& conflicts)
+std::string apply_markers(std::string_view text, std::string_view profile_name, const Conflicts& conflicts)
 {
     std::vector<std::string_view> lines = split_lines(text);
     std::vector<bool> marked(lines.size(), false);
     std::size_t count = 0;
-    for (const Conflict& conflict : conflicts) {
-        if (conflict.index < lines.size() && !marked[conflict.index]) {
-            marked[conflict.index] = true;
+    for (const Conflict conflict : conflicts) {
+        const std::size_t index = conflict.index();
+        if (index < lines.size() && !marked[index]) {
+            marked[index] = true;
             ++count;
         }
     }

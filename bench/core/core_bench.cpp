@@ -73,7 +73,7 @@ void BM_get_conflicts(benchmark::State& state)
     const std::string& list = fixture().block_list;
     const std::vector<std::string_view> lines = corvane::split_lines(list);
     for (auto _ : state) {
-        std::vector<corvane::Conflict> conflicts = corvane::get_conflicts(list, lines);
+        corvane::Conflicts conflicts = corvane::get_conflicts(list, lines);
         benchmark::DoNotOptimize(conflicts);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * list.size()));
@@ -88,7 +88,7 @@ void BM_get_conflicts_small_profile(benchmark::State& state)
     const std::vector<std::string_view> lines = corvane::split_lines(list);
     const std::string profile = "# work\n10.1.0.1 ad-17.tracker-17.example.com intranet.test\n10.1.0.2 wiki.test\n";
     for (auto _ : state) {
-        std::vector<corvane::Conflict> conflicts = corvane::get_conflicts(profile, lines);
+        corvane::Conflicts conflicts = corvane::get_conflicts(profile, lines);
         benchmark::DoNotOptimize(conflicts);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * list.size()));

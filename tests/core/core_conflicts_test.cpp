@@ -28,6 +28,14 @@ std::vector<std::string> names_of(std::string_view line)
     return names;
 }
 
+std::vector<std::string> names_of(const Conflict conflict)
+{
+    std::vector<std::string> names;
+    for (std::string_view name : conflict.names())
+        names.emplace_back(name);
+    return names;
+}
+
 }  // namespace
 
 class ConflictsTest final : public QObject {
@@ -71,13 +79,13 @@ private slots:
             "  # [DisabledBy:Other] 3.3.3.3 b.test",
             "4.4.4.4 x.test b.test a.test",
         };
-        const std::vector<Conflict> conflicts = get_conflicts("9.9.9.9 a.test b.test\n9.9.9.9 api.test", lines);
+        const Conflicts conflicts = get_conflicts("9.9.9.9 a.test b.test\n9.9.9.9 api.test", lines);
         QCOMPARE(conflicts.size(), std::size_t(2));
-        QCOMPARE(conflicts[0].index, std::size_t(1));
-        QCOMPARE(conflicts[0].line, std::string(lines[1]));
-        QCOMPARE(conflicts[0].names, std::vector<std::string>{"a.test"});
-        QCOMPARE(conflicts[1].index, std::size_t(5));
-        QCOMPARE(conflicts[1].names, (std::vector<std::string>{"b.test", "a.test"}));
+        QCOMPARE(conflicts[0].index(), std::size_t(1));
+        QCOMPARE(conflicts[0].line(), lines[1]);
+        QCOMPARE(names_of(conflicts[0]), std::vector<std::string>{"a.test"});
+        QCOMPARE(conflicts[1].index(), std::size_t(5));
+        QCOMPARE(names_of(conflicts[1]), (std::vector<std::string>{"b.test", "a.test"}));
 
         QVERIFY(get_conflicts("# only a comment\n9.9.9.9\n", lines).empty());
     }
@@ -130,12 +138,28 @@ private slots:
         }
 
         std::vector<std::pair<std::size_t, std::vector<std::string>>> got;
-        for (const Conflict& conflict : get_conflicts(content, lines)) {
-            QCOMPARE(conflict.line, std::string(lines[conflict.index]));
-            got.emplace_back(conflict.index, conflict.names);
+        for (const Conflict conflict : get_conflicts(content, lines)) {
+            QCOMPARE(conflict.line(), lines[conflict.index()]);
+            got.emplace_back(conflict.index(), names_of(conflict));
         }
         QVERIFY(expected.size() > 50);
         QCOMPARE(got, expected);
+    }
+
+    // The question dialog may stay open while a save replaces the texts that were searched.
+    void results_outlive_the_searched_text()
+    {
+        std::string existing = "1.1.1.1 a.test\n\t2.2.2.2 x.test b.test a.test # c.test\n3.3.3.3 c.test";
+        Conflicts conflicts = get_conflicts("9.9.9.9 a.test b.test c.test", split_lines(existing));
+        existing.assign(existing.size(), '#');
+        existing = "replaced";
+        const Conflicts moved = std::move(conflicts);
+        QCOMPARE(moved.size(), std::size_t(3));
+        QCOMPARE(moved[1].index(), std::size_t(1));
+        QCOMPARE(moved[1].line(), std::string_view("\t2.2.2.2 x.test b.test a.test # c.test"));
+        QCOMPARE(names_of(moved[1]), (std::vector<std::string>{"b.test", "a.test"}));
+        QCOMPARE(moved[2].line(), std::string_view("3.3.3.3 c.test"));
+        QCOMPARE(names_of(moved[2]), std::vector<std::string>{"c.test"});
     }
 
     void enabling_searches_base_and_other_enabled_profiles()
@@ -147,10 +171,10 @@ private slots:
                           enabled_profile("On", "# first\n10.0.0.4 web.test")};
         const EnableConflicts conflicts = state.enable_conflicts(0);
         QCOMPARE(conflicts.base.size(), std::size_t(1));
-        QCOMPARE(conflicts.base[0].index, std::size_t(1));
+        QCOMPARE(conflicts.base[0].index(), std::size_t(1));
         QCOMPARE(conflicts.profiles.size(), std::size_t(1));
         QCOMPARE(conflicts.profiles[0].profile_index, std::size_t(2));
-        QCOMPARE(conflicts.profiles[0].conflicts[0].index, std::size_t(1));
+        QCOMPARE(conflicts.profiles[0].conflicts[0].index(), std::size_t(1));
 
         QCOMPARE(conflict_report(conflicts, state.profiles),
                  std::string("发生冲突！新配置中的域名已存在于当前生效的 Hosts 中：\n\n"
@@ -182,14 +206,30 @@ private slots:
         QVERIFY(report.find("10.0.0.10 ") == std::string::npos);
         QVERIFY(report.find("Local Hosts: 10.0.0.0 shared.test (Domain: shared.test)\nLocal Hosts: 10.0.0.1 ") !=
                 std::string::npos);
+
+        // Entries past the tenth are counted across every group, the groups left unshown included.
+        std::string other;
+        for (int i = 0; i < 5; ++i)
+            other += "10.1.0." + std::to_string(i) + " shared.test\n";
+        const ProfileList three = {make_profile("New", "1.1.1.1 shared.test"), enabled_profile("Other", other),
+                                   enabled_profile("Third", "10.2.0.1 shared.test\n10.2.0.2 shared.test")};
+        const std::string crossing = conflict_report(find_enable_conflicts(base.substr(0, base.find("  10.0.0.8")),
+                                                                           three, 0), three);
+        QVERIFY(crossing.find("Local Hosts: 10.0.0.7 shared.test (Domain: shared.test)\n"
+                              "Profile [Other]: 10.1.0.0 shared.test (Domain: shared.test)\n"
+                              "Profile [Other]: 10.1.0.1 shared.test (Domain: shared.test)\n"
+                              "... 以及其他 5 项。\n\n") != std::string::npos);
+        QVERIFY(crossing.find("Third") == std::string::npos);
     }
 
     void markers_keep_the_line_and_only_the_whole_marker_is_removed()
     {
         const std::string text = "\t10.0.0.1 a.test\n10.0.0.2 b.test\n";
-        Conflict first;
-        first.index = 0;
-        const std::string marked = apply_markers(text, "Dev", {first, first});
+        const std::vector<std::string_view> lines = split_lines(text);
+        Conflicts::Builder twice(lines);
+        twice.add(0, {});
+        twice.add(0, {});
+        const std::string marked = apply_markers(text, "Dev", twice.finish());
         QCOMPARE(marked, std::string("# [DisabledBy:Dev] \t10.0.0.1 a.test\n10.0.0.2 b.test\n"));
         QCOMPARE(remove_markers(marked, "Dev"), text);
 
