@@ -2,6 +2,7 @@
 
 #include "theme.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -15,7 +16,11 @@ HostsEditor::HostsEditor(QWidget* parent) : QPlainTextEdit(parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
     setCursorWidth(0);  // painted in paintEvent
-    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &HostsEditor::repaint_cursor_area);
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &HostsEditor::restart_blink);
+    connect(&blink_, &QTimer::timeout, this, [this] {
+        cursor_shown_ = !cursor_shown_;
+        repaint_cursor_area();
+    });
 }
 
 QString HostsEditor::whole_text() const
@@ -42,7 +47,7 @@ void HostsEditor::load(const QString& text)
 void HostsEditor::paintEvent(QPaintEvent* event)
 {
     QPlainTextEdit::paintEvent(event);
-    if (!hasFocus()) {
+    if (!hasFocus() || !cursor_shown_) {
         painted_cursor_ = {};
         return;
     }
@@ -56,12 +61,25 @@ void HostsEditor::paintEvent(QPaintEvent* event)
 void HostsEditor::focusInEvent(QFocusEvent* event)
 {
     QPlainTextEdit::focusInEvent(event);
-    repaint_cursor_area();
+    restart_blink();
 }
 
 void HostsEditor::focusOutEvent(QFocusEvent* event)
 {
     QPlainTextEdit::focusOutEvent(event);
+    blink_.stop();
+    repaint_cursor_area();
+}
+
+void HostsEditor::restart_blink()
+{
+    // Shown at once after every move, blinking while the user rests, as the platform's own cursor does.
+    cursor_shown_ = true;
+    const int flash_time = QApplication::cursorFlashTime();
+    if (hasFocus() && flash_time > 0)
+        blink_.start(flash_time / 2);
+    else
+        blink_.stop();
     repaint_cursor_area();
 }
 

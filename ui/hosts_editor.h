@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPlainTextEdit>
+#include <QTimer>
 
 namespace corvane::ui {
 
@@ -27,8 +28,11 @@ protected:
 
 private:
     void repaint_cursor_area();
+    void restart_blink();
 
     QRect painted_cursor_;
+    QTimer blink_;
+    bool cursor_shown_ = true;
 };
 
 }  // namespace corvane::ui
