@@ -4,17 +4,21 @@
 #include "profile_item.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
+#include <iostream>
 
 using namespace corvane;
 using namespace corvane::ui;
@@ -35,6 +39,42 @@ void leave_dead_socket(const QString& path)
     ::close(fd);
     QVERIFY(QFileInfo::exists(path));
 }
+
+// Collects what the process writes on standard output while it lives.
+class StandardOutputCapture {
+public:
+    explicit StandardOutputCapture(const QString& path) : path_(path)
+    {
+        std::fflush(stdout);
+        saved_ = ::dup(STDOUT_FILENO);
+        const int file = ::open(path.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(file, STDOUT_FILENO);
+        ::close(file);
+    }
+    ~StandardOutputCapture() { restore(); }
+
+    QByteArray text()
+    {
+        restore();
+        QFile file(path_);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+private:
+    void restore()
+    {
+        if (saved_ < 0)
+            return;
+        std::cout.flush();
+        std::fflush(stdout);
+        ::dup2(saved_, STDOUT_FILENO);
+        ::close(saved_);
+        saved_ = -1;
+    }
+
+    QString path_;
+    int saved_ = -1;
+};
 
 const QRegularExpression SYNCED_AT(QStringLiteral(" \\d\\d:\\d\\d:\\d\\d\\)?$"));
 
@@ -157,8 +197,12 @@ void HelperLinkTest::store_write_failure_stays_visible()
     fixture.start();
 
     fixture.dialogs.answer_text(QStringLiteral("Dev"));
+    StandardOutputCapture output(fixture.dir.filePath(QStringLiteral("stdout")));
     fixture.app().create_profile();
-    QVERIFY2(fixture.status()->text().startsWith(QStringLiteral("Error saving data: ")),
+    const QByteArray printed = output.text();
+    QVERIFY2(printed.startsWith("Error saving data: [Errno "), printed.constData());
+    QVERIFY2(printed.endsWith("\n") && printed.count('\n') == 1, printed.constData());
+    QVERIFY2(fixture.status()->text().startsWith(QStringLiteral("Error saving data: [Errno ")),
              qPrintable(fixture.status()->text()));
 
     fixture.click_check_box(0);
