@@ -1,5 +1,7 @@
 #pragma once
 
+#include "huge_page_allocator.h"
+
 #include <cstddef>
 #include <iterator>
 #include <string>
@@ -140,9 +142,9 @@ private:
         return position + 1 < records_.size() ? records_[position + 1].first_name : names_.size();
     }
 
-    std::string lines_;
-    std::vector<Record> records_;
-    std::vector<NameSpan> names_;
+    std::basic_string<char, std::char_traits<char>, HugePageAllocator<char>> lines_;
+    std::vector<Record, HugePageAllocator<Record>> records_;
+    std::vector<NameSpan, HugePageAllocator<NameSpan>> names_;
 };
 
 // Collects a result in two steps: the search notes conflicting lines by their index, and finish()

@@ -6,6 +6,7 @@
 #include "text_scan.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace corvane {
 
@@ -13,7 +14,29 @@ namespace {
 
 bool is_switched_off(std::string_view line)
 {
+    // Nearly every line starts with an address: a printable first byte other than '#' settles it
+    // without trimming.
+    if (!line.empty()) {
+        const auto first = static_cast<unsigned char>(line.front());
+        if (first > 0x20 && first < 0x80 && first != '#')
+            return false;
+    }
     return trim(line).substr(0, DISABLE_MARKER_PREFIX.size()) == DISABLE_MARKER_PREFIX;
+}
+
+std::size_t count_line_feeds(std::string_view text)
+{
+    // memchr skips a line in a few wide steps; a byte-wise count is several times slower here.
+    std::size_t count = 0;
+    if (text.empty())
+        return count;
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    while ((at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)))) != nullptr) {
+        ++count;
+        ++at;
+    }
+    return count;
 }
 
 }  // namespace
@@ -25,27 +48,30 @@ std::vector<std::string_view> extract_hostnames(std::string_view line)
     return names;
 }
 
-Conflicts get_conflicts(std::string_view new_content, const std::vector<std::string_view>& existing_lines)
-{
-    // Names are hashed a batch ahead of their probes, so the table's memory loads overlap.
-    constexpr std::size_t BATCH = 32;
-    struct Name {
-        std::string_view text;
-        std::size_t hash = 0;
-    };
-    std::vector<Name> batch;
-    batch.reserve(BATCH * 2);
+namespace {
 
+// Names are hashed a batch ahead of their probes, so the table's memory loads overlap.
+constexpr std::size_t BATCH = 32;
+
+struct HashedName {
+    std::string_view text;
+    std::size_t hash = 0;
+};
+
+NameSet names_of_content(std::string_view content)
+{
+    std::vector<HashedName> batch;
+    batch.reserve(BATCH * 2);
     // Most lines name one host: the line count is a good first size for the set.
-    NameSet wanted(static_cast<std::size_t>(std::count(new_content.begin(), new_content.end(), '\n')) + 1);
+    NameSet names(count_line_feeds(content) + 1);
     const auto insert_batch = [&] {
-        for (const Name& name : batch)
-            wanted.prefetch(name.hash);
-        for (const Name& name : batch)
-            wanted.insert(name.text, name.hash);
+        for (const HashedName& name : batch)
+            names.prefetch(name.hash);
+        for (const HashedName& name : batch)
+            names.insert(name.text, name.hash);
         batch.clear();
     };
-    text_scan::for_each_line(new_content, [&](std::string_view line) {
+    text_scan::for_each_line(content, [&](std::string_view line) {
         text_scan::for_each_hostname(line, [&](std::string_view name) {
             batch.push_back({name, NameSet::hash_of(name)});
         });
@@ -53,26 +79,29 @@ Conflicts get_conflicts(std::string_view new_content, const std::vector<std::str
             insert_batch();
     });
     insert_batch();
+    return names;
+}
 
-    Conflicts::Builder conflicts(existing_lines);
-    if (wanted.empty())
-        return conflicts.finish();
-
+void collect_conflicts(const NameSet& wanted, const std::vector<std::string_view>& existing_lines,
+                       Conflicts::Builder& conflicts)
+{
     struct LineNames {
         std::size_t index = 0;
         std::size_t first = 0;  // range in batch
         std::size_t end = 0;
     };
+    std::vector<HashedName> batch;
+    batch.reserve(BATCH * 2);
     std::vector<LineNames> lines;
     lines.reserve(BATCH);
     std::vector<std::string_view> shared;
     const auto search_batch = [&] {
-        for (const Name& name : batch)
+        for (const HashedName& name : batch)
             wanted.prefetch(name.hash);
         for (const LineNames& line : lines) {
             shared.clear();
             for (std::size_t i = line.first; i < line.end; ++i) {
-                const Name& name = batch[i];
+                const HashedName& name = batch[i];
                 // A line names a handful of hosts: a linear check keeps each name once without a set.
                 if (wanted.contains(name.text, name.hash) &&
                     std::find(shared.begin(), shared.end(), name.text) == shared.end())
@@ -99,6 +128,18 @@ Conflicts get_conflicts(std::string_view new_content, const std::vector<std::str
             search_batch();
     }
     search_batch();
+}
+
+}  // namespace
+
+Conflicts get_conflicts(std::string_view new_content, const std::vector<std::string_view>& existing_lines)
+{
+    Conflicts::Builder conflicts(existing_lines);
+    {
+        const NameSet wanted = names_of_content(new_content);
+        if (!wanted.empty())
+            collect_conflicts(wanted, existing_lines, conflicts);
+    }  // the table is gone before the lines are copied, so the two never add up
     return conflicts.finish();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "huge_page_allocator.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -78,8 +80,8 @@ private:
         }
     }
 
-    std::vector<std::uint64_t> slots_;
-    std::vector<std::string_view> names_;
+    std::vector<std::uint64_t, HugePageAllocator<std::uint64_t>> slots_;
+    std::vector<std::string_view, HugePageAllocator<std::string_view>> names_;
 };
 
 }  // namespace corvane
