@@ -162,6 +162,25 @@ private slots:
         QCOMPARE(names_of(moved[2]), std::vector<std::string>{"c.test"});
     }
 
+    // Results of a few megabytes live in their own mappings; every line must still come back whole.
+    void a_block_list_against_itself_conflicts_on_every_line()
+    {
+        std::string list;
+        for (int n = 0; n < 100'000; ++n)
+            list += "0.0.0.0 ad-" + std::to_string(n) + ".tracker.example.com\n";
+        const std::vector<std::string_view> lines = split_lines(list);
+        const Conflicts conflicts = get_conflicts(list, lines);
+        QCOMPARE(conflicts.size(), lines.size() - 1);  // all but the empty line after the last feed
+        std::size_t checked = 0;
+        for (const Conflict conflict : conflicts) {
+            if (conflict.line() != lines[checked] || conflict.index() != checked || conflict.names().size() != 1 ||
+                conflict.names()[0] != lines[checked].substr(8))
+                QFAIL(qPrintable(QString("conflict %1 differs").arg(checked)));
+            ++checked;
+        }
+        QCOMPARE(checked, conflicts.size());
+    }
+
     void enabling_searches_base_and_other_enabled_profiles()
     {
         AppState state;
