@@ -6,6 +6,7 @@
 #include "helper_launcher.h"
 #include "local_socket.h"
 #include "protocol.h"
+#include "private_namespace.h"
 #include "writer_test_support.h"
 
 #include <QCoreApplication>
@@ -16,7 +17,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -35,46 +35,8 @@ const QString SOCKET = QString::fromUtf8(corvane::SOCKET_PATH.data(), corvane::S
 const QString HOSTS = QString::fromUtf8(corvane::HOSTS_FILE.data(), corvane::HOSTS_FILE.size());
 const QByteArray ORIGINAL_HOSTS = "127.0.0.1 localhost\n";
 
-QString mount_namespace(const char* pid)
-{
-    return QFileInfo(QString("/proc/%1/ns/mnt").arg(pid)).symLinkTarget();
-}
-
 // Empty when the test may run; otherwise why not.
 QString namespace_problem;
-
-void enter_private_namespace(char** argv)
-{
-    if (::geteuid() != 0) {
-        namespace_problem = "needs root to run the helper in a private mount namespace";
-        return;
-    }
-    if (std::getenv(NAMESPACE_MARK) == nullptr) {
-        ::setenv(NAMESPACE_MARK, "1", 1);
-        std::string self = corvane::writer::own_executable_path();
-        std::vector<char*> command = {const_cast<char*>("unshare"), const_cast<char*>("-m"),
-                                      const_cast<char*>("--propagation"), const_cast<char*>("private"),
-                                      self.data()};
-        for (char** arg = argv + 1; *arg != nullptr; ++arg)
-            command.push_back(*arg);
-        command.push_back(nullptr);
-        ::execvp("unshare", command.data());
-        std::perror("unshare");
-        std::exit(1);
-    }
-    // Never mount over the machine's own /tmp and /etc/hosts.
-    if (mount_namespace("self") == mount_namespace("1")) {
-        namespace_problem = "unshare did not give this test its own mount namespace";
-        return;
-    }
-    if (::mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") != 0) {
-        namespace_problem = QString("cannot mount a tmpfs on /tmp: ") + std::strerror(errno);
-        return;
-    }
-    test::write_file("/tmp/hosts-under-test", ORIGINAL_HOSTS);
-    if (::mount("/tmp/hosts-under-test", "/etc/hosts", nullptr, MS_BIND, nullptr) != 0)
-        namespace_problem = QString("cannot mount over /etc/hosts: ") + std::strerror(errno);
-}
 
 // Runs body in a child process with the given user id; returns its exit status.
 template <typename Body>
@@ -196,7 +158,7 @@ void HelperProcessTest::writesThroughTheMountedHostsFile()
     QVERIFY(helper->waitForFinished(10000));
     QCOMPARE(helper->exitCode(), 0);
     QVERIFY(!QFileInfo::exists(SOCKET));
-    QCOMPARE(test::read_file("/tmp/hosts-under-test"), QByteArray("__SHUTDOWN__\n"));
+    QCOMPARE(test::read_file(corvane::test::HOSTS_UNDER_TEST), QByteArray("__SHUTDOWN__\n"));
     QVERIFY(QDir("/etc").entryList({".corvane-hosts.*"}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
@@ -344,7 +306,8 @@ void HelperProcessTest::onlyTheExactFirstSwitchStartsTheHelper()
 
 int main(int argc, char** argv)
 {
-    enter_private_namespace(argv);
+    namespace_problem = QString::fromStdString(
+        corvane::test::enter_private_namespace(argv, NAMESPACE_MARK, ORIGINAL_HOSTS.toStdString()));
     QCoreApplication app(argc, argv);
     HelperProcessTest test;
     return QTest::qExec(&test, argc, argv);

@@ -1,12 +1,14 @@
 #include "private_namespace.h"
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -26,6 +28,38 @@ std::string own_path()
     char buffer[4096] = {};
     const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
     return length > 0 ? std::string(buffer, static_cast<std::size_t>(length)) : std::string();
+}
+
+std::string failure(const std::string& what)
+{
+    return what + ": " + std::strerror(errno);
+}
+
+// A fresh tmpfs on /tmp. A build tree under /tmp (a clone checked out there) would vanish behind it,
+// so the folder holding the test and the built programs is carried over to the same path.
+std::string mount_fresh_tmp(const std::string& keep)
+{
+    const bool under_tmp = keep.rfind("/tmp/", 0) == 0;
+    std::string staging = "/var/tmp/corvane-test-XXXXXX";
+    if (under_tmp) {
+        if (::mkdtemp(staging.data()) == nullptr)
+            return failure("cannot create " + staging);
+        if (::mount(keep.c_str(), staging.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0)
+            return failure("cannot bind " + keep);
+    }
+    if (::mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") != 0)
+        return failure("cannot mount a tmpfs on /tmp");
+    if (under_tmp) {
+        std::error_code error;
+        std::filesystem::create_directories(keep, error);
+        if (error)
+            return "cannot create " + keep + ": " + error.message();
+        if (::mount(staging.c_str(), keep.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0)
+            return failure("cannot carry " + keep + " over to the new /tmp");
+        ::umount2(staging.c_str(), MNT_DETACH);
+        ::rmdir(staging.c_str());
+    }
+    return {};
 }
 
 }  // namespace
@@ -50,8 +84,8 @@ std::string enter_private_namespace(char** argv, const char* mark, const std::st
     // Never mount over the machine's own /tmp and /etc/hosts.
     if (link_target("/proc/self/ns/mnt") == link_target("/proc/1/ns/mnt"))
         return "unshare did not give this program its own mount namespace";
-    if (::mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") != 0)
-        return std::string("cannot mount a tmpfs on /tmp: ") + std::strerror(errno);
+    if (std::string problem = mount_fresh_tmp(std::filesystem::path(own_path()).parent_path()); !problem.empty())
+        return problem;
     {
         std::ofstream file(HOSTS_UNDER_TEST, std::ios::binary | std::ios::trunc);
         file << hosts_text;
