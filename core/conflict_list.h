@@ -61,10 +61,10 @@ private:
     std::size_t end_;
 };
 
-// One conflicting line of a Conflicts; a view, valid while that result lives and is not added to.
+// One conflicting line of a Conflicts: a view, valid as long as that result exists and is not moved.
 class Conflict final {
 public:
-    std::size_t index() const;  // position in the searched list of lines
+    std::size_t index() const;      // position in the searched list of lines
     std::string_view line() const;  // the line, unchanged
     ConflictNames names() const;
 
