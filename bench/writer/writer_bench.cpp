@@ -5,13 +5,13 @@
 
 #include "helper_client.h"
 #include "helper_launcher.h"
+#include "private_namespace.h"
 #include "server.h"
 
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
 #include <sys/inotify.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,7 +19,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -53,41 +52,11 @@ const std::string& text()
     return block_list;
 }
 
-std::string link_target(const char* path)
-{
-    char buffer[256] = {};
-    const ssize_t length = ::readlink(path, buffer, sizeof buffer - 1);
-    return length > 0 ? std::string(buffer, static_cast<std::size_t>(length)) : std::string();
-}
-
 void prepare_namespace(char** argv)
 {
-    if (::geteuid() != 0) {
-        namespace_problem = "the real helper needs root and a private mount namespace";
-    } else if (std::getenv(NAMESPACE_MARK) == nullptr) {
-        ::setenv(NAMESPACE_MARK, "1", 1);
-        std::string self = own_executable_path();
-        std::vector<char*> command = {const_cast<char*>("unshare"), const_cast<char*>("-m"),
-                                      const_cast<char*>("--propagation"), const_cast<char*>("private"),
-                                      self.data()};
-        for (char** arg = argv + 1; *arg != nullptr; ++arg)
-            command.push_back(*arg);
-        command.push_back(nullptr);
-        ::execvp("unshare", command.data());
-        std::perror("unshare");
-        std::exit(1);
-    } else if (link_target("/proc/self/ns/mnt") == link_target("/proc/1/ns/mnt")) {
-        namespace_problem = "no private mount namespace";
-    } else if (::mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777") != 0) {
-        namespace_problem = std::string("cannot mount a tmpfs on /tmp: ") + std::strerror(errno);
-    }
+    namespace_problem = corvane::test::enter_private_namespace(argv, NAMESPACE_MARK, "127.0.0.1 localhost\n");
     ::mkdir(WORK_DIR.c_str(), 0700);
     std::ofstream(SOURCE_FILE, std::ios::binary) << text();
-    if (namespace_problem.empty()) {
-        std::ofstream(WORK_DIR + "/mounted-hosts") << "127.0.0.1 localhost\n";
-        if (::mount((WORK_DIR + "/mounted-hosts").c_str(), "/etc/hosts", nullptr, MS_BIND, nullptr) != 0)
-            namespace_problem = std::string("cannot mount over /etc/hosts: ") + std::strerror(errno);
-    }
 }
 
 // Blocks until inotify reports one event (the helper closed or renamed the file).
