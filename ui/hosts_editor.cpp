@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextBlock>
 
@@ -56,6 +57,19 @@ void HostsEditor::paintEvent(QPaintEvent* event)
     QPainter painter(viewport());
     painter.fillRect(cursor, QColor(theme::EDITOR_CURSOR));
     painted_cursor_ = cursor;
+}
+
+void HostsEditor::resizeEvent(QResizeEvent* event)
+{
+    // A width change makes the base class lay out every line again (hundreds of milliseconds and tens of
+    // megabytes on a large block list, at the first show and on every sash drag); without wrapping no
+    // line break depends on the width, so only the height is reported as changed.
+    if (lineWrapMode() == QPlainTextEdit::NoWrap && event->oldSize().width() != event->size().width()) {
+        QResizeEvent height_only(event->size(), QSize(event->size().width(), event->oldSize().height()));
+        QPlainTextEdit::resizeEvent(&height_only);
+        return;
+    }
+    QPlainTextEdit::resizeEvent(event);
 }
 
 void HostsEditor::focusInEvent(QFocusEvent* event)
