@@ -41,7 +41,13 @@ void App::select_profile(std::optional<std::string> profile_id)
 void App::render_local_hosts()
 {
     editor_header_->setText(QStringLiteral("正在编辑: 🖥️ Local Hosts (包含注入的配置)"));
-    text_->load(QString::fromStdString(state_.compose()));
+    // The composed UTF-8 text goes before the document is built, so the two are never held at once.
+    QString composed;
+    {
+        const std::string hosts_text = state_.compose();
+        composed = QString::fromStdString(hosts_text);
+    }
+    text_->load(composed);
 }
 
 void App::refresh_editor()
@@ -67,11 +73,11 @@ void App::save_current_to_memory()
     if (!initialized_ || ignore_modifications_ || !text_->document()->isModified())
         return;
     if (!state_.current_profile_id) {
-        state_.base_system_hosts = base_from_editor_text(text_->whole_text().toStdString());
+        state_.base_system_hosts = base_from_editor_text(text_->whole_text_utf8());
         return;
     }
     if (Profile* profile = state_.find_profile(*state_.current_profile_id))
-        set_profile_content(*profile, text_->whole_text().toStdString());
+        set_profile_content(*profile, text_->whole_text_utf8());
 }
 
 void App::on_text_modified(bool modified)

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QStringEncoder>
 #include <QTextBlock>
 
 namespace corvane::ui {
@@ -31,6 +32,22 @@ QString HostsEditor::whole_text() const
     QString text = document()->toRawText();
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     return text;
+}
+
+std::string HostsEditor::whole_text_utf8() const
+{
+    // Encoded a slice at a time straight into the result, so no whole UTF-8 copy is made besides it.
+    // The stateful encoder carries a surrogate pair cut by a slice's end over to the next slice.
+    constexpr qsizetype SLICE_CHARS = 64 * 1024;
+    const QString text = whole_text();
+    std::string utf8;
+    utf8.reserve(std::size_t(text.size()));
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    for (qsizetype start = 0; start < text.size(); start += SLICE_CHARS) {
+        const QByteArray bytes = encoder.encode(QStringView(text).mid(start, SLICE_CHARS));
+        utf8.append(bytes.constData(), std::size_t(bytes.size()));
+    }
+    return utf8;
 }
 
 void HostsEditor::load(const QString& text)

@@ -3,6 +3,8 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
+#include <string>
+
 namespace corvane::ui {
 
 // The editor's text area: no wrapping, no scroll bars, and a white insertion cursor over grey text
@@ -17,6 +19,8 @@ public:
 
     // The text exactly as shown: no-break spaces and line separators kept, no line feed added.
     QString whole_text() const;
+    // The same text as UTF-8, without a second whole copy on the way.
+    std::string whole_text_utf8() const;
 
     // Replaces the text and the undo history; the cursor ends after the text, the view shows its start.
     void load(const QString& text);
