@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QTextDocument>
 
+#include <utility>
+
 namespace corvane::ui {
 
 namespace {
@@ -47,7 +49,7 @@ void App::render_local_hosts()
         const std::string hosts_text = state_.compose();
         composed = QString::fromStdString(hosts_text);
     }
-    text_->load(composed);
+    text_->load(std::move(composed));
 }
 
 void App::refresh_editor()
@@ -82,7 +84,8 @@ void App::save_current_to_memory()
 
 void App::on_text_modified(bool modified)
 {
-    if (ignore_modifications_ || !modified)
+    // The later slices of a long load are the program's changes, like the load's first lines.
+    if (ignore_modifications_ || text_->appending() || !modified)
         return;
     set_status(QStringLiteral("Editing..."));
     save_job_.start();

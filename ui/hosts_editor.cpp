@@ -23,10 +23,34 @@ HostsEditor::HostsEditor(QWidget* parent) : QPlainTextEdit(parent)
         cursor_shown_ = !cursor_shown_;
         repaint_cursor_area();
     });
+    slice_timer_.setSingleShot(true);
+    slice_timer_.setInterval(0);
+    connect(&slice_timer_, &QTimer::timeout, this, [this] { append_slice(SLICE_LINES); });
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+        if (loading() && !appending_)
+            user_moved_cursor_ = true;
+    });
 }
 
-QString HostsEditor::whole_text() const
+namespace {
+
+// Where the text after `count` more lines from `from` starts, or the text's end.
+qsizetype after_lines(const QString& text, qsizetype from, int count)
 {
+    for (int line = 0; line < count; ++line) {
+        const qsizetype feed = text.indexOf(QLatin1Char('\n'), from);
+        if (feed < 0)
+            return text.size();
+        from = feed + 1;
+    }
+    return from;
+}
+
+}  // namespace
+
+QString HostsEditor::whole_text()
+{
+    finish_loading();
     // toPlainText() would turn no-break spaces into blanks and U+2028 into line feeds, changing
     // the user's lines behind their back; the raw text only separates blocks with U+2029.
     QString text = document()->toRawText();
@@ -34,7 +58,7 @@ QString HostsEditor::whole_text() const
     return text;
 }
 
-std::string HostsEditor::whole_text_utf8() const
+std::string HostsEditor::whole_text_utf8()
 {
     // Encoded a slice at a time straight into the result, so no whole UTF-8 copy is made besides it.
     // The stateful encoder carries a surrogate pair cut by a slice's end over to the next slice.
@@ -50,16 +74,96 @@ std::string HostsEditor::whole_text_utf8() const
     return utf8;
 }
 
-void HostsEditor::load(const QString& text)
+void HostsEditor::load(QString text)
 {
+    slice_timer_.stop();
+    pending_.clear();
+    pending_from_ = 0;
+
     // Through the document: the widget's own setPlainText does further work over the whole new
     // content (about a tenth of the CPU time of a 200,000-line load) that a plain view does not need.
     QTextDocument* doc = document();
-    doc->setPlainText(text);
+    const qsizetype first_end = after_lines(text, 0, FIRST_SLICE_LINES);
+    if (first_end >= text.size()) {
+        doc->setPlainText(text);
+        doc->clearUndoRedoStacks();
+        moveCursor(QTextCursor::End);
+        verticalScrollBar()->setValue(0);
+        horizontalScrollBar()->setValue(0);
+        return;
+    }
+
+    // Slices end after a line feed, so a carriage return and its line feed always arrive together
+    // and the blocks come out as one setPlainText of the whole text would make them.
+    doc->setPlainText(QStringView(text).first(first_end).toString());
     doc->clearUndoRedoStacks();
-    moveCursor(QTextCursor::End);
+    pending_ = std::move(text);
+    pending_from_ = first_end;
+    setTextCursor(QTextCursor(doc));
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
+    user_moved_cursor_ = false;
+    slice_timer_.start();
+}
+
+void HostsEditor::finish_loading()
+{
+    if (loading())
+        append_slice(-1);
+}
+
+void HostsEditor::append_slice(int max_lines)
+{
+    slice_timer_.stop();
+    const qsizetype end = max_lines < 0 ? pending_.size() : after_lines(pending_, pending_from_, max_lines);
+    QTextDocument* doc = document();
+    const bool user_modified = doc->isModified();
+    const QTextCursor user_cursor = textCursor();
+    const int user_anchor = user_cursor.anchor();
+    const int user_position = user_cursor.position();
+
+    appending_ = true;
+    // Unrecorded, so the user's undo can never take loaded text away (turning the history off also
+    // empties it, edits typed during the load included); the flag stays as the user left it.
+    doc->setUndoRedoEnabled(false);
+    QTextCursor appender(doc);
+    appender.movePosition(QTextCursor::End);
+    // A view into the pending text, not a copy of the slice; pending_ is not touched until it returns.
+    appender.insertText(QString::fromRawData(pending_.constData() + pending_from_, end - pending_from_));
+    doc->setUndoRedoEnabled(true);
+    if (!user_modified)
+        doc->setModified(false);
+    // A cursor standing at the end would be carried along by the insertion; the user put it there.
+    if (textCursor().anchor() != user_anchor || textCursor().position() != user_position) {
+        QTextCursor restored(doc);
+        restored.setPosition(user_anchor);
+        restored.setPosition(user_position, QTextCursor::KeepAnchor);
+        setTextCursor(restored);
+    }
+    appending_ = false;
+
+    pending_from_ = end;
+    if (pending_from_ < pending_.size()) {
+        slice_timer_.start();
+        return;
+    }
+    pending_ = QString();
+    pending_from_ = 0;
+    place_cursor_after_load();
+}
+
+void HostsEditor::place_cursor_after_load()
+{
+    if (user_moved_cursor_)
+        return;
+    // After the text, as a load in one step leaves it, without moving the view the user now sees.
+    const int vertical = verticalScrollBar()->value();
+    const int horizontal = horizontalScrollBar()->value();
+    appending_ = true;
+    moveCursor(QTextCursor::End);
+    appending_ = false;
+    verticalScrollBar()->setValue(vertical);
+    horizontalScrollBar()->setValue(horizontal);
 }
 
 void HostsEditor::paintEvent(QPaintEvent* event)

@@ -17,13 +17,26 @@ public:
 
     explicit HostsEditor(QWidget* parent = nullptr);
 
-    // The text exactly as shown: no-break spaces and line separators kept, no line feed added.
-    QString whole_text() const;
-    // The same text as UTF-8, without a second whole copy on the way.
-    std::string whole_text_utf8() const;
+    // Lines put in at once by a load; the view shows the text's start, so this is what the user sees first.
+    static constexpr int FIRST_SLICE_LINES = 2'000;
+    // Lines appended per turn of the event loop after that, a few tens of milliseconds each.
+    static constexpr int SLICE_LINES = 16'000;
 
-    // Replaces the text and the undo history; the cursor ends after the text, the view shows its start.
-    void load(const QString& text);
+    // The whole text exactly as shown: no-break spaces and line separators kept, no line feed added.
+    // A load still in progress is completed first, so a partial text is never handed out.
+    QString whole_text();
+    // The same text as UTF-8, without a second whole copy on the way.
+    std::string whole_text_utf8();
+
+    // Replaces the text and empties the undo history; the view shows the text's start and the cursor
+    // ends after the text. A long text comes in slices from the event loop after its first lines; a
+    // new load drops the slices of the one before.
+    void load(QString text);
+    // Appends whatever a load still holds back, at once.
+    void finish_loading();
+    bool loading() const { return slice_timer_.isActive(); }
+    // True only while a load appends a later slice: such changes are the program's, not the user's.
+    bool appending() const { return appending_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -34,10 +47,18 @@ protected:
 private:
     void repaint_cursor_area();
     void restart_blink();
+    void append_slice(int max_lines);
+    void place_cursor_after_load();
 
     QRect painted_cursor_;
     QTimer blink_;
     bool cursor_shown_ = true;
+
+    QString pending_;            // the text of a load in progress
+    qsizetype pending_from_ = 0;  // where its next slice starts
+    QTimer slice_timer_;
+    bool appending_ = false;
+    bool user_moved_cursor_ = false;
 };
 
 }  // namespace corvane::ui

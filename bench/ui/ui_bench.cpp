@@ -1,6 +1,7 @@
 // How the window copes with a 200,000-line profile (about 6 MB): selecting it, one keystroke in it,
 // the autosave up to the text having reached the helper, and the window process's peak memory.
 
+#include "hosts_editor.h"
 #include "memory_status.h"
 #include "window_fixture.h"
 
@@ -33,10 +34,22 @@ bool window_ready(benchmark::State& state)
     return true;
 }
 
+corvane::ui::HostsEditor& hosts_editor()
+{
+    return static_cast<corvane::ui::HostsEditor&>(window->editor());
+}
+
+void wait_for_full_load()
+{
+    while (hosts_editor().loading())
+        QCoreApplication::processEvents();
+}
+
 void show_large_profile_at_first_line()
 {
     if (!window->app().is_current(window->large_id()))
         window->app().select_profile(window->large_id());
+    wait_for_full_load();
     QPlainTextEdit& editor = window->editor();
     editor.activateWindow();
     editor.setFocus();
@@ -62,11 +75,18 @@ void report_memory(benchmark::State& state)
     state.counters["peak_rss_MB"] = double(corvane::bench::peak_rss_bytes()) / MB;
 }
 
+void check_large_profile_loaded(benchmark::State& state)
+{
+    const int expected_blocks = WindowFixture::BLOCK_LIST_LINES + 1;  // the final line feed opens one more
+    if (window->editor().blockCount() != expected_blocks)
+        state.SkipWithError("the editor does not hold the large profile");
+}
+
+// Until the first screenful is painted: what the user waits for after the click.
 void BM_SelectLargeProfile(benchmark::State& state)
 {
     if (!window_ready(state))
         return;
-    const int expected_blocks = WindowFixture::BLOCK_LIST_LINES + 1;  // the final line feed opens one more
     for (auto _ : state) {
         state.PauseTiming();
         window->app().select_profile(window->small_id());
@@ -74,13 +94,36 @@ void BM_SelectLargeProfile(benchmark::State& state)
         state.ResumeTiming();
 
         window->app().select_profile(window->large_id());
-        QCoreApplication::processEvents();
+        window->editor().viewport()->repaint();
+
+        state.PauseTiming();
+        wait_for_full_load();
+        state.ResumeTiming();
     }
-    if (window->editor().blockCount() != expected_blocks)
-        state.SkipWithError("the editor does not hold the large profile");
+    check_large_profile_loaded(state);
     report_memory(state);
 }
 BENCHMARK(BM_SelectLargeProfile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+// Until the last slice is in, the later ones appended from the event loop.
+void BM_SelectLargeProfileFullLoad(benchmark::State& state)
+{
+    if (!window_ready(state))
+        return;
+    for (auto _ : state) {
+        state.PauseTiming();
+        window->app().select_profile(window->small_id());
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+
+        window->app().select_profile(window->large_id());
+        window->editor().viewport()->repaint();
+        wait_for_full_load();
+    }
+    check_large_profile_loaded(state);
+    report_memory(state);
+}
+BENCHMARK(BM_SelectLargeProfileFullLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 void BM_KeystrokeInLargeProfile(benchmark::State& state)
 {

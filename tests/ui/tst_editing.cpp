@@ -1,6 +1,7 @@
 // The editor: what it shows, and when edits reach the store and the helper.
 #include "ui_test_support.h"
 
+#include "hosts_editor.h"
 #include "profile_item.h"
 
 #include <QElapsedTimer>
@@ -24,6 +25,29 @@ void start_with_two_profiles(AppFixture& fixture)
     fixture.start();
 }
 
+// Long enough to come into the editor in several slices.
+QString long_content()
+{
+    QString text;
+    const int lines = HostsEditor::FIRST_SLICE_LINES + 2 * HostsEditor::SLICE_LINES;
+    for (int n = 0; n < lines; ++n)
+        text += QStringLiteral("0.0.0.0 ad-%1.test\n").arg(n);
+    return text + QStringLiteral("0.0.0.0 last.test");
+}
+
+void start_with_a_long_profile(AppFixture& fixture, const QString& long_text)
+{
+    fixture.write_hosts(BASE);
+    fixture.write_store(store_json({{"id-a", "Dev", "10.0.0.1 api.test", true}, {"id-l", "Long", long_text, false}}));
+    fixture.start();
+    QTRY_COMPARE(fixture.status()->text(), QString::fromLatin1(App::READY_TEXT));
+}
+
+HostsEditor* editor_of(const AppFixture& fixture)
+{
+    return qobject_cast<HostsEditor*>(fixture.text());
+}
+
 }  // namespace
 
 class EditingTest final : public QObject {
@@ -39,6 +63,11 @@ private slots:
     void profile_content_is_saved_exactly();
     void selecting_the_current_item_keeps_its_edits();
     void undo_history_belongs_to_the_item_on_screen();
+    void long_profile_first_keystroke_saves_once_data();
+    void long_profile_first_keystroke_saves_once();
+    void long_profile_is_read_whole_during_its_load_data();
+    void long_profile_is_read_whole_during_its_load();
+    void leaving_a_long_profile_drops_its_load();
 };
 
 void EditingTest::start_shows_local_hosts_and_saves_nothing()
@@ -226,6 +255,96 @@ void EditingTest::undo_history_belongs_to_the_item_on_screen()
     QVERIFY(!fixture.text()->document()->isUndoAvailable());
     QTest::keyClick(fixture.text(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(fixture.text()->toPlainText(), QStringLiteral("10.0.0.2 web.test\n"));
+}
+
+void EditingTest::long_profile_first_keystroke_saves_once_data()
+{
+    QTest::addColumn<bool>("during_load");
+    QTest::addRow("typed while the later lines come in") << true;
+    QTest::addRow("typed after the load") << false;
+}
+
+void EditingTest::long_profile_first_keystroke_saves_once()
+{
+    QFETCH(bool, during_load);
+    AppFixture fixture;
+    fixture.save_delay_ms = 300;
+    const QString long_text = long_content();
+    start_with_a_long_profile(fixture, long_text);
+    fixture.click_label(1);
+    HostsEditor* editor = editor_of(fixture);
+    QVERIFY(editor->loading());
+    if (!during_load) {
+        // The program's slices are not edits.
+        QTRY_VERIFY(!editor->loading());
+        QVERIFY(!editor->document()->isModified());
+        QVERIFY(!fixture.app().save_pending());
+        QCOMPARE(fixture.status()->text(), QString::fromLatin1(App::READY_TEXT));
+    }
+
+    editor->setTextCursor(QTextCursor(editor->document()));
+    fixture.type_here(QStringLiteral("#"));
+    QVERIFY(editor->loading() == during_load);
+    QCOMPARE(fixture.status()->text(), QStringLiteral("Editing..."));
+    QVERIFY(fixture.app().save_pending());
+
+    QTRY_COMPARE(fixture.helper.messages().size(), 1);
+    fixture.helper.settle();
+    QCOMPARE(fixture.helper.messages().size(), 1);
+    QCOMPARE(QString::fromStdString(std::string(profile_content(fixture.app().state().profiles.at(1)))),
+             QStringLiteral("#") + long_text);
+}
+
+void EditingTest::long_profile_is_read_whole_during_its_load_data()
+{
+    QTest::addColumn<QString>("reader");
+    QTest::addRow("save") << QStringLiteral("save");
+    QTest::addRow("close") << QStringLiteral("close");
+    QTest::addRow("switch") << QStringLiteral("switch");
+}
+
+void EditingTest::long_profile_is_read_whole_during_its_load()
+{
+    QFETCH(QString, reader);
+    AppFixture fixture;
+    const QString long_text = long_content();
+    start_with_a_long_profile(fixture, long_text);
+    fixture.click_label(1);
+    HostsEditor* editor = editor_of(fixture);
+    editor->setTextCursor(QTextCursor(editor->document()));
+    fixture.type_here(QStringLiteral("#"));
+    QVERIFY(editor->loading());
+
+    if (reader == QLatin1String("save"))
+        fixture.app().trigger_save();
+    else if (reader == QLatin1String("close"))
+        fixture.app().on_close();
+    else
+        fixture.click_label(0);
+
+    const QString expected = QStringLiteral("#") + long_text;
+    QCOMPARE(QString::fromStdString(std::string(profile_content(fixture.app().state().profiles.at(1)))), expected);
+    if (reader != QLatin1String("switch"))
+        QVERIFY(QString::fromUtf8(fixture.store_bytes()).contains(QStringLiteral("#0.0.0.0 ad-0.test")));
+    QVERIFY(QString::fromUtf8(fixture.store_bytes()).contains(QStringLiteral("0.0.0.0 last.test")));
+}
+
+void EditingTest::leaving_a_long_profile_drops_its_load()
+{
+    AppFixture fixture;
+    start_with_a_long_profile(fixture, long_content());
+    const QByteArray store = fixture.store_bytes();
+    fixture.click_label(1);
+    QVERIFY(editor_of(fixture)->loading());
+    fixture.click_label(0);
+
+    QVERIFY(!editor_of(fixture)->loading());
+    QTest::qWait(0);
+    QCoreApplication::processEvents();
+    QCOMPARE(fixture.text()->toPlainText(), QStringLiteral("10.0.0.1 api.test"));
+    QVERIFY(!fixture.text()->document()->isModified());
+    QVERIFY(!fixture.app().save_pending());
+    QCOMPARE(fixture.store_bytes(), store);
 }
 
 QTEST_MAIN(EditingTest)
