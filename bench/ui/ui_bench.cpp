@@ -22,6 +22,7 @@ namespace {
 WindowFixture* window = nullptr;
 std::size_t rss_before_window = 0;
 std::size_t peak_after_start = 0;
+std::size_t rss_after_start = 0;
 
 constexpr double MB = 1024.0 * 1024.0;
 
@@ -182,6 +183,7 @@ void BM_PeakMemory(benchmark::State& state)
     state.counters["text_MB"] = text_bytes / MB;
     state.counters["rss_before_window_MB"] = double(rss_before_window) / MB;
     state.counters["peak_after_start_MB"] = double(peak_after_start) / MB;
+    state.counters["rss_after_start_MB"] = double(rss_after_start) / MB;
     state.counters["peak_rss_MB"] = double(peak) / MB;
     state.counters["peak_per_text"] = double(peak) / text_bytes;
     state.counters["window_share_per_text"] = double(peak - rss_before_window) / text_bytes;
@@ -227,6 +229,7 @@ int main(int argc, char** argv)
     auto fixture = std::make_unique<WindowFixture>();
     window = fixture.get();
     peak_after_start = corvane::bench::peak_rss_bytes();
+    rss_after_start = corvane::bench::current_rss_bytes();
     if (!fixture->problem().empty())
         std::fprintf(stderr, "corvane_ui_bench: %s\n", fixture->problem().c_str());
 

@@ -1,5 +1,6 @@
 #include "window_fixture.h"
 
+#include "hosts_editor.h"
 #include "profile.h"
 #include "profile_store.h"
 
@@ -84,8 +85,13 @@ WindowFixture::WindowFixture()
         return;
     }
     editor_ = root_->findChild<QPlainTextEdit*>(QStringLiteral("text"));
-    if (editor_ == nullptr)
+    if (editor_ == nullptr) {
         problem_ = "the window has no editor named \"text\"";
+        return;
+    }
+    // The Local Hosts view holds the enabled block list; start-up ends with its last slice in.
+    while (static_cast<ui::HostsEditor*>(editor_)->loading())
+        QCoreApplication::processEvents();
 }
 
 WindowFixture::~WindowFixture()
