@@ -123,7 +123,8 @@ void HostsEditorTest::reading_the_text_completes_the_load()
     const QString text = long_text();
     editor.load(text);
     QVERIFY(editor.loading());
-    QCOMPARE(QString::fromStdString(editor.whole_text_utf8()), QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    const QString expected = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    QCOMPARE(QString::fromStdString(editor.whole_text_utf8()), expected);
     QVERIFY(!editor.loading());
     QCOMPARE(editor.textCursor().position(), editor.document()->characterCount() - 1);
 }
