@@ -26,18 +26,7 @@ void App::select_profile(std::optional<std::string> profile_id)
     save_current_to_memory();
     state_.current_profile_id = std::move(profile_id);
     refresh_sidebar();
-
-    ignore_modifications_ = true;
-    if (!state_.current_profile_id) {
-        render_local_hosts();
-    } else if (const Profile* profile = state_.find_profile(*state_.current_profile_id)) {
-        editor_header_->setText(profile_header(*profile));
-        text_->load(to_qstring(profile_content(*profile)));
-    } else {
-        text_->load(QString());
-    }
-    text_->document()->setModified(false);
-    ignore_modifications_ = false;
+    refresh_editor();
 }
 
 void App::render_local_hosts()
