@@ -2,7 +2,7 @@
 // the autosave up to the text having reached the helper, and the window process's peak memory.
 
 #include "hosts_editor.h"
-#include "memory_status.h"
+#include "memory_probe.h"
 #include "window_fixture.h"
 
 #include <benchmark/benchmark.h>
