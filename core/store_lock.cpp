@@ -1,0 +1,68 @@
+#include "store_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+
+namespace corvane {
+
+StoreLock::~StoreLock()
+{
+    release();
+}
+
+StoreLock::StoreLock(StoreLock&& other) noexcept : fd_(other.fd_)
+{
+    other.fd_ = -1;
+}
+
+StoreLock& StoreLock::operator=(StoreLock&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+void StoreLock::release()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);  // closing the last descriptor drops the flock
+        fd_ = -1;
+    }
+}
+
+Status StoreLock::acquire(const std::string& store_path, StoreLock& lock, std::chrono::milliseconds wait)
+{
+    lock.release();
+    const std::string path = lock_path(store_path);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return Status::failure(errno_description(errno, path));
+
+    // Polling with a non-blocking try keeps the wait bounded: a stuck holder must not freeze the window.
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            lock.fd_ = fd;
+            return Status::success();
+        }
+        const int error = errno;
+        if (error != EWOULDBLOCK && error != EINTR) {
+            ::close(fd);
+            return Status::failure(errno_description(error, path));
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::close(fd);
+            return Status::failure("the profile store is locked by another program (" + path + ")");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+}  // namespace corvane
