@@ -1,11 +1,15 @@
-// Entry point: creates the data folder, then runs either the privileged writer helper or the window.
+// Entry point: answers --help and --version, creates the data folder, then runs either the privileged
+// writer helper or the window.
 
+#include "command_line.h"
 #include "constants.h"
+#include "display_check.h"
 #include "helper_launcher.h"
 #include "protocol.h"
 #include "server.h"
 #include "status.h"
 #include "window_module.h"
+#include "window_module_location.h"
 
 #include <dlfcn.h>
 
@@ -30,12 +34,14 @@ bool create_data_folder()
     return false;
 }
 
-// The window lives in a module beside the executable, so the helper mode never maps the GUI stack.
+// The window lives in a module, so the helper mode never maps the GUI stack. Installed, the module sits
+// in the library folder at a path relative to the executable's that is fixed at build time; in the
+// build tree it sits beside the executable.
 int run_window_module(int argc, char** argv)
 {
-    const std::filesystem::path module_path = std::filesystem::path(corvane::writer::own_executable_path())
-                                                  .parent_path() /
-                                              ("libcorvane_window" CORVANE_MODULE_SUFFIX);
+    const std::filesystem::path module_path =
+        corvane::find_window_module(corvane::writer::own_executable_path(), CORVANE_MODULE_RELATIVE_DIR,
+                                    "libcorvane_window" CORVANE_MODULE_SUFFIX);
     void* module = dlopen(module_path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
         std::fprintf(stderr, "Corvane: cannot load the window module: %s\n", dlerror());
@@ -53,9 +59,26 @@ int run_window_module(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    const corvane::RunMode mode = corvane::choose_run_mode(argc, argv, corvane::writer::SERVER_SWITCH);
+    // Neither answer needs the data folder, and asking for help must leave nothing behind.
+    if (mode == corvane::RunMode::help) {
+        std::fputs(corvane::help_text().c_str(), stdout);
+        return 0;
+    }
+    if (mode == corvane::RunMode::version) {
+        std::puts("corvane " CORVANE_VERSION);
+        return 0;
+    }
+
     if (!create_data_folder())
         return 1;
-    if (argc > 1 && argv[1] == corvane::writer::SERVER_SWITCH)
+    if (mode == corvane::RunMode::server)
         return corvane::writer::run_server(std::vector<std::string>(argv + 2, argv + argc));
+    if (!corvane::display_available()) {
+        std::fputs("Corvane: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+                   "start it from a desktop session, or see corvane --help\n",
+                   stderr);
+        return 1;
+    }
     return run_window_module(argc, argv);
 }

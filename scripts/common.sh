@@ -9,6 +9,12 @@ BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev nlohmann-json3-dev libben
 RUNTIME_PACKAGES=(pkexec fonts-noto-color-emoji fonts-noto-cjk fonts-dejavu-core)
 # The tests also use a private mount namespace (util-linux) and a virtual display for the screenshot.
 TEST_PACKAGES=(util-linux xvfb xauth procps)
+# The packaging tests validate the desktop entry, the AppStream metainfo, the polkit action and the man page.
+TEST_PACKAGES+=(desktop-file-utils appstream libxml2-utils groff-base)
+# The Debian package: dpkg-shlibdeps finds the libraries the programs need.
+PACKAGE_PACKAGES=(dpkg-dev file)
+# The PNG icons rendered from the SVG by scripts/render_icons.sh (packaging/CMakeLists.txt installs them).
+ICON_SIZES=(16 22 24 32 48 64 128 256 512)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then
@@ -33,7 +39,8 @@ install_packages() {
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# Extra arguments go to the configure step and win over the defaults.
 build_project() {
-    cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
     cmake --build "$BUILD_DIR" --parallel "$(nproc)"
 }

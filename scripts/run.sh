@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Sets up what is missing, builds, and starts the Corvane window.
+# Sets up what is missing, builds the program alone (no tests, no benchmarks) and starts the window.
+# It has its own build folder, so it never rebuilds what the test command built, nor the reverse.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+BUILD_DIR="${CORVANE_RUN_BUILD_DIR:-$ROOT/build-run}"
 install_packages "${BUILD_PACKAGES[@]}" "${RUNTIME_PACKAGES[@]}"
-build_project
+build_project -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_TESTS=OFF -DCORVANE_BUILD_BENCH=OFF
 exec "$BUILD_DIR/bin/corvane" "$@"

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace corvane {
+
+// Whether the window has a display to open on. Qt aborts when it finds none, so the entry point asks
+// first and leaves with one line instead. A platform chosen through QT_QPA_PLATFORM (offscreen,
+// vnc, ...) counts as a display.
+bool display_available();
+
+}  // namespace corvane

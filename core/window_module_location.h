@@ -1,0 +1,19 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+namespace corvane {
+
+// Where the entry point looks for the window module, in order: the installed place, given as a path
+// relative to the executable's folder, then beside the executable (the build tree).
+std::vector<std::filesystem::path> window_module_candidates(const std::filesystem::path& executable,
+                                                            std::string_view relative_module_dir,
+                                                            std::string_view module_file_name);
+
+// The first candidate that exists, or the installed place when none does (so the load error names it).
+std::filesystem::path find_window_module(const std::filesystem::path& executable, std::string_view relative_module_dir,
+                                         std::string_view module_file_name);
+
+}  // namespace corvane
