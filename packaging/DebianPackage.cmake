@@ -7,12 +7,13 @@ set(CPACK_PACKAGE_CONTACT "Corvane maintainers <maintainers@users.noreply.c-seed
     CACHE STRING "Maintainer field of the Debian package")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "manage /etc/hosts through named host profiles")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Corvane keeps named host profiles, blocks of hosts-file lines that you write in its editor
-and switch on and off with a check box. It writes your own lines to /etc/hosts followed by one
-managed block holding every enabled profile, comments out conflicting lines when a profile is
-switched on and restores them when it is switched off, and saves automatically as you type.
-The window runs as the user; a small helper started once through pkexec is the only process
-that writes the system file.")
+    "Corvane keeps named host profiles: blocks of hosts-file lines that you
+write in its editor and switch on and off with a check box. It writes your
+own lines to /etc/hosts followed by one managed block holding every enabled
+profile, comments out conflicting lines when a profile is switched on and
+restores them when it is switched off, and saves automatically as you type.
+The window runs as the user; a small helper started once through pkexec is
+the only process that writes the system file.")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 # The same prefix the polkit action and the module path were computed for.
 set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
