@@ -10,5 +10,23 @@ build_project -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_TESTS=OFF -DCORVANE_BUI
 rm -f "$BUILD_DIR"/corvane_*.deb
 (cd "$BUILD_DIR" && cpack -G DEB >/dev/null)
 package=$(ls "$BUILD_DIR"/corvane_*.deb)
+
+# Every file a desktop looks for, at its standard place.
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+contents=$(dpkg-deb -c "$package" | awk '{print $NF}')
+missing=0
+for path in usr/bin/corvane "usr/lib/$multiarch/corvane/libcorvane_window.so" \
+    usr/share/applications/io.github.corvane.Corvane.desktop \
+    usr/share/metainfo/io.github.corvane.Corvane.metainfo.xml \
+    usr/share/icons/hicolor/scalable/apps/io.github.corvane.Corvane.svg \
+    usr/share/polkit-1/actions/io.github.corvane.Corvane.policy usr/share/man/man1/corvane.1.gz; do
+    grep -qx "\./$path" <<<"$contents" || { echo "package.sh: $path is missing from $package" >&2; missing=1; }
+done
+for size in "${ICON_SIZES[@]}"; do
+    path="usr/share/icons/hicolor/${size}x${size}/apps/io.github.corvane.Corvane.png"
+    grep -qx "\./$path" <<<"$contents" || { echo "package.sh: $path is missing from $package" >&2; missing=1; }
+done
+[ "$missing" -eq 0 ] || exit 1
+
 echo "built $package"
 echo "install it with: sudo apt-get install $package"
