@@ -39,6 +39,13 @@ const std::string STAGING_CONTENT = "10.0.0.2 api.test web.test\n";
 
 QString namespace_problem;
 
+// A macro, since QSKIP must return from the test function itself: these tests write /etc/hosts.
+#define NEED_NAMESPACE()                                                                                     \
+    do {                                                                                                       \
+        if (!namespace_problem.isEmpty())                                                                      \
+            QSKIP(qPrintable("writes /etc/hosts: " + namespace_problem));                                     \
+    } while (false)
+
 Profile fixed_profile(const char* id, std::string name, std::string content, bool checked = false)
 {
     Profile p = make_profile(std::move(name), std::move(content));
@@ -102,7 +109,6 @@ private slots:
     void syncGoesThroughARunningHelper();
 
 private:
-    void need_namespace();
     Run run(const QStringList& args, const QByteArray& input = {});
     QString store_path() const { return home_->filePath(".local/share/Corvane/data.json"); }
     void write_store(const ProfileList& profiles);
@@ -125,12 +131,6 @@ void CorvanectlTest::init()
 void CorvanectlTest::cleanup()
 {
     home_.reset();
-}
-
-void CorvanectlTest::need_namespace()
-{
-    if (!namespace_problem.isEmpty())
-        QSKIP(qPrintable("writes /etc/hosts: " + namespace_problem));
 }
 
 Run CorvanectlTest::run(const QStringList& args, const QByteArray& input)
@@ -404,7 +404,7 @@ void CorvanectlTest::damagedStoreIsNeverWrittenOver()
 
 void CorvanectlTest::enableWithoutConflictsWritesTheHostsFile()
 {
-    need_namespace();
+    NEED_NAMESPACE();
     const Run result = run({"enable", "Twin", "--json"});  // --json is not an enable option
     QCOMPARE(result.code, 2);
     QCOMPARE(run({"enable", TWIN_A_ID}).code, 0);
@@ -419,7 +419,7 @@ void CorvanectlTest::enableWithoutConflictsWritesTheHostsFile()
 
 void CorvanectlTest::conflictRefusedLeavesBothFilesByteIdentical()
 {
-    need_namespace();
+    NEED_NAMESPACE();
     QCOMPARE(run({"enable", "Dev"}).code, 0);
     const QByteArray store = read_file(store_path());
     const QByteArray hosts = read_file(HOSTS);
@@ -438,7 +438,7 @@ void CorvanectlTest::conflictRefusedLeavesBothFilesByteIdentical()
 
 void CorvanectlTest::yesSwitchesConflictsOffAndDisableBringsThemBack()
 {
-    need_namespace();
+    NEED_NAMESPACE();
     QCOMPARE(run({"enable", "Dev"}).code, 0);
     const QByteArray store = read_file(store_path());
     const QByteArray hosts = read_file(HOSTS);
@@ -458,7 +458,7 @@ void CorvanectlTest::yesSwitchesConflictsOffAndDisableBringsThemBack()
 
 void CorvanectlTest::toggleSwitchesBackAndForth()
 {
-    need_namespace();
+    NEED_NAMESPACE();
     QCOMPARE(run({"toggle", "Dev"}).code, 0);
     QVERIFY(profile_checked(load_store()[0]));
     QVERIFY(read_file(HOSTS).contains("# [Profile: Dev]"));
@@ -469,7 +469,7 @@ void CorvanectlTest::toggleSwitchesBackAndForth()
 
 void CorvanectlTest::setOfAnEnabledProfileReachesTheHostsFile()
 {
-    need_namespace();
+    NEED_NAMESPACE();
     QCOMPARE(run({"enable", TWIN_B_ID}).code, 0);
     QCOMPARE(run({"set", TWIN_B_ID, "-"}, "10.0.0.88 twin.test\n").code, 0);
     QVERIFY(read_file(HOSTS).contains("# [Profile: Twin]\n10.0.0.88 twin.test\n#\n"));
@@ -477,7 +477,7 @@ void CorvanectlTest::setOfAnEnabledProfileReachesTheHostsFile()
 
 void CorvanectlTest::renameCarriesMarkersInTheHostsFile()
 {
-    need_namespace();
+    NEED_NAMESPACE();
     QCOMPARE(run({"enable", "Staging", "--yes"}).code, 0);
     QCOMPARE(run({"rename", "Staging", "QA"}).code, 0);
     const QByteArray hosts = read_file(HOSTS);
@@ -503,7 +503,7 @@ void CorvanectlTest::removeEnabledKeepsOrDropsItsLines()
 {
     QFETCH(bool, yes);
     QFETCH(QByteArray, hosts);
-    need_namespace();
+    NEED_NAMESPACE();
     QCOMPARE(run({"enable", "Staging", "--yes"}).code, 0);
     QStringList args{"remove", "Staging"};
     if (yes)
@@ -517,7 +517,7 @@ void CorvanectlTest::removeEnabledKeepsOrDropsItsLines()
 
 void CorvanectlTest::applyRewritesAStrayHostsFile()
 {
-    need_namespace();
+    NEED_NAMESPACE();
     ProfileList profiles = fixture();
     set_profile_checked(profiles[1], true);
     write_store(profiles);
@@ -530,7 +530,7 @@ void CorvanectlTest::applyRewritesAStrayHostsFile()
 
 void CorvanectlTest::statusTellsWhatDiffers()
 {
-    need_namespace();
+    NEED_NAMESPACE();
     Run status = run({"status"});
     QCOMPARE(status.code, 0);
     QVERIFY(status.out.contains("Helper: not running ([Errno 2]"));
@@ -563,7 +563,7 @@ void CorvanectlTest::statusTellsWhatDiffers()
 
 void CorvanectlTest::lookupTellsWhichLineAnswers()
 {
-    need_namespace();
+    NEED_NAMESPACE();
     QCOMPARE(run({"enable", "Dev"}).code, 0);
     QCOMPARE(run({"enable", "Staging", "--yes"}).code, 0);
     // 1 localhost, 2 marked web.test, 3 empty, 4 begin, 5 notice, 6 [Dev], 7 comment, 8 marked api.test,
@@ -601,7 +601,7 @@ void CorvanectlTest::lookupTellsWhichLineAnswers()
 
 void CorvanectlTest::syncGoesThroughARunningHelper()
 {
-    need_namespace();
+    NEED_NAMESPACE();
     QProcess helper;
     helper.start(CORVANE_EXECUTABLE, {"--server", "0"});
     QVERIFY(helper.waitForStarted());
