@@ -21,6 +21,8 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 using namespace corvane;
 
 namespace {
@@ -107,6 +109,7 @@ private slots:
     void statusTellsWhatDiffers();
     void lookupTellsWhichLineAnswers();
     void syncGoesThroughARunningHelper();
+    void userWithoutAnInstalledHelperIsToldTheChangeWasSaved();
 
 private:
     Run run(const QStringList& args, const QByteArray& input = {});
@@ -617,6 +620,42 @@ void CorvanectlTest::syncGoesThroughARunningHelper()
     QTRY_COMPARE(read_file(HOSTS), ORIGINAL_HOSTS);
     helper.kill();
     helper.waitForFinished();
+}
+
+// A user's corvanectl with no helper running and no root-owned corvane beside it (a build tree)
+// must neither ask root to run anything nor claim success: the store keeps the change, and the line
+// on standard error says so and what is missing.
+void CorvanectlTest::userWithoutAnInstalledHelperIsToldTheChangeWasSaved()
+{
+    NEED_NAMESPACE();
+    constexpr uid_t USER = 65534;
+    const QString tree = home_->filePath("build/bin");
+    QVERIFY(QDir().mkpath(tree));
+    const QString program = tree + "/corvanectl";
+    QVERIFY(QFile::copy(CORVANECTL_EXECUTABLE, program));
+    for (const QString& path : {home_->path(), home_->filePath("build"), tree, program,
+                                QFileInfo(store_path()).path(), QFileInfo(store_path()).path() + "/..",
+                                QFileInfo(store_path()).path() + "/../..", store_path()})
+        QCOMPARE(::chown(QFile::encodeName(path).constData(), USER, USER), 0);
+
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home_->path());
+    env.remove("XDG_DATA_HOME");
+    process.setProcessEnvironment(env);
+    process.setChildProcessModifier([] {
+        if (::setgid(USER) != 0 || ::setuid(USER) != 0)
+            ::_exit(100);
+    });
+    process.start(program, {"enable", "Dev"});
+    QVERIFY(process.waitForFinished(30000));
+    const QByteArray err = process.readAllStandardError();
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY2(err.startsWith("corvanectl: the change was saved, but /etc/hosts was not written: "), err.constData());
+    QVERIFY2(err.contains("no installed Corvane helper"), err.constData());
+    QCOMPARE(err.count('\n'), 1);
+    QVERIFY(profile_checked(load_store()[0]));
+    QCOMPARE(read_file(HOSTS), ORIGINAL_HOSTS);
 }
 
 int main(int argc, char** argv)
