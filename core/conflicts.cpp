@@ -153,14 +153,40 @@ EnableConflicts find_enable_conflicts(std::string_view base_system_hosts, const 
     const std::string_view content = profile_content(enabling);
     const std::string_view id = profile_id(enabling);
 
-    found.base = get_conflicts(content, split_lines(base_system_hosts));
+    std::vector<std::size_t> others;
     for (std::size_t i = 0; i < profiles.size(); ++i) {
         const Profile& other = profiles[i];
-        if (i == enabling_index || profile_id(other) == id || !profile_checked(other))
-            continue;
-        Conflicts conflicts = get_conflicts(content, split_lines(profile_content(other)));
+        if (i != enabling_index && profile_id(other) != id && profile_checked(other))
+            others.push_back(i);
+    }
+    // Every searched text is split before any builder refers to its lines, so none of them moves.
+    const std::vector<std::string_view> base_lines = split_lines(base_system_hosts);
+    std::vector<std::vector<std::string_view>> other_lines;
+    other_lines.reserve(others.size());
+    for (const std::size_t i : others)
+        other_lines.push_back(split_lines(profile_content(profiles[i])));
+
+    Conflicts::Builder base_conflicts(base_lines);
+    std::vector<Conflicts::Builder> other_conflicts;
+    other_conflicts.reserve(others.size());
+    for (const std::vector<std::string_view>& lines : other_lines)
+        other_conflicts.emplace_back(lines);
+    {
+        // One name table for every text searched: a block list's table takes far longer to build
+        // than the few lines of each other profile take to search.
+        const NameSet wanted = names_of_content(content);
+        if (!wanted.empty()) {
+            collect_conflicts(wanted, base_lines, base_conflicts);
+            for (std::size_t k = 0; k < others.size(); ++k)
+                collect_conflicts(wanted, other_lines[k], other_conflicts[k]);
+        }
+    }  // as in get_conflicts, the table is gone before the lines are copied
+
+    found.base = base_conflicts.finish();
+    for (std::size_t k = 0; k < others.size(); ++k) {
+        Conflicts conflicts = other_conflicts[k].finish();
         if (!conflicts.empty())
-            found.profiles.push_back(ProfileConflicts{i, std::move(conflicts)});
+            found.profiles.push_back(ProfileConflicts{others[k], std::move(conflicts)});
     }
     return found;
 }

@@ -15,11 +15,11 @@ package=$(ls "$BUILD_DIR"/corvane_*.deb)
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 contents=$(dpkg-deb -c "$package" | awk '{print $NF}')
 missing=0
-for path in usr/bin/corvane "usr/lib/$multiarch/corvane/libcorvane_window.so" \
+for path in usr/bin/corvane usr/bin/corvanectl "usr/lib/$multiarch/corvane/libcorvane_window.so" \
     usr/share/applications/io.github.corvane.Corvane.desktop \
     usr/share/metainfo/io.github.corvane.Corvane.metainfo.xml \
     usr/share/icons/hicolor/scalable/apps/io.github.corvane.Corvane.svg \
-    usr/share/polkit-1/actions/io.github.corvane.Corvane.policy usr/share/man/man1/corvane.1.gz; do
+    usr/share/polkit-1/actions/io.github.corvane.Corvane.policy usr/share/man/man1/corvane.1.gz usr/share/man/man1/corvanectl.1.gz; do
     grep -qx "\./$path" <<<"$contents" || { echo "package.sh: $path is missing from $package" >&2; missing=1; }
 done
 for size in "${ICON_SIZES[@]}"; do

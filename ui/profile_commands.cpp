@@ -2,6 +2,7 @@
 #include "app.h"
 #include "dialogs.h"
 #include "profile_item.h"
+#include "profile_switch.h"
 #include "text.h"
 #include "qt_text.h"
 
@@ -47,7 +48,6 @@ void ProfileItem::on_check()
     app_.save_current_to_memory();
     AppState& state = app_.state();
     const bool enabling = cb_->isChecked();
-    const std::string name(profile_name(state.profiles[profile_index_]));
 
     if (enabling) {
         const EnableConflicts conflicts = state.enable_conflicts(profile_index_);
@@ -57,12 +57,11 @@ void ProfileItem::on_check()
                 cb_->setChecked(false);
                 return;
             }
-            state.apply_disable_markers(name, conflicts);
         }
+        enable_profile(state, profile_index_, conflicts);
     } else {
-        state.cleanup_markers(name);
+        disable_profile(state, profile_index_);
     }
-    set_profile_checked(state.profiles[profile_index_], enabling);
 
     app_.save_data();
     app_.compile_and_sync();

@@ -26,6 +26,7 @@ expect() {
 
 expect "$root/$bindir/corvane"
 [ -x "$root/$bindir/corvane" ] || fail "corvane is not executable"
+expect "$root/$bindir/corvanectl"
 expect "$root/$moduledir/libcorvane_window$suffix"
 # The path the executable tries first must be the place the module was installed to.
 [ "$(realpath -m "$root/$bindir/$module_relative")" = "$(realpath -m "$root/$moduledir")" ] ||

@@ -1,0 +1,168 @@
+// `corvanectl toggle` of a 200,000-line block list, end to end: from starting the process to the new
+// /etc/hosts on disk. As root, in a private mount namespace (a tmpfs on /tmp, a throw-away file over
+// /etc/hosts), on the store the core benchmarks use: the block list and fifty small profiles.
+// Without a helper corvanectl writes the file itself and ends once it is synced to disk; through the
+// helper the time runs until the helper has closed the rewritten file.
+
+#include "block_list_fixture.h"
+#include "helper_client.h"
+#include "hosts_document.h"
+#include "private_namespace.h"
+#include "profile_store.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* NAMESPACE_MARK = "CORVANE_CLI_BENCH_NAMESPACE";
+const std::string HOME = "/tmp/corvane-cli-bench";
+std::string namespace_problem;
+
+// Runs a program to its end; its exit status, or -1. The child's processor time goes to *cpu_ms.
+int run(std::vector<std::string> words, double* cpu_ms = nullptr)
+{
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = -1;
+    const int error = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0)
+        return -1;
+    int status = 0;
+    rusage usage {};
+    while (::wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    if (cpu_ms != nullptr)
+        *cpu_ms += (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                   (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int toggle_block_list(double* cpu_ms = nullptr)
+{
+    return run({CORVANECTL_EXECUTABLE, "toggle", "Block list", "--yes"}, cpu_ms);
+}
+
+void prepare(char** argv)
+{
+    const corvane::bench::BlockListFixture fixture = corvane::bench::make_block_list_fixture();
+    namespace_problem = corvane::test::enter_private_namespace(
+        argv, NAMESPACE_MARK, corvane::compose_hosts_text(fixture.base, fixture.profiles));
+    if (!namespace_problem.empty())
+        return;
+    ::setenv("HOME", HOME.c_str(), 1);
+    ::unsetenv("XDG_DATA_HOME");
+    const std::string folder = HOME + "/.local/share/Corvane";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/data.json", std::ios::binary) << corvane::dump_store(fixture.profiles);
+}
+
+// Each iteration times one toggle: `first_off` times switching the (enabled) list off, otherwise on;
+// the toggle that sets the state back runs outside the timing.
+void time_toggles(benchmark::State& state, bool first_off)
+{
+    if (!namespace_problem.empty()) {
+        state.SkipWithError(namespace_problem.c_str());
+        return;
+    }
+    double cpu_ms = 0;
+    for (auto _ : state) {
+        if (!first_off) {
+            state.PauseTiming();
+            toggle_block_list();
+            state.ResumeTiming();
+        }
+        if (toggle_block_list(&cpu_ms) != 0) {
+            state.SkipWithError("corvanectl toggle failed");
+            break;
+        }
+        if (first_off) {
+            state.PauseTiming();
+            toggle_block_list();
+            state.ResumeTiming();
+        }
+    }
+    state.counters["corvanectl_cpu_ms"] = benchmark::Counter(cpu_ms / static_cast<double>(state.iterations()));
+}
+
+void BM_ToggleOffDirect(benchmark::State& state)
+{
+    time_toggles(state, true);
+}
+
+void BM_ToggleOnDirect(benchmark::State& state)
+{
+    time_toggles(state, false);
+}
+
+// Through a running helper: corvanectl ends once the text is handed over, so the time runs until
+// the helper has closed /etc/hosts after writing it.
+void BM_ToggleThroughHelper(benchmark::State& state)
+{
+    if (!namespace_problem.empty()) {
+        state.SkipWithError(namespace_problem.c_str());
+        return;
+    }
+    std::vector<std::string> words = {CORVANE_EXECUTABLE, "--server", "0"};
+    std::vector<char*> argv = {words[0].data(), words[1].data(), words[2].data(), nullptr};
+    pid_t helper = -1;
+    ::posix_spawn(&helper, argv[0], nullptr, nullptr, argv.data(), environ);
+    const corvane::writer::HelperClient client("/tmp/corvane_socket", 0);
+    for (int i = 0; i < 1000 && !client.probe().ok(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+    const int inotify_fd = ::inotify_init1(IN_CLOEXEC);
+    ::inotify_add_watch(inotify_fd, "/etc/hosts", IN_CLOSE_WRITE);
+    alignas(inotify_event) char buffer[4096];
+    double cpu_ms = 0;
+    for (auto _ : state) {
+        if (toggle_block_list(&cpu_ms) != 0) {
+            state.SkipWithError("corvanectl toggle failed");
+            break;
+        }
+        while (::read(inotify_fd, buffer, sizeof buffer) < 0 && errno == EINTR) {
+        }
+    }
+    ::close(inotify_fd);
+    state.counters["corvanectl_cpu_ms"] = benchmark::Counter(cpu_ms / static_cast<double>(state.iterations()));
+    client.send_stop();
+    ::waitpid(helper, nullptr, 0);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ToggleOffDirect)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ToggleOnDirect)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ToggleThroughHelper)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv)
+{
+    prepare(argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::filesystem::remove_all(HOME);
+    return 0;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvane::cli {
+
+// One call of corvanectl: VERB, its operands and its switches. Switches may stand anywhere after
+// the verb; "--" ends them, so a profile may be named "--yes".
+struct Invocation {
+    std::string verb;
+    std::vector<std::string> operands;
+    bool json = false;
+    bool yes = false;
+    bool replace = false;
+    bool help = false;
+};
+
+struct ParsedCommandLine {
+    std::optional<Invocation> invocation;
+    std::string usage_error;  // set when invocation is empty and the call was wrong
+    bool general_help = false;  // "corvanectl --help" or "corvanectl help"
+};
+
+// args are the arguments after the program name.
+ParsedCommandLine parse_command_line(const std::vector<std::string>& args);
+
+}  // namespace corvane::cli

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "status.h"
+
+#include <iosfwd>
+#include <string>
+
+namespace corvane::cli {
+
+// The bytes of FILE, or of standard input when source is "-".
+Status read_input(const std::string& source, std::istream& in, std::string& bytes);
+
+// Lines of a profile's content: line feeds, plus one for a last line without its own.
+std::size_t line_count(std::string_view content);
+
+}  // namespace corvane::cli

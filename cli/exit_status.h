@@ -1,0 +1,13 @@
+#pragma once
+
+namespace corvane::cli {
+
+// What scripts see: 0 done, 1 failure (one line on standard error), 2 usage, 3 conflict refused.
+enum ExitStatus : int {
+    EXIT_DONE = 0,
+    EXIT_FAILED = 1,
+    EXIT_USAGE = 2,
+    EXIT_CONFLICT = 3,
+};
+
+}  // namespace corvane::cli

@@ -1,0 +1,33 @@
+#include "profile_ref.h"
+
+#include <string>
+
+namespace corvane::cli {
+
+Status find_profile_index(const ProfileList& profiles, std::string_view ref, std::size_t& index)
+{
+    for (std::size_t i = 0; i < profiles.size(); ++i) {
+        if (profile_id(profiles[i]) == ref) {
+            index = i;
+            return Status::success();
+        }
+    }
+    std::string ids;
+    std::size_t matches = 0;
+    for (std::size_t i = 0; i < profiles.size(); ++i) {
+        if (profile_name(profiles[i]) != ref)
+            continue;
+        if (matches++ == 0)
+            index = i;
+        ids += ids.empty() ? "" : ", ";
+        ids += profile_id(profiles[i]);
+    }
+    if (matches == 1)
+        return Status::success();
+    if (matches == 0)
+        return Status::failure("no profile is named '" + std::string(ref) + "' or has that id");
+    return Status::failure(std::to_string(matches) + " profiles are named '" + std::string(ref) +
+                           "'; name one by its id (" + ids + ")");
+}
+
+}  // namespace corvane::cli

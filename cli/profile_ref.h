@@ -1,0 +1,15 @@
+#pragma once
+
+#include "profile.h"
+#include "status.h"
+
+#include <cstddef>
+#include <string_view>
+
+namespace corvane::cli {
+
+// The position of the profile named by `ref`: its id, or else its exact name. Two profiles may share
+// a name; such a name is refused with their ids, so a script never changes the wrong one.
+Status find_profile_index(const ProfileList& profiles, std::string_view ref, std::size_t& index);
+
+}  // namespace corvane::cli

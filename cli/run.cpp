@@ -1,0 +1,48 @@
+#include "exit_status.h"
+#include "verb_table.h"
+#include "verbs.h"
+
+#include <iostream>
+#include <map>
+
+namespace corvane::cli {
+
+int fail(Io& io, const std::string& line)
+{
+    io.err << "corvanectl: " << line << '\n';
+    return EXIT_FAILED;
+}
+
+int run_corvanectl(const std::vector<std::string>& args, Io& io)
+{
+    const ParsedCommandLine parsed = parse_command_line(args);
+    if (parsed.general_help) {
+        io.out << general_help();
+        return EXIT_DONE;
+    }
+    if (!parsed.invocation) {
+        io.err << "corvanectl: " << parsed.usage_error << "\nTry 'corvanectl --help'.\n";
+        return EXIT_USAGE;
+    }
+    const Invocation& call = *parsed.invocation;
+    const VerbSpec& verb = *find_verb(call.verb);
+    if (call.help) {
+        io.out << "Usage: corvanectl " << verb.synopsis << "\n\n" << verb.help;
+        return EXIT_DONE;
+    }
+
+    using Runner = int (*)(const Invocation&, Io&);
+    static const std::map<std::string_view, Runner> runners = {
+        {"list", run_list},         {"show", run_show},     {"enable", run_enable},   {"disable", run_disable},
+        {"toggle", run_toggle},     {"add", run_add},       {"set", run_set},         {"rename", run_rename},
+        {"duplicate", run_duplicate}, {"remove", run_remove}, {"apply", run_apply},   {"status", run_status},
+        {"lookup", run_lookup},     {"export", run_export}, {"import", run_import},
+    };
+    try {
+        return runners.at(verb.name)(call, io);
+    } catch (const std::exception& error) {
+        return fail(io, std::string("unexpected failure: ") + error.what());
+    }
+}
+
+}  // namespace corvane::cli

@@ -1,0 +1,56 @@
+#include "sync.h"
+
+#include "constants.h"
+#include "dns_flush.h"
+#include "hosts_file_writer.h"
+#include "installed_helper.h"
+#include "temporary_helper.h"
+
+#include <unistd.h>
+
+namespace corvane::cli {
+
+Status send_to_helper(const writer::HelperClient& helper, std::string_view text)
+{
+    return helper.send_text(text);
+}
+
+writer::HelperClient system_helper()
+{
+    return writer::HelperClient(std::string(SOCKET_PATH), 0);
+}
+
+HelperState helper_state()
+{
+    HelperState state;
+    const Status probed = system_helper().probe();
+    state.trusted = probed.ok();
+    // A refused or missing socket is described by its errno; anything else came from a listener
+    // that is not the root helper.
+    state.running = probed.ok() || probed.error().rfind("[Errno ", 0) != 0;
+    state.detail = probed.error();
+    return state;
+}
+
+Status sync_hosts(std::string_view text, StoreLock& lock)
+{
+    const writer::HelperClient helper = system_helper();
+    if (helper.probe())
+        return send_to_helper(helper, text);
+
+    if (::geteuid() == 0) {
+        if (Status written = writer::write_hosts_file(std::string(HOSTS_FILE), text); !written)
+            return written;
+        writer::run_flush_commands(writer::default_flush_commands());
+        return Status::success();
+    }
+
+    std::string helper_path;
+    if (Status installed = installed_helper_path(helper_path); !installed)
+        return Status::failure("no Corvane helper is running, and " + installed.error() +
+                               "; start the Corvane window, or run an installed corvanectl");
+    lock.release();
+    return sync_through_temporary_helper(helper_path, text);
+}
+
+}  // namespace corvane::cli

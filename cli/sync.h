@@ -1,0 +1,31 @@
+#pragma once
+
+#include "helper_client.h"
+#include "status.h"
+#include "store_lock.h"
+
+#include <string>
+#include <string_view>
+
+namespace corvane::cli {
+
+// The one place that hands a hosts text to the helper.
+Status send_to_helper(const writer::HelperClient& helper, std::string_view text);
+
+// The helper at SOCKET_PATH, trusted only when the kernel reports it running as root.
+writer::HelperClient system_helper();
+
+struct HelperState {
+    bool running = false;  // something listens on the socket
+    bool trusted = false;  // and it is the root helper
+    std::string detail;    // why not, when not
+};
+HelperState helper_state();
+
+// Writes text over /etc/hosts: through the running, trusted helper (the window's) when there is one;
+// otherwise, as root, by the writer's own code; otherwise through the installed helper, started by
+// pkexec for this one text and stopped again. The store lock is released before pkexec may ask for
+// a password, so the window's saves never wait on the prompt. On failure, the reason.
+Status sync_hosts(std::string_view text, StoreLock& lock);
+
+}  // namespace corvane::cli

@@ -1,0 +1,88 @@
+#include "verb_table.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace corvane::cli {
+
+namespace {
+
+constexpr std::size_t ANY = SIZE_MAX;
+
+// A profile is named by its exact name or by its id everywhere below.
+constexpr std::array VERBS = {
+    VerbSpec{"list", 0, 0, true, false, false, "list [--json]",
+             "Lists every profile in store order: on or off, name, id and line count.\n"
+             "--json prints an array of objects with id, name, checked and lines.\n"},
+    VerbSpec{"show", 1, 1, false, false, false, "show NAME", "Prints the profile's content exactly as stored.\n"},
+    VerbSpec{"enable", 1, 1, false, true, false, "enable NAME [--yes]",
+             "Switches the profile on and writes /etc/hosts. When lines in force (the base text or other\n"
+             "enabled profiles) map one of its host names, prints the conflict report and exits with 3,\n"
+             "changing nothing; with --yes those lines are switched off with this profile's marker.\n"},
+    VerbSpec{"disable", 1, 1, false, false, false, "disable NAME",
+             "Switches the profile off and writes /etc/hosts; the lines it had switched off come back.\n"},
+    VerbSpec{"toggle", 1, 1, false, true, false, "toggle NAME [--yes]",
+             "Disables the profile when it is on, otherwise enables it as 'enable' does.\n"},
+    VerbSpec{"add", 1, 2, false, false, false, "add NAME [FILE|-]",
+             "Adds a new profile, off, at the end of the list. Its content is read from FILE, or from\n"
+             "standard input with '-'; without either it is the line '# New Hosts Profile'.\n"},
+    VerbSpec{"set", 1, 2, false, false, false, "set NAME [FILE|-]",
+             "Replaces the profile's content with FILE, or with standard input ('-' or no FILE).\n"
+             "When the profile is on, /etc/hosts is written too.\n"},
+    VerbSpec{"rename", 2, 2, false, false, false, "rename NAME NEW_NAME",
+             "Renames the profile and carries its disable markers over to the new name.\n"},
+    VerbSpec{"duplicate", 1, 2, false, false, false, "duplicate NAME [NEW_NAME]",
+             "Adds a copy of the profile, off, at the end of the list, named NEW_NAME or\n"
+             "'NAME (Copy)'.\n"},
+    VerbSpec{"remove", 1, 1, false, true, false, "remove NAME [--yes]",
+             "Removes the profile. An enabled profile first gives back the lines it switched off; its\n"
+             "own lines stay in /etc/hosts under '# Preserved from deleted profile: NAME' unless --yes\n"
+             "is given, which removes them with the profile.\n"},
+    VerbSpec{"apply", 0, 0, false, false, false, "apply",
+             "Writes /etc/hosts now from the profiles and the base text it holds.\n"},
+    VerbSpec{"status", 0, 0, true, false, false, "status [--json]",
+             "Tells whether the helper runs and is trusted, whether /etc/hosts holds what the profiles\n"
+             "compose (or which lines differ), and which profiles are on.\n"},
+    VerbSpec{"lookup", 1, 1, true, false, false, "lookup HOSTNAME [--json]",
+             "Tells which line of /etc/hosts answers for HOSTNAME (per address family), whether it comes\n"
+             "from the base text or a profile, and which other lines for it are shadowed or switched off\n"
+             "by which profile's marker. Names compare without regard to case, as the resolver does.\n"},
+    VerbSpec{"export", 0, ANY, false, false, false, "export [NAME...]",
+             "Prints the named profiles (all when none is named) as JSON, in the store's layout.\n"},
+    VerbSpec{"import", 1, 1, false, false, true, "import FILE [--replace]",
+             "Adds the profiles of an exported JSON file ('-' for standard input), off. A profile whose id\n"
+             "is already in the store is left alone unless --replace is given, which takes the imported\n"
+             "name and content and keeps its on or off state.\n"},
+};
+
+}  // namespace
+
+const VerbSpec* find_verb(std::string_view name)
+{
+    for (const VerbSpec& verb : VERBS) {
+        if (verb.name == name)
+            return &verb;
+    }
+    return nullptr;
+}
+
+std::string_view general_help()
+{
+    static const std::string text = [] {
+        std::string out = "Usage: corvanectl VERB [ARGS] [--json]\n"
+                          "Switches and manages Corvane's host profiles; a profile is named by its exact\n"
+                          "name or by its id.\n\n";
+        for (const VerbSpec& verb : VERBS) {
+            out += "  corvanectl ";
+            out += verb.synopsis;
+            out += '\n';
+        }
+        out += "\n'corvanectl VERB --help' describes one verb.\n"
+               "Exit status: 0 done, 1 failure, 2 usage, 3 conflict refused.\n";
+        return out;
+    }();
+    return text;
+}
+
+}  // namespace corvane::cli

@@ -1,0 +1,363 @@
+// The verbs that change the store and, where the change reaches the hosts file, sync it. Each
+// follows the window's command of the same name step by step.
+
+#include "conflicts.h"
+#include "constants.h"
+#include "content_input.h"
+#include "exit_status.h"
+#include "name_rules.h"
+#include "profile_ref.h"
+#include "profile_switch.h"
+#include "store_json.h"
+#include "store_session.h"
+#include "sync.h"
+#include "verbs.h"
+
+#include <ostream>
+#include <unordered_set>
+
+namespace corvane::cli {
+
+namespace {
+
+constexpr std::string_view NEW_PROFILE_CONTENT = "# New Hosts Profile\n";
+
+// Writes the store, then (when the change reaches the hosts file) syncs it while the lock is still
+// held, so two changes can never reach the hosts file in the opposite order to the store.
+int finish(Io& io, StoreSession& session, bool sync, const std::string& done)
+{
+    if (Status saved = session.save(); !saved)
+        return fail(io, saved.error());
+    if (sync) {
+        if (Status synced = sync_hosts(session.state().compose(), session.lock()); !synced)
+            return fail(io, "the change was saved, but " + std::string(HOSTS_FILE) + " was not written: " +
+                                synced.error());
+    }
+    session.lock().release();
+    io.out << done << '\n';
+    return EXIT_DONE;
+}
+
+// Opens the store for a change and finds the profile; on failure prints why and gives the status.
+int open_with_profile(Io& io, StoreSession& session, const std::string& ref, std::size_t& index)
+{
+    if (Status opened = session.open_for_change(); !opened)
+        return fail(io, opened.error());
+    if (Status found = find_profile_index(session.state().profiles, ref, index); !found)
+        return fail(io, found.error());
+    return EXIT_DONE;
+}
+
+std::string name_of(StoreSession& session, std::size_t index)
+{
+    return std::string(profile_name(session.state().profiles[index]));
+}
+
+// Enabling: the base text as it stands now, the conflicts, and on consent this profile's markers.
+int enable_at(Io& io, StoreSession& session, std::size_t index, bool yes)
+{
+    AppState& state = session.state();
+    const std::string name = name_of(session, index);
+    if (profile_checked(state.profiles[index])) {
+        io.out << name << " is already on\n";
+        return EXIT_DONE;
+    }
+    if (Status read = session.read_base(); !read)
+        return fail(io, read.error());
+    const EnableConflicts conflicts = state.enable_conflicts(index);
+    if (!conflicts.empty() && !yes) {
+        io.out << conflict_report(conflicts, state.profiles) << '\n';
+        io.err << "corvanectl: " << name
+               << " maps host names that lines in force map too; nothing was changed. --yes switches those "
+                  "lines off.\n";
+        return EXIT_CONFLICT;
+    }
+    std::size_t switched_off = conflicts.base.size();
+    for (const ProfileConflicts& group : conflicts.profiles)
+        switched_off += group.conflicts.size();
+    enable_profile(state, index, conflicts);
+    std::string done = name + " is on";
+    if (switched_off != 0)
+        done += "; " + std::to_string(switched_off) + " conflicting line" + (switched_off == 1 ? "" : "s") +
+                " switched off with its marker";
+    return finish(io, session, true, done);
+}
+
+int disable_at(Io& io, StoreSession& session, std::size_t index)
+{
+    const std::string name = name_of(session, index);
+    if (!profile_checked(session.state().profiles[index])) {
+        io.out << name << " is already off\n";
+        return EXIT_DONE;
+    }
+    if (Status read = session.read_base(); !read)
+        return fail(io, read.error());
+    disable_profile(session.state(), index);
+    return finish(io, session, true, name + " is off");
+}
+
+bool is_profile_id(std::string_view id)
+{
+    if (id.size() != 36)
+        return false;
+    for (std::size_t i = 0; i < id.size(); ++i) {
+        const char c = id[i];
+        const bool hyphen_place = i == 8 || i == 13 || i == 18 || i == 23;
+        if (hyphen_place ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
+// The records of an exported file, checked whole before anything is changed.
+Status imported_records(std::string_view text, ProfileList& records)
+{
+    JsonRead parsed = read_store_json(text);
+    if (!parsed.error.empty())
+        return Status::failure("the file is not readable JSON (" + parsed.error + ")");
+    nlohmann::ordered_json* list = &parsed.value;
+    if (parsed.value.is_object()) {
+        const auto found = parsed.value.find("profiles");
+        if (found == parsed.value.end())
+            return Status::failure("the file holds no \"profiles\" list");
+        list = &*found;
+    }
+    if (!list->is_array())
+        return Status::failure("the file holds no list of profiles");
+
+    std::unordered_set<std::string> ids;
+    std::size_t number = 0;
+    for (nlohmann::ordered_json& record : *list) {
+        ++number;
+        const std::string where = "profile " + std::to_string(number) + " of the file";
+        if (!record.is_object())
+            return Status::failure(where + " is not an object");
+        const auto name = record.find("name");
+        if (name == record.end() || !name->is_string())
+            return Status::failure(where + " has no name");
+        std::string clean_name;
+        if (Status ok = checked_profile_name(name->get_ref<const std::string&>(), clean_name); !ok)
+            return Status::failure(where + ": " + ok.error());
+        *name = clean_name;
+        const auto content = record.find("content");
+        if (content != record.end() && !content->is_string())
+            return Status::failure(where + " has content that is not text");
+        const auto id = record.find("id");
+        if (id == record.end() || !id->is_string() || !is_profile_id(id->get_ref<const std::string&>()))
+            record["id"] = new_profile_id();
+        if (!ids.insert(record["id"].get<std::string>()).second)
+            return Status::failure(where + " repeats the id " + record["id"].get<std::string>());
+        records.push_back(std::move(record));
+    }
+    return Status::success();
+}
+
+}  // namespace
+
+int run_enable(const Invocation& call, Io& io)
+{
+    StoreSession session;
+    std::size_t index = 0;
+    if (const int opened = open_with_profile(io, session, call.operands[0], index); opened != EXIT_DONE)
+        return opened;
+    return enable_at(io, session, index, call.yes);
+}
+
+int run_disable(const Invocation& call, Io& io)
+{
+    StoreSession session;
+    std::size_t index = 0;
+    if (const int opened = open_with_profile(io, session, call.operands[0], index); opened != EXIT_DONE)
+        return opened;
+    return disable_at(io, session, index);
+}
+
+int run_toggle(const Invocation& call, Io& io)
+{
+    StoreSession session;
+    std::size_t index = 0;
+    if (const int opened = open_with_profile(io, session, call.operands[0], index); opened != EXIT_DONE)
+        return opened;
+    if (profile_checked(session.state().profiles[index]))
+        return disable_at(io, session, index);
+    return enable_at(io, session, index, call.yes);
+}
+
+int run_add(const Invocation& call, Io& io)
+{
+    std::string name;
+    if (Status ok = checked_profile_name(call.operands[0], name); !ok)
+        return fail(io, ok.error());
+    // Read before the lock is taken: standard input may take as long as its writer likes.
+    std::string content(NEW_PROFILE_CONTENT);
+    if (call.operands.size() > 1) {
+        if (Status read = read_input(call.operands[1], io.in, content); !read)
+            return fail(io, read.error());
+        if (Status ok = check_profile_content(content); !ok)
+            return fail(io, ok.error());
+    }
+    StoreSession session;
+    if (Status opened = session.open_for_change(); !opened)
+        return fail(io, opened.error());
+    Profile profile = make_profile(name, std::move(content));
+    const std::string id(profile_id(profile));
+    session.state().profiles.push_back(std::move(profile));
+    return finish(io, session, false, "Added " + name + " (" + id + "), off");
+}
+
+int run_set(const Invocation& call, Io& io)
+{
+    std::string content;
+    if (Status read = read_input(call.operands.size() > 1 ? call.operands[1] : "-", io.in, content); !read)
+        return fail(io, read.error());
+    if (Status ok = check_profile_content(content); !ok)
+        return fail(io, ok.error());
+    StoreSession session;
+    std::size_t index = 0;
+    if (const int opened = open_with_profile(io, session, call.operands[0], index); opened != EXIT_DONE)
+        return opened;
+    // Only an enabled profile's text reaches the hosts file.
+    const bool enabled = profile_checked(session.state().profiles[index]);
+    if (enabled) {
+        if (Status read = session.read_base(); !read)
+            return fail(io, read.error());
+    }
+    set_profile_content(session.state().profiles[index], std::move(content));
+    return finish(io, session, enabled, "Saved " + name_of(session, index));
+}
+
+int run_rename(const Invocation& call, Io& io)
+{
+    std::string new_name;
+    if (Status ok = checked_profile_name(call.operands[1], new_name); !ok)
+        return fail(io, ok.error());
+    StoreSession session;
+    std::size_t index = 0;
+    if (const int opened = open_with_profile(io, session, call.operands[0], index); opened != EXIT_DONE)
+        return opened;
+    const std::string old_name = name_of(session, index);
+    if (new_name == old_name) {
+        io.out << old_name << " already has that name\n";
+        return EXIT_DONE;
+    }
+    if (Status read = session.read_base(); !read)
+        return fail(io, read.error());
+    AppState& state = session.state();
+    const std::string before = state.compose();
+    state.rename_markers(old_name, new_name);
+    set_profile_name(state.profiles[index], new_name);
+    const bool sync = state.compose() != before;
+    return finish(io, session, sync, "Renamed " + old_name + " to " + new_name);
+}
+
+int run_duplicate(const Invocation& call, Io& io)
+{
+    StoreSession session;
+    std::size_t index = 0;
+    if (const int opened = open_with_profile(io, session, call.operands[0], index); opened != EXIT_DONE)
+        return opened;
+    const std::string proposal = call.operands.size() > 1 ? call.operands[1] : name_of(session, index) + " (Copy)";
+    std::string name;
+    if (Status ok = checked_profile_name(proposal, name); !ok)
+        return fail(io, ok.error());
+    ProfileList& profiles = session.state().profiles;
+    // The copy is off even when the source is on, so the hosts file does not change.
+    Profile copy = make_profile(name, std::string(profile_content(profiles[index])));
+    const std::string id(profile_id(copy));
+    profiles.push_back(std::move(copy));
+    return finish(io, session, false, "Added " + name + " (" + id + "), off");
+}
+
+int run_remove(const Invocation& call, Io& io)
+{
+    StoreSession session;
+    std::size_t index = 0;
+    if (const int opened = open_with_profile(io, session, call.operands[0], index); opened != EXIT_DONE)
+        return opened;
+    const std::string name = name_of(session, index);
+    const bool enabled = profile_checked(session.state().profiles[index]);
+    if (enabled) {
+        if (Status read = session.read_base(); !read)
+            return fail(io, read.error());
+    }
+    // --yes answers the window's second question: take its entries out of the hosts file as well.
+    remove_profile(session.state(), index, !call.yes);
+    std::string done = "Removed " + name;
+    if (enabled && !call.yes)
+        done += "; its lines stay in " + std::string(HOSTS_FILE) +
+                " under '# Preserved from deleted profile: " + name + "' (--yes removes them too)";
+    return finish(io, session, enabled, done);
+}
+
+int run_apply(const Invocation&, Io& io)
+{
+    StoreSession session;
+    if (Status opened = session.open_for_change(); !opened)
+        return fail(io, opened.error());
+    if (Status read = session.read_base(); !read)
+        return fail(io, read.error());
+    if (Status synced = sync_hosts(session.state().compose(), session.lock()); !synced)
+        return fail(io, std::string(HOSTS_FILE) + " was not written: " + synced.error());
+    io.out << "Wrote " << HOSTS_FILE << '\n';
+    return EXIT_DONE;
+}
+
+int run_import(const Invocation& call, Io& io)
+{
+    std::string text;
+    if (Status read = read_input(call.operands[0], io.in, text); !read)
+        return fail(io, read.error());
+    ProfileList records;
+    if (Status ok = imported_records(text, records); !ok)
+        return fail(io, "nothing was imported: " + ok.error());
+
+    StoreSession session;
+    if (Status opened = session.open_for_change(); !opened)
+        return fail(io, opened.error());
+    AppState& state = session.state();
+
+    bool replacing = false;
+    for (const Profile& record : records)
+        replacing = replacing || (call.replace && state.find_profile(profile_id(record)) != nullptr);
+    std::string before;
+    if (replacing) {
+        if (Status read = session.read_base(); !read)
+            return fail(io, read.error());
+        before = state.compose();
+    }
+
+    std::size_t added = 0;
+    std::size_t replaced = 0;
+    std::string skipped;
+    for (Profile& record : records) {
+        Profile* existing = state.find_profile(profile_id(record));
+        if (existing == nullptr) {
+            // New profiles come in off: switching one on asks about its conflicts first.
+            set_profile_checked(record, false);
+            state.profiles.push_back(std::move(record));
+            ++added;
+        } else if (call.replace) {
+            const std::string old_name(profile_name(*existing));
+            const std::string new_name(profile_name(record));
+            if (old_name != new_name)
+                state.rename_markers(old_name, new_name);
+            existing = state.find_profile(profile_id(record));
+            set_profile_name(*existing, new_name);
+            set_profile_content(*existing, std::string(profile_content(record)));
+            ++replaced;
+        } else {
+            skipped += skipped.empty() ? "" : ", ";
+            skipped += profile_name(*existing);
+        }
+    }
+
+    std::string done = "Imported " + std::to_string(added) + " new profile" + (added == 1 ? "" : "s");
+    if (call.replace)
+        done += ", replaced " + std::to_string(replaced);
+    if (!skipped.empty())
+        done += "; kept the store's own " + skipped + " (same id; --replace takes the file's)";
+    const bool sync = replacing && state.compose() != before;
+    return finish(io, session, sync, done);
+}
+
+}  // namespace corvane::cli

@@ -1,0 +1,125 @@
+// corvanectl's parts in-process: the command line, the check before root is asked to run a helper,
+// the name rules and the hosts file comparison.
+
+#include "command_line.h"
+#include "hosts_diff.h"
+#include "installed_helper.h"
+#include "name_rules.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+using namespace corvane;
+using namespace corvane::cli;
+
+Q_DECLARE_METATYPE(std::vector<std::string>)
+
+class CliPartsTest final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void switchesStandAnywhere();
+    void onlyRootOnlyFilesAreRunAsRoot();
+    void namesAreTrimmedAndSingleLine_data();
+    void namesAreTrimmedAndSingleLine();
+    void hostsComparisonNamesTheLinesThatDiffer();
+};
+
+void CliPartsTest::switchesStandAnywhere()
+{
+    ParsedCommandLine parsed = parse_command_line({"enable", "--yes", "Dev"});
+    QVERIFY(parsed.invocation);
+    QVERIFY(parsed.invocation->yes);
+    QCOMPARE(parsed.invocation->operands, (std::vector<std::string>{"Dev"}));
+
+    // After "--" a profile may be named like a switch; "-" alone is standard input.
+    parsed = parse_command_line({"add", "--", "--yes", "-"});
+    QVERIFY(parsed.invocation);
+    QCOMPARE(parsed.invocation->operands, (std::vector<std::string>{"--yes", "-"}));
+
+    // --help wins over a missing operand.
+    parsed = parse_command_line({"rename", "--help"});
+    QVERIFY(parsed.invocation && parsed.invocation->help);
+    QVERIFY(parse_command_line({"help"}).general_help);
+    QCOMPARE(parse_command_line({"import", "f", "--yes"}).usage_error, std::string("'import' has no option '--yes'"));
+}
+
+// pkexec would run this file as root: anyone able to change it or a folder above it could take root.
+void CliPartsTest::onlyRootOnlyFilesAreRunAsRoot()
+{
+    QVERIFY2(check_root_only_path("/bin/sh").ok(), check_root_only_path("/bin/sh").error().c_str());
+
+    QTemporaryDir dir;  // under /tmp, which everyone may write
+    const QString file = dir.filePath("corvane");
+    QFile(file).open(QIODevice::WriteOnly);
+    ::chmod(file.toUtf8().constData(), 0755);
+    const Status in_tmp = check_root_only_path(file.toStdString());
+    QVERIFY(!in_tmp.ok());
+    QVERIFY2(in_tmp.error().find("can be changed by users other than root") != std::string::npos,
+             in_tmp.error().c_str());
+
+    // Root's own file beside this test, in a tree only root may change (as root, in a root-owned
+    // build tree), is refused once its group may write it.
+    const std::string folder = QCoreApplication::applicationDirPath().toStdString();
+    const std::string own = folder + "/corvane-root-only-check";
+    QFile(QString::fromStdString(own)).open(QIODevice::WriteOnly);
+    ::chmod(own.c_str(), 0755);
+    if (check_root_only_path(own).ok()) {
+        ::chmod(own.c_str(), 0775);
+        QVERIFY(!check_root_only_path(own).ok());
+    } else {
+        qInfo("this build tree is not root's alone; the group-writable case is not checked here");
+    }
+    ::unlink(own.c_str());
+    QVERIFY(!check_root_only_path("/nonexistent/corvane").ok());
+    QVERIFY(!check_root_only_path("/bin").ok());  // not a regular file
+}
+
+void CliPartsTest::namesAreTrimmedAndSingleLine_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QByteArray>("name");  // empty: refused
+    QTest::newRow("trimmed") << QByteArray("  Dev \t") << QByteArray("Dev");
+    QTest::newRow("ideographic space trimmed") << QByteArray("\u3000开发\u3000") << QByteArray("开发");
+    QTest::newRow("inner blanks kept") << QByteArray("Dev  A") << QByteArray("Dev  A");
+    QTest::newRow("blank") << QByteArray(" \t ") << QByteArray();
+    QTest::newRow("line feed") << QByteArray("a\nb") << QByteArray();
+    QTest::newRow("carriage return") << QByteArray("a\rb") << QByteArray();
+    QTest::newRow("escape") << QByteArray("a\x1b[31mb") << QByteArray();
+    QTest::newRow("next line U+0085") << QByteArray("a\u0085b") << QByteArray();
+    QTest::newRow("not UTF-8") << QByteArray("a\xff") << QByteArray();
+}
+
+void CliPartsTest::namesAreTrimmedAndSingleLine()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QByteArray, name);
+    std::string result;
+    const Status checked = checked_profile_name(answer.toStdString(), result);
+    QCOMPARE(checked.ok(), !name.isEmpty());
+    if (checked.ok())
+        QCOMPARE(QByteArray::fromStdString(result), name);
+}
+
+void CliPartsTest::hostsComparisonNamesTheLinesThatDiffer()
+{
+    QVERIFY(compare_hosts("a\nb\n", "a\nb\n").same_text);
+
+    const HostsDifference moved = compare_hosts("a\nb\n", "b\na\n");
+    QVERIFY(!moved.same_text);
+    QVERIFY(moved.missing.empty() && moved.unexpected.empty());
+
+    // A repeated line counts as often as it stands.
+    const HostsDifference d = compare_hosts("x\ny\ny\nz\n", "x\ny\nw\nz\n");
+    QCOMPARE(d.missing.size(), std::size_t(1));
+    QCOMPARE(d.missing[0].number, std::size_t(3));
+    QCOMPARE(d.missing[0].text, std::string("y"));
+    QCOMPARE(d.unexpected.size(), std::size_t(1));
+    QCOMPARE(d.unexpected[0].number, std::size_t(3));
+    QCOMPARE(d.unexpected[0].text, std::string("w"));
+}
+
+QTEST_GUILESS_MAIN(CliPartsTest)
+#include "tst_cli_parts.moc"

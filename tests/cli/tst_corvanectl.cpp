@@ -1,0 +1,670 @@
+// corvanectl as users and scripts run it: a separate process on a throw-away store (HOME points at
+// a temporary folder). The verbs that write /etc/hosts run only as root, inside a private mount
+// namespace where /tmp is a fresh tmpfs and /etc/hosts a throw-away file; otherwise they are skipped.
+
+#include "constants.h"
+#include "hosts_document.h"
+#include "private_namespace.h"
+#include "profile.h"
+#include "profile_store.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+#include <unistd.h>
+
+using namespace corvane;
+
+namespace {
+
+constexpr const char* NAMESPACE_MARK = "CORVANE_CLI_TEST_NAMESPACE";
+const QString HOSTS = QString::fromUtf8(HOSTS_FILE.data(), HOSTS_FILE.size());
+const QByteArray ORIGINAL_HOSTS = "127.0.0.1 localhost\n10.0.0.9 web.test\n";
+
+const char* const DEV_ID = "11111111-1111-4111-8111-111111111111";
+const char* const STAGING_ID = "22222222-2222-4222-8222-222222222222";
+const char* const TWIN_A_ID = "33333333-3333-4333-8333-333333333333";
+const char* const TWIN_B_ID = "44444444-4444-4444-8444-444444444444";
+// Chinese text, a carriage return and no final line feed: show must give it back byte for byte.
+const std::string DEV_CONTENT = "# 开发\n10.0.0.1 api.test\r\n10.0.0.3 cdn.test";
+const std::string STAGING_CONTENT = "10.0.0.2 api.test web.test\n";
+
+QString namespace_problem;
+
+// A macro, since QSKIP must return from the test function itself: these tests write /etc/hosts.
+#define NEED_NAMESPACE()                                                                                     \
+    do {                                                                                                       \
+        if (!namespace_problem.isEmpty())                                                                      \
+            QSKIP(qPrintable("writes /etc/hosts: " + namespace_problem));                                     \
+    } while (false)
+
+Profile fixed_profile(const char* id, std::string name, std::string content, bool checked = false)
+{
+    Profile p = make_profile(std::move(name), std::move(content));
+    p["id"] = id;
+    set_profile_checked(p, checked);
+    return p;
+}
+
+QByteArray read_file(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void write_file(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+struct Run {
+    int code = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+}  // namespace
+
+class CorvanectlTest final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void usageAndFailures_data();
+    void usageAndFailures();
+    void everyVerbHasHelp();
+    void listsInStoreOrder();
+    void showGivesTheContentByteForByte();
+    void addTakesFileStandardInputOrTheDefault();
+    void setReplacesADisabledProfilesContent();
+    void renameAndDuplicateFollowTheWindowsRules();
+    void removingADisabledProfileLeavesTheRest();
+    void exportThenImportOnAnotherStore();
+    void importKeepsOrReplacesProfilesWithTheSameId();
+    void damagedStoreIsNeverWrittenOver();
+
+    void enableWithoutConflictsWritesTheHostsFile();
+    void conflictRefusedLeavesBothFilesByteIdentical();
+    void yesSwitchesConflictsOffAndDisableBringsThemBack();
+    void toggleSwitchesBackAndForth();
+    void setOfAnEnabledProfileReachesTheHostsFile();
+    void renameCarriesMarkersInTheHostsFile();
+    void removeEnabledKeepsOrDropsItsLines_data();
+    void removeEnabledKeepsOrDropsItsLines();
+    void applyRewritesAStrayHostsFile();
+    void statusTellsWhatDiffers();
+    void lookupTellsWhichLineAnswers();
+    void syncGoesThroughARunningHelper();
+    void userWithoutAnInstalledHelperIsToldTheChangeWasSaved();
+
+private:
+    Run run(const QStringList& args, const QByteArray& input = {});
+    QString store_path() const { return home_->filePath(".local/share/Corvane/data.json"); }
+    void write_store(const ProfileList& profiles);
+    ProfileList load_store() const;
+    QByteArray composed(std::string_view base, const ProfileList& profiles) const;
+    ProfileList fixture() const;
+
+    std::unique_ptr<QTemporaryDir> home_;
+};
+
+void CorvanectlTest::init()
+{
+    home_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(home_->isValid());
+    write_store(fixture());
+    if (namespace_problem.isEmpty())
+        write_file(HOSTS, ORIGINAL_HOSTS);
+}
+
+void CorvanectlTest::cleanup()
+{
+    home_.reset();
+}
+
+Run CorvanectlTest::run(const QStringList& args, const QByteArray& input)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home_->path());
+    env.remove("XDG_DATA_HOME");
+    process.setProcessEnvironment(env);
+    process.start(CORVANECTL_EXECUTABLE, args);
+    Run result;
+    if (!process.waitForStarted(10000))
+        return result;
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(60000);
+    result.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+void CorvanectlTest::write_store(const ProfileList& profiles)
+{
+    QDir().mkpath(QFileInfo(store_path()).path());
+    write_file(store_path(), QByteArray::fromStdString(dump_store(profiles)));
+}
+
+ProfileList CorvanectlTest::load_store() const
+{
+    ProfileStore store(store_path().toStdString());
+    return store.load().profiles;
+}
+
+QByteArray CorvanectlTest::composed(std::string_view base, const ProfileList& profiles) const
+{
+    return QByteArray::fromStdString(compose_hosts_text(base, profiles));
+}
+
+ProfileList CorvanectlTest::fixture() const
+{
+    return {fixed_profile(DEV_ID, "Dev", DEV_CONTENT), fixed_profile(STAGING_ID, "Staging", STAGING_CONTENT),
+            fixed_profile(TWIN_A_ID, "Twin", "10.0.0.7 twin.test\n"),
+            fixed_profile(TWIN_B_ID, "Twin", "10.0.0.8 twin.test\n")};
+}
+
+// Every row changes nothing: the store stays byte-identical.
+void CorvanectlTest::usageAndFailures_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("no verb") << QStringList{} << 2 << "no verb given";
+    QTest::newRow("unknown verb") << QStringList{"frob"} << 2 << "unknown verb 'frob'";
+    QTest::newRow("option of another verb") << QStringList{"list", "--yes"} << 2 << "'list' has no option '--yes'";
+    QTest::newRow("unknown option") << QStringList{"enable", "Dev", "--force"} << 2 << "no option '--force'";
+    QTest::newRow("missing operand") << QStringList{"show"} << 2 << "'show' needs more arguments";
+    QTest::newRow("extra operand") << QStringList{"rename", "Dev", "A", "B"} << 2 << "takes fewer arguments";
+    QTest::newRow("unknown profile") << QStringList{"show", "Nope"} << 1 << "no profile is named 'Nope'";
+    QTest::newRow("shared name") << QStringList{"enable", "Twin"} << 1 << "2 profiles are named 'Twin'";
+    QTest::newRow("blank name") << QStringList{"add", "   "} << 1 << "the profile name is empty";
+    QTest::newRow("name with a line feed") << QStringList{"add", "a\nb"} << 1 << "line break";
+    QTest::newRow("name with a tab") << QStringList{"rename", "Dev", "a\tb"} << 1 << "control character";
+    QTest::newRow("name with U+2028") << QStringList{"duplicate", "Dev", QString::fromUtf8("a\u2028b")} << 1
+                                      << "line break";
+    QTest::newRow("missing file") << QStringList{"add", "New", "/nonexistent/file"} << 1 << "[Errno 2]";
+    QTest::newRow("import of a missing file") << QStringList{"import", "/nonexistent/file"} << 1 << "[Errno 2]";
+    QTest::newRow("export of an unknown profile") << QStringList{"export", "Dev", "Nope"} << 1
+                                                  << "no profile is named 'Nope'";
+}
+
+void CorvanectlTest::usageAndFailures()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    const QByteArray store = read_file(store_path());
+    const Run result = run(args);
+    QCOMPARE(result.code, code);
+    QVERIFY2(result.err.contains(message.toUtf8()), result.err.constData());
+    QVERIFY(result.err.startsWith("corvanectl: "));
+    if (code == 1)
+        QCOMPARE(result.err.count('\n'), 1);  // one clear line
+    QCOMPARE(read_file(store_path()), store);
+}
+
+void CorvanectlTest::everyVerbHasHelp()
+{
+    const QStringList verbs = {"list",   "show",   "enable", "disable", "toggle", "add",    "set",   "rename",
+                               "duplicate", "remove", "apply", "status", "lookup", "export", "import"};
+    const Run general = run({"--help"});
+    QCOMPARE(general.code, 0);
+    for (const QString& verb : verbs) {
+        QVERIFY2(general.out.contains("corvanectl " + verb.toUtf8()), qPrintable(verb));
+        const Run help = run({verb, "--help"});
+        QCOMPARE(help.code, 0);
+        QVERIFY2(help.out.startsWith("Usage: corvanectl " + verb.toUtf8()), help.out.constData());
+    }
+}
+
+void CorvanectlTest::listsInStoreOrder()
+{
+    Run result = run({"list"});
+    QCOMPARE(result.code, 0);
+    const QList<QByteArray> lines = result.out.trimmed().split('\n');
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines[0], QByteArray("off  ") + DEV_ID + "  3  Dev");
+    QCOMPARE(lines[1], QByteArray("off  ") + STAGING_ID + "  1  Staging");
+
+    result = run({"list", "--json"});
+    QCOMPARE(result.code, 0);
+    const QJsonArray array = QJsonDocument::fromJson(result.out).array();
+    QCOMPARE(array.size(), 4);
+    QCOMPARE(array[0].toObject().value("id").toString(), QString(DEV_ID));
+    QCOMPARE(array[0].toObject().value("name").toString(), QString("Dev"));
+    QCOMPARE(array[0].toObject().value("checked").toBool(), false);
+    QCOMPARE(array[0].toObject().value("lines").toInt(), 3);
+
+    // No store at all: an empty list, and nothing is created.
+    QFile::remove(store_path());
+    result = run({"list", "--json"});
+    QCOMPARE(result.code, 0);
+    QCOMPARE(result.out.trimmed(), QByteArray("[]"));
+    QVERIFY(!QFile::exists(store_path()));
+}
+
+void CorvanectlTest::showGivesTheContentByteForByte()
+{
+    QCOMPARE(run({"show", "Dev"}).out, QByteArray::fromStdString(DEV_CONTENT));
+    QCOMPARE(run({"show", STAGING_ID}).out, QByteArray::fromStdString(STAGING_CONTENT));
+    QCOMPARE(run({"show", TWIN_B_ID}).out, QByteArray("10.0.0.8 twin.test\n"));
+}
+
+void CorvanectlTest::addTakesFileStandardInputOrTheDefault()
+{
+    const QString file = home_->filePath("block.txt");
+    write_file(file, "0.0.0.0 ads.test\n");
+    QCOMPARE(run({"add", "  From file  ", file}).code, 0);
+    QCOMPARE(run({"add", "From stdin", "-"}, "10.1.1.1 in.test").code, 0);
+    const Run plain = run({"add", "Plain"});
+    QCOMPARE(plain.code, 0);
+
+    const ProfileList profiles = load_store();
+    QCOMPARE(profiles.size(), std::size_t(7));
+    QCOMPARE(std::string(profile_name(profiles[4])), std::string("From file"));
+    QCOMPARE(std::string(profile_content(profiles[4])), std::string("0.0.0.0 ads.test\n"));
+    QCOMPARE(std::string(profile_content(profiles[5])), std::string("10.1.1.1 in.test"));
+    QCOMPARE(std::string(profile_content(profiles[6])), std::string("# New Hosts Profile\n"));
+    for (std::size_t i = 4; i < 7; ++i) {
+        const Profile& p = profiles[i];
+        QVERIFY(!profile_checked(p));
+        QVERIFY(QRegularExpression("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$")
+                    .match(QString::fromStdString(std::string(profile_id(p))))
+                    .hasMatch());
+        std::vector<std::string> keys;
+        for (const auto& member : p.items())
+            keys.push_back(member.key());
+        QCOMPARE(keys, (std::vector<std::string>{"id", "name", "content", "checked"}));
+    }
+    QVERIFY(plain.out.contains(QByteArray::fromStdString(std::string(profile_id(profiles[6])))));
+
+    // Bytes that are not UTF-8 never reach the store.
+    const QByteArray before = read_file(store_path());
+    const Run bad = run({"add", "Bad", "-"}, "10.0.0.1 a\xff.test\n");
+    QCOMPARE(bad.code, 1);
+    QVERIFY(bad.err.contains("not valid UTF-8"));
+    QCOMPARE(read_file(store_path()), before);
+}
+
+void CorvanectlTest::setReplacesADisabledProfilesContent()
+{
+    QCOMPARE(run({"set", "Staging"}, "10.0.0.5 new.test\n").code, 0);
+    QCOMPARE(run({"show", "Staging"}).out, QByteArray("10.0.0.5 new.test\n"));
+    const ProfileList profiles = load_store();
+    QCOMPARE(profiles[0], fixture()[0]);  // the others untouched
+}
+
+void CorvanectlTest::renameAndDuplicateFollowTheWindowsRules()
+{
+    QCOMPARE(run({"rename", "Dev", "  Development  "}).code, 0);
+    Run same = run({"rename", "Development", "Development "});
+    QCOMPARE(same.code, 0);
+    QVERIFY(same.out.contains("already has that name"));
+    QCOMPARE(run({"duplicate", "Development"}).code, 0);
+    QCOMPARE(run({"duplicate", STAGING_ID, "Staging copy"}).code, 0);
+
+    const ProfileList profiles = load_store();
+    QCOMPARE(profiles.size(), std::size_t(6));
+    QCOMPARE(std::string(profile_name(profiles[0])), std::string("Development"));
+    QCOMPARE(std::string(profile_id(profiles[0])), std::string(DEV_ID));
+    QCOMPARE(std::string(profile_name(profiles[4])), std::string("Development (Copy)"));
+    QCOMPARE(std::string(profile_content(profiles[4])), DEV_CONTENT);
+    QVERIFY(profile_id(profiles[4]) != DEV_ID);
+    QCOMPARE(std::string(profile_name(profiles[5])), std::string("Staging copy"));
+}
+
+void CorvanectlTest::removingADisabledProfileLeavesTheRest()
+{
+    QCOMPARE(run({"remove", TWIN_A_ID}).code, 0);
+    const ProfileList profiles = load_store();
+    QCOMPARE(profiles.size(), std::size_t(3));
+    QCOMPARE(std::string(profile_id(profiles[2])), std::string(TWIN_B_ID));
+    // The name is unique now, so it names the profile.
+    QCOMPARE(run({"show", "Twin"}).code, 0);
+    if (namespace_problem.isEmpty())
+        QCOMPARE(read_file(HOSTS), ORIGINAL_HOSTS);
+}
+
+void CorvanectlTest::exportThenImportOnAnotherStore()
+{
+    const Run exported = run({"export", "Staging", "Dev"});
+    QCOMPARE(exported.code, 0);
+    const QString file = home_->filePath("team.json");
+    write_file(file, exported.out);
+
+    QFile::remove(store_path());
+    write_store({fixed_profile(TWIN_A_ID, "Twin", "x\n")});
+    const Run imported = run({"import", file});
+    QCOMPARE(imported.code, 0);
+    const ProfileList profiles = load_store();
+    QCOMPARE(profiles.size(), std::size_t(3));
+    QCOMPARE(std::string(profile_id(profiles[1])), std::string(STAGING_ID));
+    QCOMPARE(std::string(profile_id(profiles[2])), std::string(DEV_ID));
+    QCOMPARE(std::string(profile_content(profiles[2])), DEV_CONTENT);
+
+    // A file with one bad record imports nothing.
+    const QByteArray before = read_file(store_path());
+    const Run bad = run({"import", "-"}, R"({"profiles": [{"name": "Good"}, {"name": "a\nb"}]})");
+    QCOMPARE(bad.code, 1);
+    QVERIFY(bad.err.contains("nothing was imported"));
+    QCOMPARE(read_file(store_path()), before);
+    QCOMPARE(run({"import", "-"}, "not json").code, 1);
+    QCOMPARE(read_file(store_path()), before);
+}
+
+void CorvanectlTest::importKeepsOrReplacesProfilesWithTheSameId()
+{
+    const QByteArray file = QByteArray(R"({"profiles": [{"id": ")") + DEV_ID +
+                            R"(", "name": "Dev team", "content": "10.9.9.9 api.test\n", "checked": true},
+                              {"name": "Fresh", "content": "10.8.8.8 fresh.test\n", "checked": true}]})";
+    Run kept = run({"import", "-"}, file);
+    QCOMPARE(kept.code, 0);
+    ProfileList profiles = load_store();
+    QCOMPARE(profiles.size(), std::size_t(5));
+    QCOMPARE(profiles[0], fixture()[0]);
+    QCOMPARE(std::string(profile_name(profiles[4])), std::string("Fresh"));
+    QVERIFY(!profile_checked(profiles[4]));  // imported profiles come in off
+    QVERIFY(kept.out.contains("--replace"));
+
+    QCOMPARE(run({"import", "--replace", "-"}, file).code, 0);
+    profiles = load_store();
+    QCOMPARE(profiles.size(), std::size_t(6));  // "Fresh" had no id: a new one each time
+    QCOMPARE(std::string(profile_id(profiles[0])), std::string(DEV_ID));
+    QCOMPARE(std::string(profile_name(profiles[0])), std::string("Dev team"));
+    QCOMPARE(std::string(profile_content(profiles[0])), std::string("10.9.9.9 api.test\n"));
+    QVERIFY(!profile_checked(profiles[0]));  // keeps its own state
+}
+
+void CorvanectlTest::damagedStoreIsNeverWrittenOver()
+{
+    write_file(store_path(), "{\"profiles\": [");
+    for (const QStringList& args : {QStringList{"add", "New"}, QStringList{"enable", "Dev"}, QStringList{"apply"}}) {
+        const Run result = run(args);
+        QCOMPARE(result.code, 1);
+        QVERIFY2(result.err.contains("Nothing was changed"), result.err.constData());
+    }
+    QCOMPARE(read_file(store_path()), QByteArray("{\"profiles\": ["));
+    QCOMPARE(QDir(QFileInfo(store_path()).path()).entryList({"*.corrupt-*"}).size(), 0);
+}
+
+void CorvanectlTest::enableWithoutConflictsWritesTheHostsFile()
+{
+    NEED_NAMESPACE();
+    const Run result = run({"enable", "Twin", "--json"});  // --json is not an enable option
+    QCOMPARE(result.code, 2);
+    QCOMPARE(run({"enable", TWIN_A_ID}).code, 0);
+    ProfileList expected = fixture();
+    set_profile_checked(expected[2], true);
+    QCOMPARE(load_store(), expected);
+    QCOMPARE(read_file(HOSTS), composed(ORIGINAL_HOSTS.toStdString(), expected));
+    const Run again = run({"enable", TWIN_A_ID});
+    QCOMPARE(again.code, 0);
+    QVERIFY(again.out.contains("already on"));
+}
+
+void CorvanectlTest::conflictRefusedLeavesBothFilesByteIdentical()
+{
+    NEED_NAMESPACE();
+    QCOMPARE(run({"enable", "Dev"}).code, 0);
+    const QByteArray store = read_file(store_path());
+    const QByteArray hosts = read_file(HOSTS);
+    for (const QStringList& args : {QStringList{"enable", "Staging"}, QStringList{"toggle", "Staging"}}) {
+        const Run refused = run(args);
+        QCOMPARE(refused.code, 3);
+        // Staging's api.test meets Dev's line, its web.test the base line.
+        QVERIFY(refused.out.startsWith("发生冲突！新配置中的域名已存在于当前生效的 Hosts 中："));
+        QVERIFY(refused.out.contains("Local Hosts: 10.0.0.9 web.test (Domain: web.test)"));
+        QVERIFY(refused.out.contains("Profile [Dev]: 10.0.0.1 api.test (Domain: api.test)"));
+        QVERIFY(refused.err.contains("nothing was changed"));
+        QCOMPARE(read_file(store_path()), store);
+        QCOMPARE(read_file(HOSTS), hosts);
+    }
+}
+
+void CorvanectlTest::yesSwitchesConflictsOffAndDisableBringsThemBack()
+{
+    NEED_NAMESPACE();
+    QCOMPARE(run({"enable", "Dev"}).code, 0);
+    const QByteArray store = read_file(store_path());
+    const QByteArray hosts = read_file(HOSTS);
+
+    QCOMPARE(run({"enable", "Staging", "--yes"}).code, 0);
+    const QByteArray marked = read_file(HOSTS);
+    QVERIFY(marked.startsWith("127.0.0.1 localhost\n# [DisabledBy:Staging] 10.0.0.9 web.test\n"));
+    QVERIFY(marked.contains("# [DisabledBy:Staging] 10.0.0.1 api.test\r\n"));
+    QVERIFY(marked.contains("# [Profile: Staging]\n10.0.0.2 api.test web.test\n#\n"));
+    QCOMPARE(std::string(profile_content(load_store()[0])),
+             "# 开发\n# [DisabledBy:Staging] 10.0.0.1 api.test\r\n10.0.0.3 cdn.test");
+
+    QCOMPARE(run({"disable", "Staging"}).code, 0);
+    QCOMPARE(read_file(HOSTS), hosts);
+    QCOMPARE(read_file(store_path()), store);
+}
+
+void CorvanectlTest::toggleSwitchesBackAndForth()
+{
+    NEED_NAMESPACE();
+    QCOMPARE(run({"toggle", "Dev"}).code, 0);
+    QVERIFY(profile_checked(load_store()[0]));
+    QVERIFY(read_file(HOSTS).contains("# [Profile: Dev]"));
+    QCOMPARE(run({"toggle", "Dev"}).code, 0);
+    QVERIFY(!profile_checked(load_store()[0]));
+    QCOMPARE(read_file(HOSTS), ORIGINAL_HOSTS);
+}
+
+void CorvanectlTest::setOfAnEnabledProfileReachesTheHostsFile()
+{
+    NEED_NAMESPACE();
+    QCOMPARE(run({"enable", TWIN_B_ID}).code, 0);
+    QCOMPARE(run({"set", TWIN_B_ID, "-"}, "10.0.0.88 twin.test\n").code, 0);
+    QVERIFY(read_file(HOSTS).contains("# [Profile: Twin]\n10.0.0.88 twin.test\n#\n"));
+}
+
+void CorvanectlTest::renameCarriesMarkersInTheHostsFile()
+{
+    NEED_NAMESPACE();
+    QCOMPARE(run({"enable", "Staging", "--yes"}).code, 0);
+    QCOMPARE(run({"rename", "Staging", "QA"}).code, 0);
+    const QByteArray hosts = read_file(HOSTS);
+    QVERIFY(hosts.contains("# [DisabledBy:QA] 10.0.0.9 web.test\n"));
+    QVERIFY(hosts.contains("# [Profile: QA]\n"));
+    QVERIFY(!hosts.contains("Staging"));
+    QCOMPARE(run({"disable", "QA"}).code, 0);
+    QCOMPARE(read_file(HOSTS), ORIGINAL_HOSTS);
+}
+
+void CorvanectlTest::removeEnabledKeepsOrDropsItsLines_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::addColumn<QByteArray>("hosts");
+    QTest::newRow("lines kept") << false
+                                << QByteArray("127.0.0.1 localhost\n10.0.0.9 web.test\n\n"
+                                              "# Preserved from deleted profile: Staging\n"
+                                              "10.0.0.2 api.test web.test\n");
+    QTest::newRow("--yes removes them") << true << ORIGINAL_HOSTS;
+}
+
+void CorvanectlTest::removeEnabledKeepsOrDropsItsLines()
+{
+    QFETCH(bool, yes);
+    QFETCH(QByteArray, hosts);
+    NEED_NAMESPACE();
+    QCOMPARE(run({"enable", "Staging", "--yes"}).code, 0);
+    QStringList args{"remove", "Staging"};
+    if (yes)
+        args << "--yes";
+    QCOMPARE(run(args).code, 0);
+    // The base line it had switched off is back in either case.
+    QCOMPARE(read_file(HOSTS), hosts);
+    QCOMPARE(load_store().size(), std::size_t(3));
+    QCOMPARE(std::string(profile_content(load_store()[0])), DEV_CONTENT);
+}
+
+void CorvanectlTest::applyRewritesAStrayHostsFile()
+{
+    NEED_NAMESPACE();
+    ProfileList profiles = fixture();
+    set_profile_checked(profiles[1], true);
+    write_store(profiles);
+    write_file(HOSTS, "127.0.0.1 localhost\n\n# === BEGIN CORVANE PROFILES ===\nstale\n# === END CORVANE PROFILES ===\n");
+    const QByteArray store = read_file(store_path());
+    QCOMPARE(run({"apply"}).code, 0);
+    QCOMPARE(read_file(HOSTS), composed("127.0.0.1 localhost\n", profiles));
+    QCOMPARE(read_file(store_path()), store);
+}
+
+void CorvanectlTest::statusTellsWhatDiffers()
+{
+    NEED_NAMESPACE();
+    Run status = run({"status"});
+    QCOMPARE(status.code, 0);
+    QVERIFY(status.out.contains("Helper: not running ([Errno 2]"));
+    QVERIFY(status.out.contains("/etc/hosts: holds what the profiles compose"));
+    QVERIFY(status.out.contains("Enabled: none"));
+
+    ProfileList profiles = fixture();
+    set_profile_checked(profiles[2], true);
+    write_store(profiles);
+    status = run({"status"});
+    QVERIFY(status.out.contains("/etc/hosts: differs from what the profiles compose"));
+    QVERIFY(status.out.contains("  - 6: # [Profile: Twin]\n"));
+    QVERIFY(status.out.contains("Enabled: Twin\n"));
+
+    // A line of the block changed by hand.
+    write_file(HOSTS, composed(ORIGINAL_HOSTS.toStdString(), profiles).replace("10.0.0.7 ", "10.0.0.70 "));
+    const QJsonObject json = QJsonDocument::fromJson(run({"status", "--json"}).out).object();
+    QCOMPARE(json["helper"].toObject()["trusted"].toBool(), false);
+    const QJsonObject hosts = json["hosts_file"].toObject();
+    QCOMPARE(hosts["in_sync"].toBool(), false);
+    const QJsonArray missing = hosts["missing"].toArray();
+    const QJsonArray unexpected = hosts["unexpected"].toArray();
+    QCOMPARE(missing.size(), 1);
+    QCOMPARE(unexpected.size(), 1);
+    QCOMPARE(missing[0].toObject()["line"].toInt(), 7);
+    QCOMPARE(missing[0].toObject()["text"].toString(), QString("10.0.0.7 twin.test"));
+    QCOMPARE(unexpected[0].toObject()["text"].toString(), QString("10.0.0.70 twin.test"));
+    QCOMPARE(json["enabled"].toArray()[0].toObject()["id"].toString(), QString(TWIN_A_ID));
+}
+
+void CorvanectlTest::lookupTellsWhichLineAnswers()
+{
+    NEED_NAMESPACE();
+    QCOMPARE(run({"enable", "Dev"}).code, 0);
+    QCOMPARE(run({"enable", "Staging", "--yes"}).code, 0);
+    // 1 localhost, 2 marked web.test, 3 empty, 4 begin, 5 notice, 6 [Dev], 7 comment, 8 marked api.test,
+    // 9 cdn.test, 10 "#", 11 [Staging], 12 Staging's line.
+    const QJsonObject api = QJsonDocument::fromJson(run({"lookup", "api.test", "--json"}).out).object();
+    QJsonArray found = api["lines"].toArray();
+    QCOMPARE(found.size(), 2);
+    QCOMPARE(found[0].toObject()["line"].toInt(), 8);
+    QCOMPARE(found[0].toObject()["role"].toString(), QString("switched off"));
+    QCOMPARE(found[0].toObject()["disabled_by"].toString(), QString("Staging"));
+    QCOMPARE(found[0].toObject()["source"].toObject()["profile"].toString(), QString("Dev"));
+    QCOMPARE(found[1].toObject()["line"].toInt(), 12);
+    QCOMPARE(found[1].toObject()["role"].toString(), QString("answers"));
+    QCOMPARE(found[1].toObject()["source"].toObject()["profile"].toString(), QString("Staging"));
+
+    const QJsonObject web = QJsonDocument::fromJson(run({"lookup", "web.test", "--json"}).out).object();
+    found = web["lines"].toArray();
+    QCOMPARE(found.size(), 2);
+    QCOMPARE(found[0].toObject()["role"].toString(), QString("switched off"));
+    QCOMPARE(found[0].toObject()["source"].toString(), QString("base"));
+
+    // Editing an enabled profile never searches, so Dev's new line comes first and Staging's is shadowed.
+    QCOMPARE(run({"set", "Dev", "-"}, "10.0.0.4 api.test\n").code, 0);
+    const Run lookup = run({"lookup", "API.test"});
+    QCOMPARE(lookup.code, 0);
+    const QList<QByteArray> lines = lookup.out.trimmed().split('\n');
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0], QByteArray("line 7: answers (IPv4), from profile [Dev]: 10.0.0.4 api.test"));
+    QCOMPARE(lines[1], QByteArray("line 10: shadowed (IPv4), from profile [Staging]: 10.0.0.2 api.test web.test"));
+
+    const Run none = run({"lookup", "nothing.test"});
+    QCOMPARE(none.code, 0);
+    QVERIFY(none.out.contains("No line of /etc/hosts maps nothing.test"));
+}
+
+void CorvanectlTest::syncGoesThroughARunningHelper()
+{
+    NEED_NAMESPACE();
+    QProcess helper;
+    helper.start(CORVANE_EXECUTABLE, {"--server", "0"});
+    QVERIFY(helper.waitForStarted());
+    QTRY_VERIFY(run({"status"}).out.contains("Helper: running and trusted"));
+
+    QCOMPARE(run({"enable", "Dev"}).code, 0);
+    ProfileList expected = fixture();
+    set_profile_checked(expected[0], true);
+    QTRY_COMPARE(read_file(HOSTS), composed(ORIGINAL_HOSTS.toStdString(), expected));
+    // The helper is the window's: corvanectl leaves it running.
+    QCOMPARE(helper.state(), QProcess::Running);
+    QCOMPARE(run({"disable", "Dev"}).code, 0);
+    QTRY_COMPARE(read_file(HOSTS), ORIGINAL_HOSTS);
+    helper.kill();
+    helper.waitForFinished();
+}
+
+// A user's corvanectl with no helper running and no root-owned corvane beside it (a build tree)
+// must neither ask root to run anything nor claim success: the store keeps the change, and the line
+// on standard error says so and what is missing.
+void CorvanectlTest::userWithoutAnInstalledHelperIsToldTheChangeWasSaved()
+{
+    NEED_NAMESPACE();
+    constexpr uid_t USER = 65534;
+    const QString tree = home_->filePath("build/bin");
+    QVERIFY(QDir().mkpath(tree));
+    const QString program = tree + "/corvanectl";
+    QVERIFY(QFile::copy(CORVANECTL_EXECUTABLE, program));
+    for (const QString& path : {home_->path(), home_->filePath("build"), tree, program,
+                                QFileInfo(store_path()).path(), QFileInfo(store_path()).path() + "/..",
+                                QFileInfo(store_path()).path() + "/../..", store_path()})
+        QCOMPARE(::chown(QFile::encodeName(path).constData(), USER, USER), 0);
+
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home_->path());
+    env.remove("XDG_DATA_HOME");
+    process.setProcessEnvironment(env);
+    process.setChildProcessModifier([] {
+        if (::setgid(USER) != 0 || ::setuid(USER) != 0)
+            ::_exit(100);
+    });
+    process.start(program, {"enable", "Dev"});
+    QVERIFY(process.waitForFinished(30000));
+    const QByteArray err = process.readAllStandardError();
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY2(err.startsWith("corvanectl: the change was saved, but /etc/hosts was not written: "), err.constData());
+    QVERIFY2(err.contains("no installed Corvane helper"), err.constData());
+    QCOMPARE(err.count('\n'), 1);
+    QVERIFY(profile_checked(load_store()[0]));
+    QCOMPARE(read_file(HOSTS), ORIGINAL_HOSTS);
+}
+
+int main(int argc, char** argv)
+{
+    namespace_problem = QString::fromStdString(
+        corvane::test::enter_private_namespace(argv, NAMESPACE_MARK, ORIGINAL_HOSTS.toStdString()));
+    QCoreApplication app(argc, argv);
+    CorvanectlTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_corvanectl.moc"
