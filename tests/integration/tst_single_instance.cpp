@@ -40,12 +40,20 @@ QByteArray read_file(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+std::string mount_namespace(const QString& pid)
+{
+    char target[64] = {};
+    const QByteArray link = QStringLiteral("/proc/%1/ns/mnt").arg(pid).toLocal8Bit();
+    const ssize_t length = ::readlink(link.constData(), target, sizeof target - 1);
+    return length > 0 ? std::string(target, std::size_t(length)) : std::string();
+}
+
 // The helpers started from the built executable in this test's mount namespace (as root the window
 // starts them without pkexec).
 QList<pid_t> running_helpers()
 {
     const QByteArray executable = QFileInfo(QStringLiteral(CORVANE_EXECUTABLE)).canonicalFilePath().toLocal8Bit();
-    const QString own_namespace = QFileInfo(QStringLiteral("/proc/self/ns/mnt")).symLinkTarget();
+    const std::string own_namespace = mount_namespace(QStringLiteral("self"));
     QList<pid_t> found;
     for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         bool numeric = false;
@@ -54,7 +62,7 @@ QList<pid_t> running_helpers()
             continue;
         const QList<QByteArray> words = read_file(QStringLiteral("/proc/%1/cmdline").arg(pid)).split('\0');
         if (words.size() >= 2 && words[0] == executable && words[1] == "--server" &&
-            QFileInfo(QStringLiteral("/proc/%1/ns/mnt").arg(pid)).symLinkTarget() == own_namespace)
+            mount_namespace(entry) == own_namespace)
             found << pid;
     }
     return found;
@@ -137,7 +145,7 @@ void SingleInstanceTest::cleanup()
     if (::geteuid() == 0) {
         // The helper of the window under test runs in this test's namespace; it stops on its word.
         writer::HelperClient(std::string(SOCKET_PATH), 0).send_stop();
-        QTest::qWaitFor([] { return running_helpers().isEmpty(); }, 10000);
+        (void)QTest::qWaitFor([] { return running_helpers().isEmpty(); }, 10000);
         // A second helper (the fault under test) lost the socket path to the first and hears nothing.
         for (const pid_t helper : running_helpers())
             ::kill(helper, SIGKILL);
