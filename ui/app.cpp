@@ -6,6 +6,7 @@
 #include "hosts_editor.h"
 #include "qt_text.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QTextDocument>
@@ -42,7 +43,14 @@ App::App(QWidget& root, AppConfig config, Dialogs& dialogs, std::unique_ptr<writ
     save_job_.setSingleShot(true);
     save_job_.setTimerType(Qt::PreciseTimer);  // a coarse timer may fire up to 5 % early
     save_job_.setInterval(config_.save_delay);
-    connect(&save_job_, &QTimer::timeout, this, &App::trigger_save);
+    connect(&save_job_, &QTimer::timeout, this, [this] {
+        // A command waiting on a dialog holds a row's place in the list, and a save may merge a change
+        // made elsewhere into that list. The save waits until the dialog is answered.
+        if (QApplication::activeModalWidget() != nullptr)
+            save_job_.start();
+        else
+            trigger_save();
+    });
 
     connect(text_->document(), &QTextDocument::modificationChanged, this, &App::on_text_modified);
     connect(&store_sync_, &StoreSync::changed_outside, this, &App::on_store_changed);

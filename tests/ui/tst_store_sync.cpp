@@ -2,6 +2,8 @@
 // and neither side's profiles are lost when both write.
 #include "ui_test_support.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -73,6 +75,7 @@ private slots:
     void both_sides_changing_one_profile_keeps_a_copy();
     void save_waits_for_the_lock_and_merges_what_it_finds();
     void unreadable_outside_change_keeps_the_profiles();
+    void list_holds_still_while_a_dialog_waits();
 };
 
 void StoreSyncTest::follows_outside_changes_when_nothing_is_pending()
@@ -201,6 +204,31 @@ void StoreSyncTest::unreadable_outside_change_keeps_the_profiles()
     QFile copy(fixture.dir.filePath(kept.front()));
     QVERIFY(copy.open(QIODevice::ReadOnly));
     QCOMPARE(copy.readAll(), QByteArray("{\"profiles\": [ half written"));
+}
+
+void StoreSyncTest::list_holds_still_while_a_dialog_waits()
+{
+    AppFixture fixture;
+    start_with_two_profiles(fixture);
+    fixture.click_label(0);
+    fixture.type(QStringLiteral("# pending"));
+    QVERIFY(fixture.app().save_pending());
+
+    // A command asking a question: its row's place in the list must hold until it is answered.
+    QDialog question(&fixture.root());
+    question.setModal(true);
+    question.show();
+    QVERIFY(QApplication::activeModalWidget() != nullptr);
+    run_tool(fixture, {"add", GAMMA, "Gamma", "10.0.0.3 c.test\n"});
+    QTest::qWait(3 * fixture.save_delay_ms);
+    QCOMPARE(fixture.row_count(), 2);
+    QVERIFY(fixture.app().save_pending());
+
+    question.accept();
+    QTRY_COMPARE(fixture.row_count(), 3);
+    QTRY_VERIFY(!fixture.app().save_pending());
+    QCOMPARE(stored_names(fixture), (QStringList{"Alpha", "Beta", "Gamma"}));
+    QCOMPARE(stored_profiles(fixture)[ALPHA].value("content").toString(), QStringLiteral("10.0.0.1 a.test\n# pending"));
 }
 
 QTEST_MAIN(StoreSyncTest)
