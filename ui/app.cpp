@@ -1,10 +1,12 @@
 #include "app.h"
 
 #include "dialogs.h"
+#include "elided_label.h"
 #include "hosts_document.h"
 #include "hosts_editor.h"
 #include "qt_text.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QTextDocument>
@@ -23,7 +25,7 @@ App::App(QWidget& root, AppConfig config, Dialogs& dialogs, std::unique_ptr<writ
       dialogs_(dialogs),
       server_process_(std::move(launcher)),
       helper_(config_.socket_path, config_.trusted_helper_uid),
-      store_(config_.store_path)
+      store_sync_(config_.store_path, config_.store_settle_delay)
 {
     root_.setWindowTitle(QStringLiteral("Corvane"));
     root_.resize(900, 600);
@@ -41,9 +43,17 @@ App::App(QWidget& root, AppConfig config, Dialogs& dialogs, std::unique_ptr<writ
     save_job_.setSingleShot(true);
     save_job_.setTimerType(Qt::PreciseTimer);  // a coarse timer may fire up to 5 % early
     save_job_.setInterval(config_.save_delay);
-    connect(&save_job_, &QTimer::timeout, this, &App::trigger_save);
+    connect(&save_job_, &QTimer::timeout, this, [this] {
+        // A command waiting on a dialog holds a row's place in the list, and a save may merge a change
+        // made elsewhere into that list. The save waits until the dialog is answered.
+        if (QApplication::activeModalWidget() != nullptr)
+            save_job_.start();
+        else
+            trigger_save();
+    });
 
     connect(text_->document(), &QTextDocument::modificationChanged, this, &App::on_text_modified);
+    connect(&store_sync_, &StoreSync::changed_outside, this, &App::on_store_changed);
 
     probe_timer_.setSingleShot(true);
     probe_timer_.setInterval(config_.probe_interval);
@@ -72,14 +82,9 @@ bool App::eventFilter(QObject* watched, QEvent* event)
 
 void App::load_store()
 {
-    StoreLoad loaded = store_.load();
+    StoreLoad loaded = store_sync_.load();
     state_.profiles = std::move(loaded.profiles);
-    for (const std::string& note : loaded.notes) {
-        std::cout << note << std::endl;
-        if (!store_notice_.isEmpty())
-            store_notice_ += QLatin1Char(' ');
-        store_notice_ += to_qstring(note);
-    }
+    set_store_notes(loaded.notes);
 }
 
 void App::read_hosts_file()
@@ -92,25 +97,36 @@ void App::read_hosts_file()
 
 void App::set_status(const QString& text)
 {
-    if (store_notice_.isEmpty() || text == QLatin1String("Editing..."))
+    if (text == QLatin1String("Editing...")) {
+        merge_notice_.clear();
         status_->setText(text);
-    else
-        status_->setText(text + QStringLiteral(" — ") + store_notice_);
+        return;
+    }
+    QString shown = text;
+    for (const QString& notice : {merge_notice_, store_notice_}) {
+        if (!notice.isEmpty())
+            shown += QStringLiteral(" — ") + notice;
+    }
+    status_->setText(shown);
 }
 
 bool App::save_data()
 {
-    const Status saved = store_.save(state_.profiles);
-    if (!saved) {
-        std::cout << "Error saving data: " << saved.error() << std::endl;
-        store_error_ = to_qstring(saved.error());
+    StoreSync::SaveResult saved = store_sync_.save(state_.profiles);
+    set_store_notes(saved.notes);
+    if (saved.merged)
+        adopt_merged_profiles(std::move(*saved.merged));
+    if (!saved.status) {
+        std::cout << "Error saving data: " << saved.status.error() << std::endl;
+        store_error_ = to_qstring(saved.status.error());
         set_status(QStringLiteral("Error saving data: ") + *store_error_);
         return false;
     }
     store_error_.reset();
-    if (!kept_aside_reported_ && store_.kept_aside_path()) {
-        kept_aside_reported_ = true;
-        const std::string note = "The unreadable profile store was kept as " + *store_.kept_aside_path();
+    const std::optional<std::string>& kept_aside = store_sync_.store().kept_aside_path();
+    if (kept_aside && kept_aside != reported_kept_aside_) {
+        reported_kept_aside_ = kept_aside;
+        const std::string note = "The unreadable profile store was kept as " + *kept_aside;
         std::cout << note << std::endl;
         store_notice_ = to_qstring(note);
         status_->setText(store_notice_);

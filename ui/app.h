@@ -4,7 +4,9 @@
 #include "app_state.h"
 #include "helper_client.h"
 #include "helper_launcher.h"
+#include "profile_merge.h"
 #include "profile_store.h"
+#include "store_sync.h"
 
 #include <QObject>
 #include <QPointer>
@@ -24,6 +26,7 @@ class QPushButton;
 namespace corvane::ui {
 
 class Dialogs;
+class ElidedLabel;
 class HostsEditor;
 class HoverLabel;
 class ProfileItem;
@@ -82,6 +85,13 @@ protected:
 
 private:
     void load_store();
+    // A change to the store made by another program (app_store_sync.cpp).
+    void on_store_changed();
+    // Takes over a list merged with the store's newer version, and refreshes what shows it.
+    void adopt_merged_profiles(ProfileMerge merged);
+    // Notes about the store as last read (start, or another program's change): printed, and said
+    // in the status bar from then on.
+    void set_store_notes(const std::vector<std::string>& notes);
     void read_hosts_file();
     void set_status(const QString& text);
     QString sync_success_text() const;
@@ -93,7 +103,7 @@ private:
     Dialogs& dialogs_;
     std::unique_ptr<writer::HelperLauncher> server_process_;
     writer::HelperClient helper_;
-    ProfileStore store_;
+    StoreSync store_sync_;
     AppState state_;
 
     bool ignore_modifications_ = false;
@@ -107,7 +117,9 @@ private:
     std::optional<QString> store_error_;
     // What the status bar must still say about the store as it was found at start.
     QString store_notice_;
-    bool kept_aside_reported_ = false;
+    std::optional<std::string> reported_kept_aside_;
+    // What the last merge with another program's change kept aside; said until the next edit.
+    QString merge_notice_;
 
     QSplitter* paned_ = nullptr;
     QFrame* sidebar_frame_ = nullptr;
@@ -117,7 +129,7 @@ private:
     QFrame* editor_frame_ = nullptr;
     QLabel* editor_header_ = nullptr;
     HostsEditor* text_ = nullptr;
-    QLabel* status_ = nullptr;
+    ElidedLabel* status_ = nullptr;
     std::vector<QPointer<ProfileItem>> rows_;
 };
 

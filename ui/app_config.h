@@ -15,6 +15,8 @@ struct AppConfig {
     std::string socket_path;  // SOCKET_PATH
     std::chrono::milliseconds save_delay{};
     std::chrono::milliseconds probe_interval{};
+    // How long the store must stay quiet after a change by another program before it is read.
+    std::chrono::milliseconds store_settle_delay{100};
     uid_t trusted_helper_uid = 0;  // the helper runs as root
 };
 

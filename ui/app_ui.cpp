@@ -1,6 +1,7 @@
 // Building the window and the profile list.
 #include "app.h"
 
+#include "elided_label.h"
 #include "hosts_editor.h"
 #include "hover_label.h"
 #include "profile_item.h"
@@ -44,7 +45,8 @@ void App::setup_ui()
     paned_->setCollapsible(0, false);
     paned_->setCollapsible(1, false);
 
-    status_ = new QLabel(QString::fromLatin1(READY_TEXT), &root_);
+    // A long status text must not widen the window: it is cut to the window's width instead.
+    status_ = new ElidedLabel(QString::fromLatin1(READY_TEXT), &root_);
     status_->setObjectName(QStringLiteral("status"));
     status_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     status_->setFont(theme::label_font(12));

@@ -4,6 +4,7 @@
 #include "constants.h"
 #include "dialogs.h"
 #include "helper_launcher.h"
+#include "single_instance.h"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 
 namespace corvane::ui {
@@ -38,6 +40,22 @@ int run_window(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvane"));
 
+    // Before the store is read or a helper launched: a second window would start a second helper and
+    // overwrite the first window's profiles.
+    SingleInstance instance(single_instance_socket_path());
+    switch (instance.claim()) {
+    case SingleInstance::Role::notified:
+        return 0;
+    case SingleInstance::Role::failed:
+        std::fprintf(stderr, "Corvane: %s\n", qPrintable(instance.error()));
+        return 1;
+    case SingleInstance::Role::first:
+        if (!instance.error().isEmpty())
+            std::fprintf(stderr, "Corvane: a second start will open a second window: %s\n",
+                         qPrintable(instance.error()));
+        break;
+    }
+
     QWidget root;
     QtDialogs dialogs(&root);
     App app(root, shipped_config(), dialogs,
@@ -48,6 +66,8 @@ int run_window(int argc, char** argv)
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &app,
                      [&app](QSessionManager&) { app.flush_pending_save(); });
     QObject::connect(&application, &QCoreApplication::aboutToQuit, &app, &App::on_close);
+
+    QObject::connect(&instance, &SingleInstance::activation_requested, &root, [&root] { bring_to_front(root); });
 
     root.show();
     return QApplication::exec();
