@@ -39,6 +39,8 @@ int run_window(int argc, char** argv)
 {
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvane"));
+    // Lets Wayland desktops match the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.corvane.Corvane"));
 
     // Before the store is read or a helper launched: a second window would start a second helper and
     // overwrite the first window's profiles.
