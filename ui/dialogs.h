@@ -18,6 +18,9 @@ public:
 
     // A one-line prompt with the initial text filled in and selected; nothing when cancelled.
     virtual std::optional<QString> ask_text(const QString& title, const QString& prompt, const QString& initial) = 0;
+
+    // A message with a warning icon and one OK button, for input that was refused.
+    virtual void show_warning(const QString& title, const QString& message) = 0;
 };
 
 class QtDialogs final : public Dialogs {
@@ -26,6 +29,7 @@ public:
 
     bool ask_yes_no(const QString& title, const QString& message) override;
     std::optional<QString> ask_text(const QString& title, const QString& prompt, const QString& initial) override;
+    void show_warning(const QString& title, const QString& message) override;
 
 private:
     QWidget* parent_;
