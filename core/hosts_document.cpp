@@ -45,13 +45,15 @@ void append_guarded_pieces(std::string& out, std::string_view line)
 // commented out, so the block always ends where it was composed to end.
 void append_guarded(std::string& out, std::string_view text)
 {
+    // One pass over the whole text is cheaper than a search in every line of a long block list.
+    const bool holds_carriage_return = text.find('\r') != std::string_view::npos;
     bool first = true;
     text_scan::for_each_line(text, [&](std::string_view line) {
         if (!first)
             out += '\n';
         first = false;
         // A piece that reads as a marker is as long as one at least, and so is its whole line.
-        if (line.size() >= END_MARKER.size() && line.find('\r') != std::string_view::npos) {
+        if (holds_carriage_return && line.size() >= END_MARKER.size() && line.find('\r') != std::string_view::npos) {
             append_guarded_pieces(out, line);
             return;
         }
