@@ -47,10 +47,11 @@ void AppState::apply_disable_markers(std::string_view profile_name, const Enable
 
 void AppState::cleanup_markers(std::string_view profile_name)
 {
-    base_system_hosts = remove_markers(base_system_hosts, profile_name);
+    const std::vector<std::string> longer = longer_markers(profile_name, profiles);
+    base_system_hosts = remove_markers(base_system_hosts, profile_name, longer);
     for (Profile& p : profiles) {
         const std::string_view content = profile_content(p);
-        std::string cleaned = remove_markers(content, profile_name);
+        std::string cleaned = remove_markers(content, profile_name, longer);
         // A record whose text did not change is left exactly as it was, absent member included.
         if (cleaned != content)
             set_profile_content(p, std::move(cleaned));
@@ -59,9 +60,10 @@ void AppState::cleanup_markers(std::string_view profile_name)
 
 void AppState::rename_markers(std::string_view old_name, std::string_view new_name)
 {
-    base_system_hosts = corvane::rename_markers(base_system_hosts, old_name, new_name);
+    const std::vector<std::string> longer = longer_markers(old_name, profiles);
+    base_system_hosts = corvane::rename_markers(base_system_hosts, old_name, new_name, longer);
     for (Profile& p : profiles)
-        set_profile_content(p, corvane::rename_markers(profile_content(p), old_name, new_name));
+        set_profile_content(p, corvane::rename_markers(profile_content(p), old_name, new_name, longer));
 }
 
 void AppState::preserve_deleted_profile_lines(std::string_view name, std::string_view content)

@@ -29,9 +29,12 @@ struct AppState {
     EnableConflicts enable_conflicts(std::size_t profile_index) const;
     // Marks the conflicting lines of the base text and of the other profiles with the name's marker.
     void apply_disable_markers(std::string_view profile_name, const EnableConflicts& conflicts);
-    // cleanup_markers: the base text first, then every profile's content.
+    // cleanup_markers: the base text first, then every profile's content. A line whose marker is
+    // that of a longer profile name beginning with this one's marker (see longer_markers) is the
+    // other profile's and stays off.
     void cleanup_markers(std::string_view profile_name);
-    // In the base text and every profile's content, enabled or not.
+    // In the base text and every profile's content, enabled or not; markers of longer names are
+    // left alone as in cleanup_markers.
     void rename_markers(std::string_view old_name, std::string_view new_name);
 
     // Deleting an enabled profile while keeping its lines: appends

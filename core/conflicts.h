@@ -16,8 +16,14 @@ std::vector<std::string_view> extract_hostnames(std::string_view line);
 // The lines that share a host name with new_content; lines switched off by a marker are skipped.
 Conflicts get_conflicts(std::string_view new_content, const std::vector<std::string_view>& existing_lines);
 
-// "# [DisabledBy:" + name + "] "
+// "# [DisabledBy:" + name + "] ", each carriage return and line feed of the name written as a space
+// (as in the block's headers), so a marker always stays on one line.
 std::string disable_marker(std::string_view profile_name);
+
+// The markers of the listed profiles' names that are longer than this name's marker and begin with
+// it: "# [DisabledBy:a] b] " for "a] b" begins with "# [DisabledBy:a] ", the marker of "a". A line
+// or an occurrence that carries one of them belongs to that profile, never to this one.
+std::vector<std::string> longer_markers(std::string_view profile_name, const ProfileList& profiles);
 
 struct ProfileConflicts {
     std::size_t profile_index = 0;  // position in the profile list
@@ -42,11 +48,16 @@ std::string conflict_report(const EnableConflicts& conflicts, const ProfileList&
 std::string apply_markers(std::string_view text, std::string_view profile_name, const Conflicts& conflicts);
 
 // Lines that begin with the profile's whole marker lose it. Variants (the name followed by anything
-// but "] ") are left alone, so disabling Dev never touches lines switched off by Dev2.
+// but "] ") are left alone, so disabling Dev never touches lines switched off by Dev2, and so are
+// lines that begin with one of `longer` (see longer_markers). A name with a line break also takes
+// away the marker that earlier versions wrote with the break in place.
 // Returns the text unchanged, byte for byte, when no line carried the marker.
-std::string remove_markers(std::string_view text, std::string_view profile_name);
+std::string remove_markers(std::string_view text, std::string_view profile_name,
+                           const std::vector<std::string>& longer = {});
 
-// Every occurrence of the old marker, anywhere in the text, becomes the new one.
-std::string rename_markers(std::string_view text, std::string_view old_name, std::string_view new_name);
+// Every occurrence of the old marker, anywhere in the text, becomes the new one; occurrences that
+// begin one of `longer` stay as they are.
+std::string rename_markers(std::string_view text, std::string_view old_name, std::string_view new_name,
+                           const std::vector<std::string>& longer = {});
 
 }  // namespace corvane

@@ -73,7 +73,44 @@ void sync_folder(const std::string& folder)
     }
 }
 
+// The file that path names once every symbolic link on its last component is followed. The links
+// are read one by one rather than resolved whole, so a link to a file not yet there still names it.
+Status link_target(const std::string& path, std::string& target)
+{
+    target = path;
+    // The kernel's own limit on links in one lookup.
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info {};
+        if (::lstat(target.c_str(), &info) != 0) {
+            if (errno == ENOENT)
+                return Status::success();
+            return Status::failure(errno_description(errno, target));
+        }
+        if (!S_ISLNK(info.st_mode))
+            return Status::success();
+        std::string next(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 256) + 1, '\0');
+        const ssize_t got = ::readlink(target.c_str(), next.data(), next.size());
+        if (got < 0)
+            return Status::failure(errno_description(errno, target));
+        if (static_cast<std::size_t>(got) >= next.size())
+            return Status::failure(errno_description(ENAMETOOLONG, target));
+        next.resize(static_cast<std::size_t>(got));
+        if (next.empty())
+            return Status::failure(errno_description(ENOENT, target));
+        target = next.front() == '/' ? next : folder_of(target) + "/" + next;
+    }
+    return Status::failure(errno_description(ELOOP, path));
+}
+
 }  // namespace
+
+Status replace_file_through_links(const std::string& path, std::string_view bytes)
+{
+    std::string target;
+    if (Status found = link_target(path, target); !found)
+        return found;
+    return replace_file(target, bytes);
+}
 
 Status read_whole_file(const std::string& path, std::string& bytes, int* error_number)
 {

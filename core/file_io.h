@@ -16,6 +16,11 @@ Status read_whole_file(const std::string& path, std::string& bytes, int* error_n
 // file's permission bits are kept.
 Status replace_file(const std::string& path, std::string_view bytes);
 
+// replace_file for a path that may be a symbolic link (a store kept in a dotfiles folder): the
+// link is followed to the file it names, which is replaced beside itself, and the link stays a link.
+// A link whose target does not exist yet gets that target created.
+Status replace_file_through_links(const std::string& path, std::string_view bytes);
+
 // Writes `bytes` to a new file at path; fails with EEXIST rather than replace anything.
 Status create_new_file(const std::string& path, std::string_view bytes, unsigned mode, int* error_number = nullptr);
 

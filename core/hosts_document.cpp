@@ -21,16 +21,42 @@ bool is_any_marker_line(std::string_view line)
     return trimmed == BEGIN_MARKER || trimmed == END_MARKER;
 }
 
+// The hosts file reader also ends a line at a carriage return (alone or before a line feed), so a
+// line holding one is guarded piece by piece as that reader will split it. Its bytes are kept as
+// they are: only the "# " in front of a marker-like piece is added.
+void append_guarded_pieces(std::string& out, std::string_view line)
+{
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= line.size(); ++i) {
+        if (i < line.size() && line[i] != '\r')
+            continue;
+        const std::string_view piece = line.substr(start, i - start);
+        if (is_any_marker_line(piece))
+            out += "# ";
+        out += piece;
+        if (i < line.size())
+            out += '\r';
+        start = i + 1;
+    }
+}
+
 // A line that reads as a marker would open or close the block on the next read-back, cutting it
 // short and turning the rest into base text once more at every later read. Such lines are written
 // commented out, so the block always ends where it was composed to end.
 void append_guarded(std::string& out, std::string_view text)
 {
+    // One pass over the whole text is cheaper than a search in every line of a long block list.
+    const bool holds_carriage_return = text.find('\r') != std::string_view::npos;
     bool first = true;
     text_scan::for_each_line(text, [&](std::string_view line) {
         if (!first)
             out += '\n';
         first = false;
+        // A piece that reads as a marker is as long as one at least, and so is its whole line.
+        if (holds_carriage_return && line.size() >= END_MARKER.size() && line.find('\r') != std::string_view::npos) {
+            append_guarded_pieces(out, line);
+            return;
+        }
         if (is_any_marker_line(line))
             out += "# ";
         out += line;

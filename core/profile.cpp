@@ -1,5 +1,7 @@
 #include "profile.h"
 
+#include "store_json.h"
+
 #include <sys/random.h>
 
 #include <array>
@@ -123,6 +125,8 @@ bool profile_checked(const Profile& p)
         return value.get<double>() != 0.0;  // NaN counts as true
     case Profile::value_t::string:
         return !value.get_ref<const std::string&>().empty();
+    case Profile::value_t::binary:
+        return is_raw_number(value) && raw_number_value(value) != 0.0;
     case Profile::value_t::array:
     case Profile::value_t::object:
         return !value.empty();

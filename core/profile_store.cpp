@@ -102,6 +102,13 @@ StoreLoad ProfileStore::load()
         return result;
     }
 
+    if (parsed.replaced_escapes != 0) {
+        keep_aside_before_save_ = true;
+        result.notes.push_back("The profile store " + path_ + " holds " +
+                               count_text(parsed.replaced_escapes, "\\u escape", "\\u escapes") +
+                               " of half a surrogate pair, read as U+FFFD (\xEF\xBF\xBD); " + keep_aside_promise(path_));
+    }
+
     const auto found = parsed.value.find("profiles");
     if (found == parsed.value.end())
         return result;
@@ -131,7 +138,7 @@ Status ProfileStore::save(const ProfileList& profiles)
         if (Status kept = keep_original_aside(); !kept)
             return kept;
     }
-    return replace_file(path_, dump_store(profiles));
+    return replace_file_through_links(path_, dump_store(profiles));
 }
 
 Status ProfileStore::keep_original_aside()

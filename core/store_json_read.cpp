@@ -20,6 +20,18 @@ using Json = nlohmann::ordered_json;
 // Deeper nesting than any store needs; the limit keeps a hostile file from exhausting the stack.
 constexpr int MAX_DEPTH = 500;
 
+double to_double(const char* first, const char* last)
+{
+    double value = 0;
+    if (std::from_chars(first, last, value).ec == std::errc())
+        return value;
+    // Out of range: strtod rounds to infinity or to zero as the number says. It is given the
+    // "C" locale because the window's locale may use a decimal comma.
+    static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", nullptr);
+    const std::string copy(first, last);
+    return c_locale != nullptr ? strtod_l(copy.c_str(), nullptr, c_locale) : std::strtod(copy.c_str(), nullptr);
+}
+
 class Reader final {
 public:
     explicit Reader(std::string_view text) : text_(text) {}
@@ -36,6 +48,7 @@ public:
     }
 
     const std::string& error() const { return error_; }
+    std::size_t replaced_escapes() const { return replaced_escapes_; }
 
 private:
     bool fail(std::string_view what)
@@ -229,23 +242,47 @@ private:
         return true;
     }
 
+    // The code unit of a "\\uXXXX" escape at `at`, without moving on or failing.
+    bool peek_escape(std::size_t at, char32_t& unit) const
+    {
+        if (text_.size() - at < 6 || text_[at] != '\\' || text_[at + 1] != 'u')
+            return false;
+        unit = 0;
+        for (std::size_t i = at + 2; i < at + 6; ++i) {
+            const char c = text_[i];
+            unit <<= 4;
+            if (c >= '0' && c <= '9')
+                unit |= static_cast<char32_t>(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                unit |= static_cast<char32_t>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                unit |= static_cast<char32_t>(c - 'A' + 10);
+            else
+                return false;
+        }
+        return true;
+    }
+
     bool read_unicode_escape(std::string& out)
     {
         char32_t unit = 0;
         if (!read_hex4(unit))
             return false;
-        if (unit >= 0xDC00 && unit <= 0xDFFF)
-            return fail("unpaired surrogate in a \\u escape");
         if (unit >= 0xD800 && unit <= 0xDBFF) {
-            // UTF-8 cannot hold half a surrogate pair, so only a complete pair is text.
-            if (!consume_word("\\u"))
-                return fail("unpaired surrogate in a \\u escape");
             char32_t low = 0;
-            if (!read_hex4(low))
-                return false;
-            if (low < 0xDC00 || low > 0xDFFF)
-                return fail("unpaired surrogate in a \\u escape");
-            unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+            if (peek_escape(pos_, low) && low >= 0xDC00 && low <= 0xDFFF) {
+                pos_ += 6;
+                utf8::append(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                return true;
+            }
+        }
+        if (unit >= 0xD800 && unit <= 0xDFFF) {
+            // UTF-8 cannot hold half a surrogate pair. One such escape must not cost the whole store
+            // (it may sit in a member nobody uses), so it reads as the replacement character and the
+            // caller says so; an escape after a lone high half is read on its own.
+            utf8::append(out, 0xFFFD);
+            ++replaced_escapes_;
+            return true;
         }
         utf8::append(out, unit);
         return true;
@@ -349,41 +386,41 @@ private:
         }
         const char* first = text_.data() + start;
         const char* last = text_.data() + pos_;
+        read_number_value(out, first, last, integral);
+        // Members the program does not know are written back unchanged, so a number whose value
+        // would come out in other digits keeps the text it was read with.
+        std::string written;
+        write_store_json(written, out, 0);
+        if (written != std::string_view(first, static_cast<std::size_t>(last - first)))
+            out = make_raw_number(std::string_view(first, static_cast<std::size_t>(last - first)));
+        return true;
+    }
+
+    static void read_number_value(Json& out, const char* first, const char* last, bool integral)
+    {
         if (integral) {
             if (*first == '-') {
                 std::int64_t value = 0;
                 if (std::from_chars(first, last, value).ec == std::errc()) {
                     out = value;
-                    return true;
+                    return;
                 }
             } else {
                 std::uint64_t value = 0;
                 if (std::from_chars(first, last, value).ec == std::errc()) {
                     out = value;
-                    return true;
+                    return;
                 }
             }
-            // Too large for 64 bits: kept as a floating-point number.
+            // Too large for 64 bits: a floating-point number (the caller keeps its text).
         }
         out = to_double(first, last);
-        return true;
-    }
-
-    static double to_double(const char* first, const char* last)
-    {
-        double value = 0;
-        if (std::from_chars(first, last, value).ec == std::errc())
-            return value;
-        // Out of range: strtod rounds to infinity or to zero as the number says. It is given the
-        // "C" locale because the window's locale may use a decimal comma.
-        static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", nullptr);
-        const std::string copy(first, last);
-        return c_locale != nullptr ? strtod_l(copy.c_str(), nullptr, c_locale) : std::strtod(copy.c_str(), nullptr);
     }
 
     std::string_view text_;
     std::size_t pos_ = 0;
     std::string error_;
+    std::size_t replaced_escapes_ = 0;
 };
 
 }  // namespace
@@ -406,7 +443,33 @@ JsonRead read_store_json(std::string_view text)
         return read;
     }
     read.value = std::move(value);
+    read.replaced_escapes = reader.replaced_escapes();
     return read;
+}
+
+bool is_raw_number(const Json& value)
+{
+    return value.is_binary() && value.get_binary().has_subtype() &&
+           value.get_binary().subtype() == RAW_NUMBER_SUBTYPE;
+}
+
+std::string_view raw_number_text(const Json& value)
+{
+    if (!is_raw_number(value))
+        return {};
+    const Json::binary_t& bytes = value.get_binary();
+    return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+Json make_raw_number(std::string_view text)
+{
+    return Json::binary(std::vector<std::uint8_t>(text.begin(), text.end()), RAW_NUMBER_SUBTYPE);
+}
+
+double raw_number_value(const Json& value)
+{
+    const std::string_view text = raw_number_text(value);
+    return text.empty() ? 0.0 : to_double(text.data(), text.data() + text.size());
 }
 
 }  // namespace corvane

@@ -137,8 +137,16 @@ void write_store_json(std::string& out, const Json& value, std::size_t indent)
     case Json::value_t::number_float:
         write_float(out, value.get<double>());
         return;
+    case Json::value_t::binary:
+        // The reader's only binary values are raw numbers, written back as they were read.
+        if (is_raw_number(value)) {
+            out += raw_number_text(value);
+            return;
+        }
+        out += "null";
+        return;
     default:
-        // null; binary and discarded values never come out of the reader.
+        // null; discarded values never come out of the reader.
         out += "null";
         return;
     }

@@ -19,6 +19,12 @@ QString profile_header(const Profile& profile)
     return QStringLiteral("正在编辑: 📄 ") + to_qstring(display_name(profile));
 }
 
+bool lacks_text_content(const Profile& profile)
+{
+    const auto content = profile.find("content");
+    return content == profile.end() || !content->is_string();
+}
+
 }  // namespace
 
 void App::select_profile(std::optional<std::string> profile_id)
@@ -59,10 +65,19 @@ void App::refresh_editor()
 
 void App::save_current_to_memory()
 {
-    // An unmodified area holds what it was loaded or last saved with, which the app state already
-    // has; copying a large text back on every switch would only cost time.
-    if (!initialized_ || ignore_modifications_ || !text_->document()->isModified())
+    if (!initialized_ || ignore_modifications_)
         return;
+    // An unmodified area holds what it was loaded or last saved with, which the app state already
+    // has; copying a large text back on every switch would only cost time. A record without a
+    // text "content" is shown as empty, and still gets the "" that the copy would have given it.
+    if (!text_->document()->isModified()) {
+        if (state_.current_profile_id) {
+            Profile* profile = state_.find_profile(*state_.current_profile_id);
+            if (profile != nullptr && lacks_text_content(*profile))
+                set_profile_content(*profile, std::string());
+        }
+        return;
+    }
     if (!state_.current_profile_id) {
         state_.base_system_hosts = base_from_editor_text(text_->whole_text_utf8());
         return;

@@ -29,4 +29,10 @@ std::optional<QString> QtDialogs::ask_text(const QString& title, const QString& 
     return dialog.textValue();
 }
 
+void QtDialogs::show_warning(const QString& title, const QString& message)
+{
+    QMessageBox box(QMessageBox::Warning, title, message, QMessageBox::Ok, parent_);
+    box.exec();
+}
+
 }  // namespace corvane::ui

@@ -18,6 +18,10 @@ public:
 
     // A one-line prompt with the initial text filled in and selected; nothing when cancelled.
     virtual std::optional<QString> ask_text(const QString& title, const QString& prompt, const QString& initial) = 0;
+
+    // A message with a warning icon and one OK button, for input that was refused. Scripts that
+    // never meet refused input need not answer it.
+    virtual void show_warning(const QString& /*title*/, const QString& /*message*/) {}
 };
 
 class QtDialogs final : public Dialogs {
@@ -26,6 +30,7 @@ public:
 
     bool ask_yes_no(const QString& title, const QString& message) override;
     std::optional<QString> ask_text(const QString& title, const QString& prompt, const QString& initial) override;
+    void show_warning(const QString& title, const QString& message) override;
 
 private:
     QWidget* parent_;

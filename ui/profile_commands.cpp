@@ -2,6 +2,7 @@
 #include "app.h"
 #include "dialogs.h"
 #include "profile_item.h"
+#include "profile_name_rules.h"
 #include "profile_switch.h"
 #include "text.h"
 #include "qt_text.h"
@@ -27,13 +28,23 @@ std::optional<std::string> trimmed_name(const std::optional<QString>& answer)
     return std::string(name);
 }
 
+// A typed name with a line break or another control character is refused with a message; the
+// command then changes nothing.
+bool accepted(Dialogs& dialogs, const std::string& name)
+{
+    if (is_acceptable_profile_name(name))
+        return true;
+    dialogs.show_warning(to_qstring(UNACCEPTABLE_NAME_TITLE), to_qstring(UNACCEPTABLE_NAME_MESSAGE));
+    return false;
+}
+
 }  // namespace
 
 void App::create_profile()
 {
     const std::optional<std::string> name = trimmed_name(
         dialogs_.ask_text(QStringLiteral("New Host Profile"), QStringLiteral("Enter new profile name:"), QString()));
-    if (!name)
+    if (!name || !accepted(dialogs_, *name))
         return;
     Profile profile = make_profile(*name, "# New Hosts Profile\n");
     std::string id(profile_id(profile));
@@ -75,7 +86,7 @@ void ProfileItem::rename_profile()
     const std::string old_name(profile_name(state.profiles[profile_index_]));
     const std::optional<std::string> new_name = trimmed_name(app_.dialogs().ask_text(
         QStringLiteral("Rename"), QStringLiteral("Enter new profile name:"), to_qstring(old_name)));
-    if (!new_name || *new_name == old_name)
+    if (!new_name || *new_name == old_name || !accepted(app_.dialogs(), *new_name))
         return;
 
     state.rename_markers(old_name, *new_name);
@@ -132,7 +143,7 @@ void ProfileItem::copy_profile()
         trimmed_name(app_.dialogs().ask_text(QStringLiteral("Duplicate"),
                                              QStringLiteral("Enter name for the duplicated profile:"),
                                              to_qstring(source_name) + QStringLiteral(" (Copy)")));
-    if (!name)
+    if (!name || !accepted(app_.dialogs(), *name))
         return;
     // The source as the app state holds it now: a save may have run while the prompt was open.
     state.profiles.push_back(make_profile(*name, std::string(profile_content(state.profiles[profile_index_]))));

@@ -5,6 +5,7 @@
 
 #include <QtTest>
 
+#include <random>
 #include <set>
 
 #include <string>
@@ -34,6 +35,65 @@ std::vector<std::string> names_of(const Conflict conflict)
     for (std::string_view name : conflict.names())
         names.emplace_back(name);
     return names;
+}
+
+// The enable and disable commands on the app state, as the check box runs them.
+void enable(AppState& state, std::size_t index)
+{
+    const std::string name(profile_name(state.profiles[index]));
+    state.apply_disable_markers(name, state.enable_conflicts(index));
+    set_profile_checked(state.profiles[index], true);
+}
+
+void disable(AppState& state, std::size_t index)
+{
+    state.cleanup_markers(std::string(profile_name(state.profiles[index])));
+    set_profile_checked(state.profiles[index], false);
+}
+
+const std::string LINE_A = "127.0.0.1 a.test";
+const std::string LINE_B = "127.0.0.2 b.test";
+
+// Profiles "first" and "second" switch off one line each, of the base and of a third profile.
+AppState two_profiles(const std::string& first, const std::string& second)
+{
+    AppState state;
+    state.base_system_hosts = LINE_A + "\n" + LINE_B + "\n";
+    state.profiles = {make_profile(first, "10.0.0.1 a.test"), make_profile(second, "10.0.0.2 b.test"),
+                      enabled_profile("Mine", LINE_A + "\n" + LINE_B)};
+    return state;
+}
+
+// Switching one profile off never touches the lines that the other switched off, in either order,
+// and switching both off gives every line back.
+void check_names_keep_apart(const std::string& first, const std::string& second)
+{
+    for (const bool first_off_first : {true, false}) {
+        AppState state = two_profiles(first, second);
+        const std::string original_base = state.base_system_hosts;
+        const std::string original_mine(profile_content(state.profiles[2]));
+        enable(state, 0);
+        enable(state, 1);
+        const std::string marked_a = disable_marker(first) + LINE_A;
+        const std::string marked_b = disable_marker(second) + LINE_B;
+        QCOMPARE(state.base_system_hosts, marked_a + "\n" + marked_b + "\n");
+        QCOMPARE(profile_content(state.profiles[2]), std::string_view(marked_a + "\n" + marked_b));
+
+        const std::size_t off = first_off_first ? 0 : 1;
+        disable(state, off);
+        const std::string half = first_off_first ? LINE_A + "\n" + marked_b : marked_a + "\n" + LINE_B;
+        QCOMPARE(state.base_system_hosts, half + "\n");
+        QCOMPARE(profile_content(state.profiles[2]), std::string_view(half));
+
+        // A rename of the profile still on moves only its own markers.
+        const std::size_t on = 1 - off;
+        const std::string new_name = "renamed";
+        state.rename_markers(std::string(profile_name(state.profiles[on])), new_name);
+        set_profile_name(state.profiles[on], new_name);
+        disable(state, on);
+        QCOMPARE(state.base_system_hosts, original_base);
+        QCOMPARE(profile_content(state.profiles[2]), std::string_view(original_mine));
+    }
 }
 
 }  // namespace
@@ -297,6 +357,87 @@ private slots:
         QCOMPARE(state.base_system_hosts, std::string("# [DisabledBy:新] 1.1.1.1 a\n"));
         QCOMPARE(profile_content(state.profiles[0]), std::string_view("# [DisabledBy:新] 2.2.2.2 b"));
         QCOMPARE(state.profiles[1].dump(), std::string(R"({"id":"x","name":"Q","content":""})"));
+    }
+
+    void names_never_take_each_others_lines_data()
+    {
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<QByteArray>("second");
+        QTest::addRow("bracket and blank") << QByteArray("a") << QByteArray("a] b");
+        QTest::addRow("bracket and blank, longer first") << QByteArray("a] b") << QByteArray("a");
+        QTest::addRow("three levels") << QByteArray("a] b") << QByteArray("a] b] c");
+        QTest::addRow("prefix") << QByteArray("Dev") << QByteArray("Dev2");
+        QTest::addRow("bracket only") << QByteArray("a") << QByteArray("a]");
+        QTest::addRow("bracket, blank and nothing more") << QByteArray("a") << QByteArray("a] ");
+        QTest::addRow("double bracket") << QByteArray("a]") << QByteArray("a]] b");
+        QTest::addRow("hash") << QByteArray("#") << QByteArray("#] #");
+        QTest::addRow("blanks") << QByteArray("x y") << QByteArray("x y] z");
+        QTest::addRow("empty name") << QByteArray("") << QByteArray("] x");
+        QTest::addRow("marker in a name") << QByteArray("a") << QByteArray("a] # [DisabledBy:a] ");
+        QTest::addRow("line feed") << QByteArray("Dev\nX") << QByteArray("Dev\nX] y");
+        QTest::addRow("unrelated") << QByteArray("开发") << QByteArray("测试");
+    }
+
+    void names_never_take_each_others_lines()
+    {
+        QFETCH(QByteArray, first);
+        QFETCH(QByteArray, second);
+        check_names_keep_apart(first.toStdString(), second.toStdString());
+    }
+
+    // Random pairs of names from brackets, blanks, hashes and line breaks.
+    void random_names_never_take_each_others_lines()
+    {
+        const std::vector<std::string> pieces = {"a", "b", "]", "] ", " ", "#", "[", "\n", "\r", "DisabledBy:"};
+        std::mt19937 random(81626);
+        auto name = [&]() {
+            std::string out;
+            const int count = std::uniform_int_distribution<int>(0, 5)(random);
+            for (int i = 0; i < count; ++i)
+                out += pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(random)];
+            return out;
+        };
+        for (int round = 0; round < 2000; ++round) {
+            const std::string first = name();
+            std::string second = name();
+            // Sharing a marker is sharing lines, as for two profiles of the same name.
+            if (disable_marker(first) == disable_marker(second))
+                continue;
+            // Half of the rounds make one name begin with the other's marker.
+            if (round % 2 == 0)
+                second = first + "] " + second;
+            check_names_keep_apart(first, second);
+            if (QTest::currentTestFailed()) {
+                qWarning() << "names" << QByteArray::fromStdString(first) << QByteArray::fromStdString(second);
+                return;
+            }
+        }
+    }
+
+    // A name holding line breaks (possible in a store) still switches its lines off and on, and its
+    // marker never splits a line in two.
+    void line_breaks_in_a_name_stay_out_of_the_marker()
+    {
+        QCOMPARE(disable_marker("Dev\nX\r\nY"), std::string("# [DisabledBy:Dev X  Y] "));
+
+        AppState state;
+        state.base_system_hosts = "127.0.0.1 a.test\n";
+        state.profiles = {make_profile("Dev\nX", "10.0.0.1 a.test")};
+        enable(state, 0);
+        QCOMPARE(state.base_system_hosts, std::string("# [DisabledBy:Dev X] 127.0.0.1 a.test\n"));
+        QVERIFY(state.compose().find("\nX] ") == std::string::npos);
+        disable(state, 0);
+        QCOMPARE(state.base_system_hosts, std::string("127.0.0.1 a.test\n"));
+
+        // Markers that earlier versions wrote with a carriage return inside a profile's content
+        // still come back off, and move with a rename.
+        state.profiles = {make_profile("Dev\rX", "# [DisabledBy:Dev\rX] 1.1.1.1 a\n# [DisabledBy:Dev X] 1.1.1.1 b")};
+        AppState renamed = state;
+        state.cleanup_markers("Dev\rX");
+        QCOMPARE(profile_content(state.profiles[0]), std::string_view("1.1.1.1 a\n1.1.1.1 b"));
+        renamed.rename_markers("Dev\rX", "New");
+        QCOMPARE(profile_content(renamed.profiles[0]),
+                 std::string_view("# [DisabledBy:New] 1.1.1.1 a\n# [DisabledBy:New] 1.1.1.1 b"));
     }
 
     void deleted_profile_lines_are_preserved_in_the_base_data()

@@ -6,6 +6,7 @@
 #include <QtTest>
 
 #include <fstream>
+#include <random>
 #include <string>
 
 using namespace corvane;
@@ -27,6 +28,61 @@ std::string write_file(const QTemporaryDir& dir, const char* name, const std::st
     const std::string path = dir.filePath(name).toStdString();
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
+}
+
+// The hosts file reader, through a file when a folder is given, else on the text as that reader
+// takes it (line ends normalized, then the block stripped) to keep thousands of rounds quick.
+HostsRead read_back(const QTemporaryDir* dir, const std::string& text)
+{
+    if (dir != nullptr)
+        return parse_system_hosts(write_file(*dir, "hosts", text));
+    HostsRead read;
+    read.ok = true;
+    read.base = base_from_editor_text(normalize_line_ends(text));
+    return read;
+}
+
+// Positions of the lines that the hosts file reader takes for a marker.
+std::vector<std::size_t> marker_lines(const std::string& text)
+{
+    const std::string normalized = normalize_line_ends(text);
+    const std::vector<std::string_view> lines = split_lines(normalized);
+    std::vector<std::size_t> found;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string_view trimmed = trim(lines[i]);
+        if (trimmed == BEGIN_MARKER || trimmed == END_MARKER)
+            found.push_back(i);
+    }
+    return found;
+}
+
+// What must hold for any base and profiles: the block is read back as exactly the composed block
+// (its two markers and nothing else read as one), so the base read back does not depend on the
+// profiles, and a second round gives the same base again.
+void check_read_back(const QTemporaryDir* dir, const std::string& base, const ProfileList& profiles)
+{
+    const std::string text = compose_hosts_text(base, profiles);
+    const std::string without_block = compose_hosts_text(base, {});
+    const std::string plain = normalize_line_ends(text);
+    const std::vector<std::size_t> markers = marker_lines(text);
+    if (text == without_block) {
+        QVERIFY(markers.empty());
+    } else {
+        QCOMPARE(markers.size(), std::size_t(2));
+        const std::size_t lines = split_lines(plain).size();
+        QCOMPARE(markers[1], lines - 2);  // END_MARKER, then the final line feed
+    }
+
+    const HostsRead read = read_back(dir, text);
+    QVERIFY(read.ok);
+    const HostsRead read_without_block = read_back(dir, without_block);
+    QCOMPARE(QByteArray::fromStdString(read.base), QByteArray::fromStdString(read_without_block.base));
+    QCOMPARE(QByteArray::fromStdString(base_from_editor_text(text)),
+             QByteArray::fromStdString(base_from_editor_text(without_block)));
+
+    const HostsRead again = read_back(dir, compose_hosts_text(read.base, profiles));
+    QVERIFY(again.ok);
+    QCOMPARE(QByteArray::fromStdString(again.base), QByteArray::fromStdString(read.base));
 }
 
 }  // namespace
@@ -157,6 +213,82 @@ private slots:
         // A second round changes nothing: no line is added at each read.
         QCOMPARE(compose_hosts_text(from_editor, profiles), text);
         QCOMPARE(profile_content(profiles[0]), std::string_view(content.toStdString()));
+    }
+
+    // The file reader also ends lines at CR and CRLF: a marker behind one inside a profile or the
+    // base must not end or open the block when the file is read back.
+    void carriage_returns_do_not_cut_the_block_data()
+    {
+        QTest::addColumn<QByteArray>("base");
+        QTest::addColumn<QByteArray>("content");
+        const QByteArray end = QByteArray(END_MARKER.data(), END_MARKER.size());
+        const QByteArray begin = QByteArray(BEGIN_MARKER.data(), BEGIN_MARKER.size());
+        QTest::addRow("CR before the end marker")
+            << QByteArray("127.0.0.1 localhost\n") << "10.0.0.1 a.test\r" + end + "\n10.0.0.2 b.test";
+        QTest::addRow("CRLF before the end marker")
+            << QByteArray("127.0.0.1 localhost\n") << "10.0.0.1 a.test\r\n" + end + "\r\n10.0.0.2 b.test";
+        QTest::addRow("lone CR starts a line holding the end marker")
+            << QByteArray("127.0.0.1 localhost\n") << "10.0.0.1 a.test\n\r" + end + "\n10.0.0.2 b.test";
+        QTest::addRow("CR after the end marker")
+            << QByteArray("127.0.0.1 localhost\n") << "10.0.0.1 a.test\n" + end + "\r10.0.0.2 b.test";
+        QTest::addRow("begin marker behind CR") << QByteArray("127.0.0.1 localhost\n")
+                                                << "10.0.0.1 a.test\r  " + begin + " \r10.0.0.2 b.test";
+        QTest::addRow("end marker behind CR in the base")
+            << "127.0.0.1 localhost\r" + end + "\r::1 x\n" << QByteArray("10.0.0.1 a.test");
+        QTest::addRow("begin marker behind CR in the base")
+            << "127.0.0.1 localhost\r" + begin + "\r\n::1 x\n" << QByteArray("10.0.0.1 a.test");
+    }
+
+    void carriage_returns_do_not_cut_the_block()
+    {
+        QFETCH(QByteArray, base);
+        QFETCH(QByteArray, content);
+        const ProfileList profiles = {enabled_profile("P", content.toStdString()), enabled_profile("Q", "3.3.3.3 q")};
+        QTemporaryDir dir;
+        check_read_back(&dir, base.toStdString(), profiles);
+        if (QTest::currentTestFailed())
+            return;
+        // The issue's case: nothing of the block ever reaches the base text.
+        const HostsRead read = read_back(&dir, compose_hosts_text(base.toStdString(), profiles));
+        QVERIFY(read.base.find("b.test") == std::string::npos);
+        QVERIFY(read.base.find("3.3.3.3") == std::string::npos);
+        // The profile's own bytes are written as they are, apart from the "# " before a marker.
+        const std::string text = compose_hosts_text(base.toStdString(), profiles);
+        QVERIFY(text.find("10.0.0.1 a.test\r") != std::string::npos || !content.contains("a.test\r"));
+    }
+
+    // Random bases, contents and names built from line breaks of every kind, markers and blanks.
+    void random_texts_read_back_as_composed()
+    {
+        const std::vector<std::string> pieces = {"10.0.0.1 a.test", "::1 b", "\r", "\n", "\r\n", "\n\r",
+                                                 std::string(END_MARKER), std::string(BEGIN_MARKER), " ", "\t",
+                                                 "#", "\xe3\x80\x80", "x", "\xc2\x85"};
+        std::mt19937 random(20261216);
+        auto text = [&](int most) {
+            std::string out;
+            const int count = std::uniform_int_distribution<int>(0, most)(random);
+            for (int i = 0; i < count; ++i)
+                out += pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(random)];
+            return out;
+        };
+        QTemporaryDir dir;
+        for (int round = 0; round < 3000; ++round) {
+            ProfileList profiles;
+            const int count = std::uniform_int_distribution<int>(0, 3)(random);
+            for (int i = 0; i < count; ++i) {
+                Profile p = make_profile(text(3), text(12));
+                set_profile_checked(p, std::uniform_int_distribution<int>(0, 3)(random) != 0);
+                profiles.push_back(std::move(p));
+            }
+            const std::string base = text(10);
+            check_read_back(round % 50 == 0 ? &dir : nullptr, base, profiles);
+            if (QTest::currentTestFailed()) {
+                qWarning() << "round" << round << "base" << QByteArray::fromStdString(base);
+                for (const Profile& p : profiles)
+                    qWarning() << "profile" << QByteArray::fromStdString(p.dump());
+                return;
+            }
+        }
     }
 
     void hosts_file_with_windows_line_ends()

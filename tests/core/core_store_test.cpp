@@ -165,7 +165,7 @@ private slots:
                     "\"z\":-0.0,\"big\":1e400,\"list\":[ ]}]}");
         QCOMPARE(dump_store(store.load().profiles),
                  std::string("{\n  \"profiles\": [\n    {\n      \"id\": \"a\",\n      \"name\": \"é/📄 NaN\",\n"
-                             "      \"n\": 100.0,\n      \"z\": -0.0,\n      \"big\": Infinity,\n      \"list\": []\n"
+                             "      \"n\": 1E2,\n      \"z\": -0.0,\n      \"big\": 1e400,\n      \"list\": []\n"
                              "    }\n  ]\n}"));
     }
 
@@ -209,7 +209,6 @@ private slots:
         QTest::addRow("top level is a list") << QByteArray("[{\"id\": \"a\", \"name\": \"x\"}]");
         QTest::addRow("top level is a string") << QByteArray("\"profiles\"");
         QTest::addRow("invalid UTF-8") << QByteArray("{\"profiles\": [{\"id\": \"a\", \"name\": \"\xff\"}]}");
-        QTest::addRow("unpaired surrogate") << QByteArray("{\"profiles\": [{\"id\": \"a\", \"name\": \"\\ud800\"}]}");
         QTest::addRow("nested past any use") << QByteArray("{\"profiles\": ") + QByteArray(100000, '[');
         QTest::addRow("truncated") << QByteArray::fromStdString(FIXTURE_TEXT.substr(0, FIXTURE_TEXT.size() / 2));
     }
@@ -350,6 +349,191 @@ private slots:
         struct stat info {};
         QCOMPARE(::stat(path_.c_str(), &info), 0);
         QCOMPARE(info.st_mode & 07777, mode_t(0640));
+    }
+
+    // Members the program does not know come back digit for digit, whatever a double would make of
+    // them; numbers the writer gives back as they stand stay numbers.
+    void numbers_are_written_back_digit_for_digit_data()
+    {
+        QTest::addColumn<QByteArray>("number");
+        QTest::addColumn<bool>("kept_as_text");
+        QTest::addRow("2^64") << QByteArray("18446744073709551616") << true;
+        QTest::addRow("negative beyond 64 bits") << QByteArray("-9223372036854775809") << true;
+        QTest::addRow("5000 digits") << QByteArray(5000, '7') << true;
+        QTest::addRow("long decimal") << QByteArray("0.1000000000000000055511151231257827") << true;
+        QTest::addRow("exponent") << QByteArray("6.02214076e23") << true;
+        QTest::addRow("capital exponent with sign") << QByteArray("1E+2") << true;
+        QTest::addRow("tiny") << QByteArray("1e-400") << true;
+        QTest::addRow("minus zero") << QByteArray("-0") << true;
+        QTest::addRow("trailing zero") << QByteArray("2.50") << true;
+        QTest::addRow("plain integer") << QByteArray("42") << false;
+        QTest::addRow("plain negative") << QByteArray("-7") << false;
+        QTest::addRow("plain decimal") << QByteArray("0.5") << false;
+        QTest::addRow("minus zero decimal") << QByteArray("-0.0") << false;
+    }
+
+    void numbers_are_written_back_digit_for_digit()
+    {
+        QFETCH(QByteArray, number);
+        QFETCH(bool, kept_as_text);
+        const std::string text = "{\n  \"profiles\": [\n    {\n      \"id\": \"a\",\n      \"name\": \"x\",\n"
+                                 "      \"n\": " + number.toStdString() + ",\n      \"list\": [\n        " +
+                                 number.toStdString() + "\n      ]\n    }\n  ]\n}";
+        write_bytes(path_, text);
+        ProfileStore store(path_);
+        const StoreLoad loaded = store.load();
+        QVERIFY(loaded.notes.empty());
+        QCOMPARE(loaded.profiles.size(), std::size_t(1));
+        QCOMPARE(loaded.profiles[0]["n"].is_number(), !kept_as_text);
+        QVERIFY(store.save(loaded.profiles).ok());
+        QCOMPARE(QByteArray::fromStdString(read_bytes(path_)), QByteArray::fromStdString(text));
+    }
+
+    // A "checked" held as number text still counts as the number it spells.
+    void checked_kept_as_number_text_reads_as_its_value_data()
+    {
+        QTest::addColumn<QByteArray>("number");
+        QTest::addColumn<bool>("checked");
+        QTest::addRow("big") << QByteArray("18446744073709551616") << true;
+        QTest::addRow("huge") << QByteArray("1e400") << true;
+        QTest::addRow("minus zero") << QByteArray("-0") << false;
+        QTest::addRow("zero with exponent") << QByteArray("0e5") << false;
+        QTest::addRow("underflow") << QByteArray("1e-400") << false;
+    }
+
+    void checked_kept_as_number_text_reads_as_its_value()
+    {
+        QFETCH(QByteArray, number);
+        QFETCH(bool, checked);
+        write_bytes(path_, "{\"profiles\": [{\"id\": \"a\", \"name\": \"x\", \"checked\": " + number.toStdString() + "}]}");
+        const StoreLoad loaded = ProfileStore(path_).load();
+        QCOMPARE(loaded.profiles.size(), std::size_t(1));
+        QCOMPARE(profile_checked(loaded.profiles[0]), checked);
+    }
+
+    // Half a surrogate pair cannot be UTF-8 text: it is read as U+FFFD, the note says so and the
+    // original is kept aside once, while every profile stays in the list.
+    void lone_surrogate_escape_reads_as_replacement_character_data()
+    {
+        QTest::addColumn<QByteArray>("escapes");
+        QTest::addColumn<QByteArray>("read_as");
+        QTest::addColumn<int>("replaced");
+        QTest::addRow("high alone") << QByteArray("a\\ud800b") << QByteArray("a\uFFFDb") << 1;
+        QTest::addRow("low alone") << QByteArray("\\uDC00") << QByteArray("\uFFFD") << 1;
+        QTest::addRow("high at the end") << QByteArray("x\\uD83D") << QByteArray("x\uFFFD") << 1;
+        QTest::addRow("high before a plain escape") << QByteArray("\\ud800\\u0041") << QByteArray("\uFFFDA") << 1;
+        QTest::addRow("two highs then a pair") << QByteArray("\\ud800\\ud83d\\udcc4")
+                                               << QByteArray("\uFFFD\U0001F4C4") << 1;
+        QTest::addRow("low then high") << QByteArray("\\udcc4\\ud83d") << QByteArray("\uFFFD\uFFFD") << 2;
+        QTest::addRow("whole pair") << QByteArray("\\ud83d\\udcc4") << QByteArray("\U0001F4C4") << 0;
+    }
+
+    void lone_surrogate_escape_reads_as_replacement_character()
+    {
+        QFETCH(QByteArray, escapes);
+        QFETCH(QByteArray, read_as);
+        QFETCH(int, replaced);
+        const std::string original = "{\"profiles\": [{\"id\": \"a\", \"name\": \"kept\", \"other\": \"" +
+                                     escapes.toStdString() + "\"}, {\"id\": \"b\", \"name\": \"" +
+                                     escapes.toStdString() + "\"}]}";
+        write_bytes(path_, original);
+        ProfileStore store(path_);
+        const StoreLoad loaded = store.load();
+        QCOMPARE(loaded.profiles.size(), std::size_t(2));
+        QCOMPARE(loaded.profiles[0]["other"].get<std::string>(), read_as.toStdString());
+        QCOMPARE(profile_name(loaded.profiles[1]), std::string_view(read_as.toStdString()));
+        if (replaced == 0) {
+            QVERIFY(loaded.notes.empty());
+            return;
+        }
+        QCOMPARE(loaded.notes.size(), std::size_t(1));
+        QVERIFY(loaded.notes[0].find(std::to_string(2 * replaced) + " \\u escapes") != std::string::npos);
+        QVERIFY(loaded.notes[0].find("U+FFFD") != std::string::npos);
+        QVERIFY(loaded.notes[0].find(path_ + ".corrupt-") != std::string::npos);
+
+        QVERIFY(store.save(loaded.profiles).ok());
+        QVERIFY(store.kept_aside_path().has_value());
+        QCOMPARE(read_bytes(*store.kept_aside_path()), original);
+        QVERIFY(store.save(loaded.profiles).ok());
+        QCOMPARE(folder_entries(*dir_).size(), std::size_t(2));
+    }
+
+    // A store that is a link into a dotfiles folder stays one: the target is replaced in its own
+    // folder, atomically, and nothing is left beside the link.
+    void linked_store_is_written_through_the_link_data()
+    {
+        QTest::addColumn<bool>("relative");
+        QTest::addColumn<bool>("chained");
+        QTest::addColumn<bool>("target_exists");
+        QTest::addRow("absolute link") << false << false << true;
+        QTest::addRow("relative link") << true << false << true;
+        QTest::addRow("link to a link") << true << true << true;
+        QTest::addRow("link to a file not yet there") << false << false << false;
+    }
+
+    void linked_store_is_written_through_the_link()
+    {
+        QFETCH(bool, relative);
+        QFETCH(bool, chained);
+        QFETCH(bool, target_exists);
+        namespace fs = std::filesystem;
+        const fs::path root = dir_->path().toStdString();
+        fs::create_directories(root / "dotfiles");
+        fs::create_directories(root / "store");
+        const fs::path target = root / "dotfiles" / "data.json";
+        if (target_exists) {
+            write_bytes(target, ONE_GOOD_RECORD);
+            QCOMPARE(::chmod(target.c_str(), 0640), 0);
+        }
+        fs::path link_to = relative ? fs::path("../dotfiles/data.json") : target;
+        if (chained) {
+            fs::create_symlink(link_to, root / "store" / "middle.json");
+            link_to = "middle.json";
+        }
+        const fs::path link = root / "store" / "data.json";
+        fs::create_symlink(link_to, link);
+
+        ProfileStore store(link.string());
+        const StoreLoad loaded = store.load();
+        QCOMPARE(loaded.profiles.size(), std::size_t(target_exists ? 1 : 0));
+        ProfileList profiles = loaded.profiles;
+        profiles.push_back(make_profile("added", "1.1.1.1 a.test"));
+        QVERIFY(store.save(profiles).ok());
+
+        QVERIFY(fs::is_symlink(link));
+        QCOMPARE(fs::read_symlink(link), link_to);
+        QCOMPARE(read_bytes(target.string()), dump_store(profiles));
+        QCOMPARE(ProfileStore(link.string()).load().profiles.size(), profiles.size());
+        if (target_exists) {
+            struct stat info {};
+            QCOMPARE(::stat(target.c_str(), &info), 0);
+            QCOMPARE(info.st_mode & 07777, mode_t(0640));
+        }
+        std::vector<std::string> beside_link;
+        for (const auto& entry : fs::directory_iterator(root / "store"))
+            beside_link.push_back(entry.path().filename().string());
+        std::sort(beside_link.begin(), beside_link.end());
+        const std::vector<std::string> expected_beside_link =
+            chained ? std::vector<std::string>{"data.json", "middle.json"} : std::vector<std::string>{"data.json"};
+        QCOMPARE(beside_link, expected_beside_link);
+        std::vector<std::string> beside_target;
+        for (const auto& entry : fs::directory_iterator(root / "dotfiles"))
+            beside_target.push_back(entry.path().filename().string());
+        QCOMPARE(beside_target, std::vector<std::string>{"data.json"});
+    }
+
+    void link_loop_fails_without_writing()
+    {
+        namespace fs = std::filesystem;
+        const fs::path a = dir_->filePath("data.json").toStdString();
+        const fs::path b = dir_->filePath("other.json").toStdString();
+        fs::create_symlink(b, a);
+        fs::create_symlink(a, b);
+        const Status saved = ProfileStore(a.string()).save({});
+        QVERIFY(!saved.ok());
+        QVERIFY(saved.error().find("[Errno 40]") != std::string::npos);
+        QVERIFY(fs::is_symlink(a));
+        QVERIFY(fs::is_symlink(b));
     }
 
     void new_profiles_have_four_members_and_a_version_4_id()

@@ -46,6 +46,9 @@ private slots:
     void create_profile();
     void prompts_answered_with_nothing_change_nothing_data();
     void prompts_answered_with_nothing_change_nothing();
+    void names_with_control_characters_are_refused_data();
+    void names_with_control_characters_are_refused();
+    void stored_name_with_a_line_feed_keeps_working();
     void rename_profile();
     void copy_profile();
     void delete_profile_data();
@@ -122,6 +125,85 @@ void CommandsTest::prompts_answered_with_nothing_change_nothing()
     QCOMPARE(fixture.store_bytes(), store);
     fixture.helper.settle();
     QVERIFY(fixture.helper.messages().isEmpty());
+}
+
+void CommandsTest::names_with_control_characters_are_refused_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("answer");
+    const QList<std::pair<const char*, QString>> names = {
+        {"line feed", QStringLiteral("Dev\nX")},          {"carriage return", QStringLiteral("Dev\rX")},
+        {"tab", QStringLiteral("Dev\tX")},                {"bell", QStringLiteral("Dev\aX")},
+        {"delete", QStringLiteral("Dev\x7fX")},           {"next line", QStringLiteral("Dev\u0085X")},
+        {"line separator", QStringLiteral("Dev\u2028X")}, {"paragraph separator", QStringLiteral("Dev\u2029X")},
+    };
+    for (const char* command : {"new", "rename", "duplicate"}) {
+        for (const auto& [what, name] : names)
+            QTest::addRow("%s, %s", command, what) << QString::fromLatin1(command) << name;
+    }
+}
+
+// A typed name with a line break or another control character is refused with a message, and
+// nothing changes: no profile, no name, no store write, no sync.
+void CommandsTest::names_with_control_characters_are_refused()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, answer);
+    AppFixture fixture;
+    start_standard(fixture);
+    const QByteArray store = fixture.store_bytes();
+    const std::string base = base_of(fixture);
+
+    fixture.dialogs.answer_text(answer);
+    if (command == QLatin1String("new"))
+        fixture.app().create_profile();
+    else if (command == QLatin1String("rename"))
+        fixture.row(1)->rename_profile();
+    else
+        fixture.row(1)->copy_profile();
+
+    QVERIFY(fixture.dialogs.script_used_up());
+    QCOMPARE(fixture.dialogs.warnings.size(), std::size_t(1));
+    QCOMPARE(fixture.dialogs.warnings[0].title, QStringLiteral("Invalid profile name"));
+    QVERIFY(fixture.dialogs.warnings[0].message.contains(QStringLiteral("line breaks")));
+    QCOMPARE(fixture.app().state().profiles.size(), std::size_t(2));
+    QCOMPARE(name_at(fixture, 1), std::string("Prod"));
+    QCOMPARE(base_of(fixture), base);
+    QCOMPARE(fixture.store_bytes(), store);
+    QCOMPARE(fixture.row_count(), 2);
+    fixture.helper.settle();
+    QVERIFY(fixture.helper.messages().isEmpty());
+    QVERIFY(fixture.dialogs.unexpected.isEmpty());
+}
+
+// A name with a line feed that came in through the store is not refused where it is kept as it is,
+// switches its line off on one line, and can be renamed to a clean name.
+void CommandsTest::stored_name_with_a_line_feed_keeps_working()
+{
+    AppFixture fixture;
+    fixture.write_hosts(BASE);
+    fixture.write_store(store_json({{"id-dev", "Dev\nX", "10.0.0.2 api.test", false}}));
+    fixture.start();
+
+    fixture.dialogs.answer_yes_no(true);
+    fixture.click_check_box(0);
+    QCOMPARE(base_of(fixture), std::string("127.0.0.1 localhost\n# [DisabledBy:Dev X] 10.0.0.1 api.test\n"));
+    QTRY_COMPARE(fixture.helper.messages().size(), 1);
+    QVERIFY(fixture.helper.messages().first().contains("\n# [DisabledBy:Dev X] 10.0.0.1 api.test\n"));
+
+    fixture.dialogs.answer_text(QStringLiteral("Dev\nX"));
+    fixture.row(0)->rename_profile();
+    QVERIFY(fixture.dialogs.warnings.empty());
+    QCOMPARE(name_at(fixture, 0), std::string("Dev\nX"));
+
+    fixture.dialogs.answer_text(QStringLiteral("Dev X"));
+    fixture.row(0)->rename_profile();
+    QVERIFY(fixture.dialogs.warnings.empty());
+    QCOMPARE(name_at(fixture, 0), std::string("Dev X"));
+
+    fixture.click_check_box(0);
+    QCOMPARE(base_of(fixture), BASE.toStdString());
+    QVERIFY(fixture.dialogs.unexpected.isEmpty());
 }
 
 void CommandsTest::rename_profile()

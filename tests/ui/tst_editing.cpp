@@ -62,6 +62,7 @@ private slots:
     void local_hosts_without_markers();
     void profile_content_is_saved_exactly();
     void selecting_the_current_item_keeps_its_edits();
+    void leaving_a_record_without_content_adds_the_member();
     void undo_history_belongs_to_the_item_on_screen();
     void long_profile_first_keystroke_saves_once_data();
     void long_profile_first_keystroke_saves_once();
@@ -237,6 +238,29 @@ void EditingTest::selecting_the_current_item_keeps_its_edits()
              std::string("10.0.0.2 web.test\n# edited"));
     QCOMPARE(fixture.text()->toPlainText(), QStringLiteral("10.0.0.2 web.test\n# edited"));
     QVERIFY(!fixture.text()->document()->isModified());
+}
+
+// Selecting a record that has no "content" and moving on gives it "content": "" after its own
+// members, as copying the (empty) editor text would, though the unchanged text is not copied.
+void EditingTest::leaving_a_record_without_content_adds_the_member()
+{
+    AppFixture fixture;
+    fixture.write_hosts(BASE);
+    fixture.write_store(R"({"profiles": [{"id": "id-a", "name": "Bare", "checked": false, "colour": "red"},
+                                         {"id": "id-b", "name": "Odd", "content": 7},
+                                         {"id": "id-c", "name": "Other", "content": "10.0.0.2 web.test"}]})");
+    fixture.start();
+    fixture.click_label(0);
+    QCOMPARE(fixture.text()->toPlainText(), QString());
+    fixture.click_label(1);
+    fixture.click_label(2);
+    const ProfileList& profiles = fixture.app().state().profiles;
+    QCOMPARE(profiles.at(0).dump(), std::string(R"({"id":"id-a","name":"Bare","checked":false,"colour":"red","content":""})"));
+    QCOMPARE(profiles.at(1).dump(), std::string(R"({"id":"id-b","name":"Odd","content":""})"));
+
+    // The next save writes it.
+    fixture.type(QStringLiteral("#"));
+    QTRY_VERIFY(fixture.store_bytes().contains("\"colour\": \"red\",\n      \"content\": \"\"\n"));
 }
 
 void EditingTest::undo_history_belongs_to_the_item_on_screen()

@@ -51,6 +51,12 @@ std::optional<QString> ScriptedDialogs::ask_text(const QString& title, const QSt
     return answer;
 }
 
+void ScriptedDialogs::show_warning(const QString& title, const QString& message)
+{
+    asked.push_back({title, message, {}});
+    warnings.push_back({title, message, {}});
+}
+
 Status RecordingLauncher::launch()
 {
     ++launches_;

@@ -40,8 +40,11 @@ public:
 
     bool ask_yes_no(const QString& title, const QString& message) override;
     std::optional<QString> ask_text(const QString& title, const QString& prompt, const QString& initial) override;
+    // Needs no answer: recorded in `asked` and in `warnings`.
+    void show_warning(const QString& title, const QString& message) override;
 
     std::vector<Question> asked;
+    std::vector<Question> warnings;
     QStringList unexpected;
     bool script_used_up() const { return answers_.empty(); }
 
