@@ -1,18 +1,10 @@
 #include "name_rules.h"
 
+#include "profile_name_rules.h"
 #include "text.h"
 #include "utf8.h"
 
 namespace corvane::cli {
-
-namespace {
-
-bool breaks_a_line(char32_t c)
-{
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
-}
-
-}  // namespace
 
 Status checked_profile_name(std::string_view answer, std::string& name)
 {
@@ -21,12 +13,9 @@ Status checked_profile_name(std::string_view answer, std::string& name)
     const std::string_view trimmed = trim(answer);
     if (trimmed.empty())
         return Status::failure("the profile name is empty");
-    for (std::size_t pos = 0; pos < trimmed.size();) {
-        const utf8::Decoded c = utf8::decode_at(trimmed, pos);
-        if (breaks_a_line(c.code_point))
-            return Status::failure("the profile name holds a line break or another control character");
-        pos += c.length;
-    }
+    // The window's rule, so a name refused there is refused here too.
+    if (!is_acceptable_profile_name(trimmed))
+        return Status::failure("the profile name holds a line break or another control character");
     name = std::string(trimmed);
     return Status::success();
 }
