@@ -24,10 +24,13 @@ class QPushButton;
 namespace corvane::ui {
 
 class Dialogs;
+class HelperStarter;
 class HostsEditor;
 class HoverLabel;
+class ListNavigation;
 class ProfileItem;
 class ScrollableFrame;
+class WindowActions;
 
 // The editor window's controller: owns the app state, the store, the helper link and the widgets
 // built on the top-level window `root`, and runs every handler in the order of steps they need.
@@ -77,16 +80,25 @@ public:
 
     void create_profile();
 
+    // The window's commands with their shortcuts; built by setup_ui.
+    WindowActions& actions() { return *actions_; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Keyboard walking of the list and the window's shortcuts reach into the list's widgets.
+    friend class ListNavigation;
+    friend class WindowActions;
+
     void load_store();
     void read_hosts_file();
     void set_status(const QString& text);
     QString sync_success_text() const;
     void build_sidebar();
     void build_editor_pane();
+    void set_list_tab_order();
+    void refocus_list(const std::string& profile_id, std::size_t old_index);
 
     QWidget& root_;
     AppConfig config_;
@@ -119,6 +131,9 @@ private:
     HostsEditor* text_ = nullptr;
     QLabel* status_ = nullptr;
     std::vector<QPointer<ProfileItem>> rows_;
+    ListNavigation* navigation_ = nullptr;
+    WindowActions* actions_ = nullptr;
+    HelperStarter* helper_starter_ = nullptr;
 };
 
 }  // namespace corvane::ui
