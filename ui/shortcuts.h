@@ -12,7 +12,12 @@ inline QKeySequence remove() { return QKeySequence(QKeySequence::Delete); }
 inline QKeySequence duplicate() { return QKeySequence(Qt::CTRL | Qt::Key_D); }
 inline QKeySequence toggle() { return QKeySequence(Qt::CTRL | Qt::Key_E); }
 inline QKeySequence save_now() { return QKeySequence(QKeySequence::Save); }
-inline QKeySequence quit() { return QKeySequence(QKeySequence::Quit); }
+// Platforms without a standard Quit key (Windows key bindings) still get the usual one.
+inline QKeySequence quit()
+{
+    const QKeySequence standard(QKeySequence::Quit);
+    return standard.isEmpty() ? QKeySequence(Qt::CTRL | Qt::Key_Q) : standard;
+}
 inline QKeySequence try_again() { return QKeySequence(Qt::CTRL | Qt::Key_R); }
 
 }  // namespace corvane::ui::shortcuts
