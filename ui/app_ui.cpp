@@ -143,10 +143,13 @@ void App::refresh_sidebar()
 {
     QVBoxLayout* layout = profile_list_container_->rows_layout();
     // A row with the keyboard focus hands it on to its successor, so a keyboard user stays in the list.
+    // The window's focus child, not the application's focus: a dialog of the command may still be
+    // closing, with the window not yet active again.
     std::optional<std::string> focused_id;
     std::size_t focused_index = 0;
+    const QWidget* focused = root_.focusWidget();
     for (std::size_t index = 0; index < rows_.size(); ++index) {
-        if (rows_[index] && rows_[index]->hasFocus()) {
+        if (rows_[index] && rows_[index] == focused) {
             focused_id = rows_[index]->profile_id();
             focused_index = index;
         }
