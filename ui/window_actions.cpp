@@ -7,13 +7,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QHBoxLayout>
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 
 namespace corvane::ui {
 
-WindowActions::WindowActions(App& app, QWidget& root, QLabel& status) : QObject(&root), app_(app)
+// The actions go with the App they act on; the window only lists them for their shortcuts.
+WindowActions::WindowActions(App& app, QWidget& root, QLabel& status) : QObject(&app), app_(app)
 {
     new_profile_ = add(root, "action_new_profile", QStringLiteral("New Host Profile"), shortcuts::new_profile());
     connect(new_profile_, &QAction::triggered, &app_, &App::create_profile);
@@ -52,17 +53,15 @@ WindowActions::WindowActions(App& app, QWidget& root, QLabel& status) : QObject(
     try_again_->setEnabled(false);
     connect(try_again_, &QAction::triggered, &app_, &App::start_root_server);
 
-    // The button sits at the right end of the status bar, over its background.
-    auto* status_layout = new QHBoxLayout(&status);
-    status_layout->setContentsMargins(0, 0, 0, 0);
-    status_layout->addStretch(1);
+    // The button sits at the right end of the status bar, in a margin the text keeps free for it.
+    status_ = &status;
     try_again_button_ = new QPushButton(QStringLiteral("Try again"), &status);
     try_again_button_->setObjectName(QStringLiteral("try_again_button"));
     try_again_button_->setToolTip(QStringLiteral("Start the background helper again (%1)")
                                       .arg(try_again_->shortcut().toString(QKeySequence::NativeText)));
     try_again_button_->hide();
     connect(try_again_button_, &QPushButton::clicked, try_again_, &QAction::trigger);
-    status_layout->addWidget(try_again_button_);
+    status.installEventFilter(this);
     status.addAction(try_again_);
     status.setContextMenuPolicy(Qt::ActionsContextMenu);
 }
@@ -81,6 +80,25 @@ void WindowActions::set_retry_available(bool available)
 {
     try_again_->setEnabled(available);
     try_again_button_->setVisible(available);
+    // Only the right padding changes; the window's style sheet keeps the rest of the status bar's look.
+    status_->setStyleSheet(
+        available ? QStringLiteral("QLabel#status { padding-right: %1px; }").arg(try_again_button_->sizeHint().width() + 2 * BUTTON_MARGIN)
+                  : QString());
+    place_try_again_button();
+}
+
+void WindowActions::place_try_again_button()
+{
+    const QSize size = try_again_button_->sizeHint();
+    try_again_button_->setGeometry(status_->width() - size.width() - BUTTON_MARGIN,
+                                   (status_->height() - size.height()) / 2, size.width(), size.height());
+}
+
+bool WindowActions::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == status_ && event->type() == QEvent::Resize)
+        place_try_again_button();
+    return QObject::eventFilter(watched, event);
 }
 
 ProfileItem* WindowActions::target_row() const

@@ -34,7 +34,13 @@ public:
 
     void set_retry_available(bool available);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    static constexpr int BUTTON_MARGIN = 6;
+
+    void place_try_again_button();
     QAction* add(QWidget& root, const char* name, const QString& text, const QKeySequence& keys);
     ProfileItem* target_row() const;
 
@@ -48,6 +54,7 @@ private:
     QAction* quit_;
     QAction* try_again_;
     QPushButton* try_again_button_;
+    QLabel* status_;
 };
 
 }  // namespace corvane::ui

@@ -145,7 +145,8 @@ void WindowWithHelperTest::enableWithConflictThenDisableThenClose()
     QVERIFY(status != nullptr && text != nullptr);
     const writer::HelperClient helper(std::string(SOCKET_PATH), 0);
     QTRY_VERIFY_WITH_TIMEOUT(helper.probe().ok(), 10000);
-    QCOMPARE(status->text(), QString::fromLatin1(ui::App::READY_TEXT));
+    // "Starting the background helper…" until the window's own probe has found it.
+    QTRY_COMPARE(status->text(), QString::fromLatin1(ui::App::READY_TEXT));
 
     // New profile, then a line typed into it that maps a name the base text maps too.
     dialogs.answer_text(PROFILE_NAME);
