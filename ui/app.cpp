@@ -2,6 +2,7 @@
 
 #include "dialogs.h"
 #include "elided_label.h"
+#include "helper_starter.h"
 #include "hosts_document.h"
 #include "hosts_editor.h"
 #include "qt_text.h"
@@ -142,14 +143,6 @@ QString App::sync_success_text() const
     return QStringLiteral("Saved and DNS flushed at ") + time;
 }
 
-void App::start_root_server()
-{
-    const Status launched = server_process_->launch();
-    if (!launched)
-        set_status(QStringLiteral("Could not start the background helper: ") + to_qstring(launched.error()));
-    check_server();
-}
-
 void App::check_server()
 {
     if (closed_)
@@ -186,6 +179,8 @@ void App::on_close()
         return;
     closed_ = true;
     probe_timer_.stop();
+    if (helper_starter_ != nullptr)
+        helper_starter_->stop_watching();
     // Edits younger than the save delay would otherwise be lost with the window.
     flush_pending_save();
     helper_.send_stop();

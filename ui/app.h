@@ -27,10 +27,13 @@ namespace corvane::ui {
 
 class Dialogs;
 class ElidedLabel;
+class HelperStarter;
 class HostsEditor;
 class HoverLabel;
+class ListNavigation;
 class ProfileItem;
 class ScrollableFrame;
+class WindowActions;
 
 // The editor window's controller: owns the app state, the store, the helper link and the widgets
 // built on the top-level window `root`, and runs every handler in the order of steps they need.
@@ -80,10 +83,17 @@ public:
 
     void create_profile();
 
+    // The window's commands with their shortcuts; built by setup_ui.
+    WindowActions& actions() { return *actions_; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Keyboard walking of the list and the window's shortcuts reach into the list's widgets.
+    friend class ListNavigation;
+    friend class WindowActions;
+
     void load_store();
     // A change to the store made by another program (app_store_sync.cpp).
     void on_store_changed();
@@ -97,6 +107,8 @@ private:
     QString sync_success_text() const;
     void build_sidebar();
     void build_editor_pane();
+    void set_list_tab_order();
+    void refocus_list(const std::string& profile_id, std::size_t old_index);
 
     QWidget& root_;
     AppConfig config_;
@@ -131,6 +143,9 @@ private:
     HostsEditor* text_ = nullptr;
     ElidedLabel* status_ = nullptr;
     std::vector<QPointer<ProfileItem>> rows_;
+    ListNavigation* navigation_ = nullptr;
+    WindowActions* actions_ = nullptr;
+    HelperStarter* helper_starter_ = nullptr;
 };
 
 }  // namespace corvane::ui

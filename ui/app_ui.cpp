@@ -4,9 +4,11 @@
 #include "elided_label.h"
 #include "hosts_editor.h"
 #include "hover_label.h"
+#include "list_navigation.h"
 #include "profile_item.h"
 #include "scrollable_frame.h"
 #include "theme.h"
+#include "window_actions.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -14,6 +16,8 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace corvane::ui {
 
@@ -54,6 +58,11 @@ void App::setup_ui()
     if (!store_notice_.isEmpty())
         set_status(QString::fromLatin1(READY_TEXT));
 
+    actions_ = new WindowActions(*this, root_, *status_);
+    navigation_ = new ListNavigation(*this);
+    sys_hosts_lbl_->installEventFilter(navigation_);
+    text_->installEventFilter(navigation_);
+
     refresh_sidebar();
     select_profile(std::nullopt);
     initialized_ = true;
@@ -72,6 +81,8 @@ void App::build_sidebar()
     sys_hosts_lbl_->setObjectName(QStringLiteral("sys_hosts_lbl"));
     sys_hosts_lbl_->setAlignment(Qt::AlignCenter);
     sys_hosts_lbl_->setFont(theme::label_font(14, true));
+    // Reached with Tab and the arrows; a click selects without taking the focus from the editor.
+    sys_hosts_lbl_->setFocusPolicy(Qt::TabFocus);
     connect(sys_hosts_lbl_, &HoverLabel::clicked, this, [this] { select_profile(std::nullopt); });
     connect(sys_hosts_lbl_, &HoverLabel::entered, this, &App::on_sys_enter);
     connect(sys_hosts_lbl_, &HoverLabel::left, this, &App::on_sys_leave);
@@ -133,6 +144,18 @@ void App::build_editor_pane()
 void App::refresh_sidebar()
 {
     QVBoxLayout* layout = profile_list_container_->rows_layout();
+    // A row with the keyboard focus hands it on to its successor, so a keyboard user stays in the list.
+    // The window's focus child, not the application's focus: a dialog of the command may still be
+    // closing, with the window not yet active again.
+    std::optional<std::string> focused_id;
+    std::size_t focused_index = 0;
+    const QWidget* focused = root_.focusWidget();
+    for (std::size_t index = 0; index < rows_.size(); ++index) {
+        if (rows_[index] && rows_[index] == focused) {
+            focused_id = rows_[index]->profile_id();
+            focused_index = index;
+        }
+    }
     // A row's own handler may have triggered this rebuild and still runs on that row, so old rows are
     // only taken off the screen here and destroyed once control is back in the event loop.
     for (const QPointer<ProfileItem>& row : rows_) {
@@ -150,10 +173,40 @@ void App::refresh_sidebar()
         auto* row = new ProfileItem(*this, index, profiles[index], profile_list_container_->scrollable_frame());
         layout->addWidget(row);
         row->show();  // at once, not on the layout's queued show, so the list never flashes empty
+        row->installEventFilter(navigation_);
         rows_.emplace_back(row);
     }
+    set_list_tab_order();
+    if (focused_id)
+        refocus_list(*focused_id, focused_index);
 
     apply_row_state(*sys_hosts_lbl_, state_.current_profile_id ? RowState::rest : RowState::selected);
+}
+
+void App::set_list_tab_order()
+{
+    // Local Hosts, the rows from top to bottom, the New Host Profile button, then the editor.
+    QWidget* previous = sys_hosts_lbl_;
+    for (const QPointer<ProfileItem>& row : rows_) {
+        QWidget::setTabOrder(previous, row);
+        previous = row;
+    }
+    QWidget::setTabOrder(previous, new_profile_button_);
+    QWidget::setTabOrder(new_profile_button_, text_);
+}
+
+void App::refocus_list(const std::string& profile_id, std::size_t old_index)
+{
+    QWidget* target = sys_hosts_lbl_;
+    for (const QPointer<ProfileItem>& row : rows_) {
+        if (row && row->profile_id() == profile_id)
+            target = row;
+    }
+    // The focused row's profile is gone (deleted): its neighbour takes the focus.
+    if (target == sys_hosts_lbl_ && !rows_.empty())
+        target = rows_[std::min(old_index, rows_.size() - 1)];
+    target->setFocus(Qt::OtherFocusReason);
+    profile_list_container_->ensureWidgetVisible(target, 0, 0);
 }
 
 void App::on_sys_enter()

@@ -1,5 +1,7 @@
 #include "hover_label.h"
 
+#include "theme.h"
+
 #include <QMouseEvent>
 
 namespace corvane::ui {
@@ -29,6 +31,12 @@ void HoverLabel::leaveEvent(QEvent* event)
 {
     QLabel::leaveEvent(event);
     emit left();
+}
+
+void HoverLabel::paintEvent(QPaintEvent* event)
+{
+    QLabel::paintEvent(event);
+    paint_focus_mark(*this);
 }
 
 }  // namespace corvane::ui

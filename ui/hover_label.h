@@ -4,7 +4,8 @@
 
 namespace corvane::ui {
 
-// A label that reports primary clicks and the pointer entering and leaving it.
+// A label that reports primary clicks and the pointer entering and leaving it, and shows the
+// keyboard focus mark when it has the focus.
 class HoverLabel final : public QLabel {
     Q_OBJECT
 
@@ -20,6 +21,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 };
 
 }  // namespace corvane::ui

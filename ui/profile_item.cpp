@@ -2,9 +2,11 @@
 
 #include "app.h"
 #include "qt_text.h"
+#include "shortcuts.h"
 #include "theme.h"
 
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,12 +26,16 @@ ProfileItem::ProfileItem(App& app, std::size_t profile_index, const Profile& pro
       menu_(new QMenu(this))
 {
     setObjectName(QStringLiteral("profile_item_%1").arg(profile_index));
+    // The row, not its parts, takes the keyboard focus (Tab and the arrows; clicks leave it where it
+    // is); list_navigation.cpp gives it its keys.
+    setFocusPolicy(Qt::TabFocus);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 4, 0, 4);
     layout->setSpacing(0);
 
     cb_->setObjectName(QStringLiteral("cb"));
     cb_->setChecked(profile_checked(profile));
+    cb_->setFocusPolicy(Qt::NoFocus);
     // clicked, not toggled: only the user's toggle runs the command, not the command resetting the box.
     connect(cb_, &QCheckBox::clicked, this, &ProfileItem::on_check);
     layout->addSpacing(5);
@@ -45,9 +51,15 @@ ProfileItem::ProfileItem(App& app, std::size_t profile_index, const Profile& pro
     layout->addSpacing(5);
 
     menu_->setTearOffEnabled(false);
-    menu_->addAction(QStringLiteral("Delete"), this, &ProfileItem::delete_profile);
-    menu_->addAction(QStringLiteral("Rename"), this, &ProfileItem::rename_profile);
-    menu_->addAction(QStringLiteral("Duplicate"), this, &ProfileItem::copy_profile);
+    // The entries show the window's shortcuts; here those keys count only while the menu is open.
+    const auto add_entry = [this](const QString& text, void (ProfileItem::*command)(), const QKeySequence& keys) {
+        QAction* entry = menu_->addAction(text, this, command);
+        entry->setShortcut(keys);
+        entry->setShortcutContext(Qt::WidgetShortcut);
+    };
+    add_entry(QStringLiteral("Delete"), &ProfileItem::delete_profile, shortcuts::remove());
+    add_entry(QStringLiteral("Rename"), &ProfileItem::rename_profile, shortcuts::rename());
+    add_entry(QStringLiteral("Duplicate"), &ProfileItem::copy_profile, shortcuts::duplicate());
 
     show_state(is_current() ? RowState::selected : RowState::rest);
 }
@@ -123,6 +135,23 @@ void ProfileItem::wheelEvent(QWheelEvent* event)
 {
     // The list scrolls only where the canvas or the inner frame itself gets the wheel.
     event->accept();
+}
+
+void ProfileItem::paintEvent(QPaintEvent* event)
+{
+    QFrame::paintEvent(event);
+    paint_focus_mark(*this);
+}
+
+void ProfileItem::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The pointer's menu opens from the label only (its press handler); the keyboard's from anywhere.
+    if (event->reason() != QContextMenuEvent::Keyboard) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    show_menu(lbl_->mapToGlobal(QPoint(0, lbl_->height())));
 }
 
 }  // namespace corvane::ui

@@ -18,6 +18,8 @@ ScrollableFrame::ScrollableFrame(QWidget* parent)
     : QScrollArea(parent), scrollable_frame_(new QWidget), rows_layout_(new QVBoxLayout(scrollable_frame_))
 {
     setFrameShape(QFrame::NoFrame);
+    // The rows take the focus themselves; the list between them is no stop of its own.
+    setFocusPolicy(Qt::NoFocus);
     setWidgetResizable(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

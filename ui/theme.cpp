@@ -1,6 +1,7 @@
 #include "theme.h"
 
 #include <QFontDatabase>
+#include <QPainter>
 #include <QStyle>
 #include <QVariant>
 #include <QWidget>
@@ -71,6 +72,16 @@ void apply_row_state(QWidget& widget, RowState state)
     // Property selectors are evaluated at polish time only.
     widget.style()->unpolish(&widget);
     widget.style()->polish(&widget);
+}
+
+void paint_focus_mark(QWidget& widget)
+{
+    if (!widget.hasFocus())
+        return;
+    QPainter painter(&widget);
+    painter.setPen(QColor(QString::fromLatin1(theme::FOCUS_MARK)));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(widget.rect().adjusted(0, 0, -1, -1));
 }
 
 }  // namespace corvane::ui

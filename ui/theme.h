@@ -20,6 +20,8 @@ inline constexpr const char* EDITOR_TEXT = "#D4D4D4";
 inline constexpr const char* EDITOR_CURSOR = "white";
 inline constexpr const char* STATUS_BACKGROUND = "#007FD4";
 inline constexpr const char* STATUS_TEXT = "white";
+// The outline around the list item that has the keyboard focus.
+inline constexpr const char* FOCUS_MARK = "#007FD4";
 
 // "San Francisco" where installed, else the system's user-interface font, at the given point size.
 QFont label_font(int point_size, bool bold = false);
@@ -39,5 +41,9 @@ enum class RowState { rest, hover, selected };
 
 // Switches the widget to the look of that state (through the window style sheet).
 void apply_row_state(QWidget& widget, RowState state);
+
+// Draws the keyboard focus mark, a 1-pixel outline inside the widget's edge, when it has the focus.
+// Painted over the widget rather than set as a border, so the focused item keeps its size and colours.
+void paint_focus_mark(QWidget& widget);
 
 }  // namespace corvane::ui

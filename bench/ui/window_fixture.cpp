@@ -26,7 +26,8 @@ public:
 // The listener is up before the window starts, as a helper that already answers.
 class NoLauncher final : public writer::HelperLauncher {
 public:
-    Status launch() override { return Status::success(); }
+    writer::LaunchResult launch() override { return writer::LaunchResult::started(writer::LaunchRoute::direct); }
+    std::optional<writer::LauncherExit> poll_exit() override { return std::nullopt; }
 };
 
 }  // namespace

@@ -113,7 +113,14 @@ void WindowWithHelperTest::enableWithConflictThenDisableThenClose()
     QVERIFY(home.isValid());
     ::setenv("HOME", qPrintable(home.path()), 1);
     ::unsetenv("XDG_DATA_HOME");
-    ::unsetenv("PKEXEC_UID");
+    // As a window started as root through pkexec: the helper it starts directly must not inherit this.
+    ::setenv("PKEXEC_UID", "1000", 1);
+    auto restore = qScopeGuard([] { ::unsetenv("PKEXEC_UID"); });
+    std::vector<std::string> helper_environment = writer::ElevatedLauncher::helper_environment();
+    for (std::string& entry : helper_environment) {
+        if (entry.rfind("HOME=", 0) == 0)
+            entry = "HOME=" + home.path().toStdString();
+    }
 
     ui::AppConfig config;
     config.store_path = home.filePath(QStringLiteral("data.json")).toStdString();
@@ -126,7 +133,8 @@ void WindowWithHelperTest::enableWithConflictThenDisableThenClose()
     ui::test::ScriptedDialogs dialogs;
     QWidget root;
     auto app = std::make_unique<ui::App>(root, config, dialogs,
-                                         std::make_unique<writer::ElevatedLauncher>(CORVANE_EXECUTABLE, ::getuid()));
+                                         std::make_unique<writer::ElevatedLauncher>(CORVANE_EXECUTABLE, ::getuid(),
+                                                                                   helper_environment));
     helper_pid_ = helper_child();
     QVERIFY2(helper_pid_.has_value(), "the launcher started no helper");
     root.show();
@@ -137,7 +145,8 @@ void WindowWithHelperTest::enableWithConflictThenDisableThenClose()
     QVERIFY(status != nullptr && text != nullptr);
     const writer::HelperClient helper(std::string(SOCKET_PATH), 0);
     QTRY_VERIFY_WITH_TIMEOUT(helper.probe().ok(), 10000);
-    QCOMPARE(status->text(), QString::fromLatin1(ui::App::READY_TEXT));
+    // "Starting the background helper…" until the window's own probe has found it.
+    QTRY_COMPARE(status->text(), QString::fromLatin1(ui::App::READY_TEXT));
 
     // New profile, then a line typed into it that maps a name the base text maps too.
     dialogs.answer_text(PROFILE_NAME);

@@ -1,6 +1,7 @@
 // The window's side of the helper: start-up, probing, syncing, closing, and the failures it reports.
 #include "ui_test_support.h"
 
+#include "helper_starter.h"
 #include "profile_item.h"
 
 #include <QDir>
@@ -103,7 +104,7 @@ void HelperLinkTest::dead_socket_is_removed_before_launch()
 
     QCOMPARE(fixture.launches, 1);
     QVERIFY(!RecordingLauncher::socket_file_at_launch);
-    QCOMPARE(fixture.status()->text(), QString::fromLatin1(App::READY_TEXT));
+    QCOMPARE(fixture.status()->text(), QString::fromUtf8(HelperStarter::WAITING_FOR_PASSWORD_TEXT));
 }
 
 void HelperLinkTest::live_socket_is_kept_and_a_helper_launched_anyway()

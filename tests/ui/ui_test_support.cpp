@@ -57,11 +57,25 @@ void ScriptedDialogs::show_warning(const QString& title, const QString& message)
     warnings.push_back({title, message, {}});
 }
 
-Status RecordingLauncher::launch()
+writer::LaunchResult RecordingLauncher::launch()
 {
     ++launches_;
     socket_file_at_launch = QFileInfo::exists(QString::fromStdString(socket_path_));
-    return result_;
+    running_ = script_.result.kind == writer::LaunchResult::Kind::started;
+    return script_.result;
+}
+
+std::optional<writer::LauncherExit> RecordingLauncher::poll_exit()
+{
+    if (!running_) {
+        if (script_.exit)
+            ++script_.polls_after_exit;
+        return std::nullopt;
+    }
+    if (!script_.exit)
+        return std::nullopt;
+    running_ = false;
+    return script_.exit;
 }
 
 FakeHelper::FakeHelper(QString socket_path) : socket_path_(std::move(socket_path))
@@ -149,6 +163,19 @@ bool AppFixture::store_exists() const
 
 void AppFixture::start(bool helper_running, Status launch_result)
 {
+    start(helper_running, launch_result ? writer::LaunchResult::started(writer::LaunchRoute::pkexec)
+                                        : writer::LaunchResult::failure(launch_result.error()));
+}
+
+void AppFixture::activate() const
+{
+    root_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(root_.get()));
+}
+
+void AppFixture::start(bool helper_running, writer::LaunchResult launch_result)
+{
+    launcher.result = std::move(launch_result);
     if (helper_running)
         QVERIFY(helper.listen());
     AppConfig config;
@@ -160,7 +187,7 @@ void AppFixture::start(bool helper_running, Status launch_result)
     config.trusted_helper_uid = getuid();
     root_ = std::make_unique<QWidget>();
     app_ = std::make_unique<App>(*root_, config, dialogs,
-                                 std::make_unique<RecordingLauncher>(launches, launch_result,
+                                 std::make_unique<RecordingLauncher>(launches, launcher,
                                                                      socket_path.toStdString()));
     root_->show();
     QVERIFY(QTest::qWaitForWindowExposed(root_.get()));

@@ -52,20 +52,30 @@ private:
     std::deque<std::variant<bool, std::optional<QString>>> answers_;
 };
 
+// What the fake launcher answers: the result of every launch, and the end of its child once the test
+// sets one (handed out by the next poll, once).
+struct LauncherScript {
+    writer::LaunchResult result = writer::LaunchResult::started(writer::LaunchRoute::pkexec);
+    std::optional<writer::LauncherExit> exit;
+    int polls_after_exit = 0;  // polls that came after the end was handed out
+};
+
 class RecordingLauncher final : public writer::HelperLauncher {
 public:
-    RecordingLauncher(int& launches, Status result, std::string socket_path)
-        : launches_(launches), result_(std::move(result)), socket_path_(std::move(socket_path))
+    RecordingLauncher(int& launches, LauncherScript& script, std::string socket_path)
+        : launches_(launches), script_(script), socket_path_(std::move(socket_path))
     {
     }
-    Status launch() override;
+    writer::LaunchResult launch() override;
+    std::optional<writer::LauncherExit> poll_exit() override;
     // Whether a file stood at the socket path when launch() ran.
     static inline bool socket_file_at_launch = false;
 
 private:
     int& launches_;
-    Status result_;
+    LauncherScript& script_;
     std::string socket_path_;
+    bool running_ = false;
 };
 
 // Stands in for the root helper: records every message sent to the socket, in arrival order.
@@ -103,8 +113,12 @@ public:
     QByteArray store_bytes() const;
     bool store_exists() const;
 
-    // Builds the App; with helper_running the fake helper listens first.
+    // Builds the App; with helper_running the fake helper listens first. A failed launch_result
+    // makes the launcher fail to start with that reason.
     void start(bool helper_running = true, Status launch_result = Status::success());
+    void start(bool helper_running, writer::LaunchResult launch_result);
+    // Gives the window's keyboard focus to the window (shortcuts need an active window).
+    void activate() const;
 
     App& app() { return *app_; }
     QWidget& root() { return *root_; }
@@ -127,6 +141,7 @@ public:
     int save_delay_ms = 150;
     int probe_interval_ms = 30;
     int launches = 0;
+    LauncherScript launcher;
     ScriptedDialogs dialogs;
     FakeHelper helper;
 

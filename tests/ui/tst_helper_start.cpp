@@ -1,0 +1,182 @@
+// Starting the helper as the window sees it: what the status bar says while it starts, when it cannot
+// be started, when the prompt is refused or the helper ends, and starting it again.
+#include "ui_test_support.h"
+
+#include "helper_starter.h"
+#include "window_actions.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+using namespace corvane;
+using namespace corvane::ui;
+using namespace corvane::ui::test;
+
+namespace {
+
+QPushButton* try_again_button(AppFixture& fixture)
+{
+    return fixture.root().findChild<QPushButton*>(QStringLiteral("try_again_button"));
+}
+
+writer::LauncherExit pkexec_exit(int code, std::string output)
+{
+    return {writer::LaunchRoute::pkexec, false, code, std::move(output)};
+}
+
+}  // namespace
+
+class HelperStartTest final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void says_what_happens_while_starting_data();
+    void says_what_happens_while_starting();
+    void refused_prompt_can_be_tried_again_data();
+    void refused_prompt_can_be_tried_again();
+    void launcher_that_cannot_start_can_be_tried_again();
+    void build_tree_helper_is_not_elevated();
+    void helper_ending_later_is_reported();
+    void closing_stops_following_the_launcher();
+};
+
+void HelperStartTest::says_what_happens_while_starting_data()
+{
+    QTest::addColumn<int>("route");
+    QTest::addColumn<QString>("text");
+    QTest::addRow("through the prompt") << int(writer::LaunchRoute::pkexec)
+                                        << "Starting the background helper: waiting for the administrator password…";
+    QTest::addRow("as root") << int(writer::LaunchRoute::direct) << "Starting the background helper…";
+}
+
+void HelperStartTest::says_what_happens_while_starting()
+{
+    QFETCH(int, route);
+    QFETCH(QString, text);
+    AppFixture fixture;
+    fixture.write_hosts("127.0.0.1 localhost\n");
+    fixture.start(false, writer::LaunchResult::started(writer::LaunchRoute(route)));
+
+    QCOMPARE(fixture.status()->text(), text);
+    QVERIFY(!try_again_button(fixture)->isVisible());
+    QVERIFY(!fixture.app().actions().try_again()->isEnabled());
+    // Once the helper answers, the window is ready.
+    QVERIFY(fixture.helper.listen());
+    QTRY_COMPARE(fixture.status()->text(), QString::fromLatin1(App::READY_TEXT));
+}
+
+void HelperStartTest::refused_prompt_can_be_tried_again_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("by_button");
+    QTest::addRow("dismissed, Ctrl+R") << 126 << "" << "The administrator prompt was dismissed, so the background "
+                                                       "helper did not start" << false;
+    QTest::addRow("no agent, button")
+        << 127 << "Error executing command as another user: No authentication agent found.\n"
+        << "No administrator prompt could be shown (no authentication agent is running), so the background helper "
+           "did not start"
+        << true;
+}
+
+void HelperStartTest::refused_prompt_can_be_tried_again()
+{
+    QFETCH(int, code);
+    QFETCH(QString, output);
+    QFETCH(QString, text);
+    QFETCH(bool, by_button);
+    AppFixture fixture;
+    fixture.write_hosts("127.0.0.1 localhost\n");
+    fixture.start(false);
+    fixture.activate();
+
+    fixture.launcher.exit = pkexec_exit(code, output.toStdString());
+    QTRY_COMPARE(fixture.status()->text(), text);
+    QVERIFY(try_again_button(fixture)->isVisible());
+    QVERIFY(fixture.app().actions().try_again()->isEnabled());
+    // The launcher has been reaped: nothing polls it any more.
+    QTest::qWait(5 * fixture.probe_interval_ms);
+    QCOMPARE(fixture.launcher.polls_after_exit, 0);
+
+    fixture.launcher.exit.reset();
+    if (by_button)
+        QTest::mouseClick(try_again_button(fixture), Qt::LeftButton);
+    else
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::ControlModifier);
+    QCOMPARE(fixture.launches, 2);
+    QCOMPARE(fixture.status()->text(), QString::fromUtf8(HelperStarter::WAITING_FOR_PASSWORD_TEXT));
+    QVERIFY(!try_again_button(fixture)->isVisible());
+    // While the second prompt is open, Try again does nothing.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::ControlModifier);
+    QCOMPARE(fixture.launches, 2);
+
+    QVERIFY(fixture.helper.listen());
+    QTRY_COMPARE(fixture.status()->text(), QString::fromLatin1(App::READY_TEXT));
+}
+
+void HelperStartTest::launcher_that_cannot_start_can_be_tried_again()
+{
+    AppFixture fixture;
+    fixture.write_hosts("127.0.0.1 localhost\n");
+    fixture.start(false, writer::LaunchResult::failure("cannot start pkexec: [Errno 2] No such file or directory"));
+
+    QCOMPARE(fixture.status()->text(),
+             QStringLiteral("Could not start the background helper: cannot start pkexec: [Errno 2] No such file or "
+                            "directory"));
+    QVERIFY(try_again_button(fixture)->isVisible());
+    fixture.app().actions().try_again()->trigger();
+    QCOMPARE(fixture.launches, 2);
+}
+
+// A helper file that the user could change is not handed to the prompt; the window says what to do
+// instead, and trying again cannot help.
+void HelperStartTest::build_tree_helper_is_not_elevated()
+{
+    AppFixture fixture;
+    fixture.write_hosts("127.0.0.1 localhost\n");
+    fixture.start(false, {writer::LaunchResult::Kind::needs_installed_helper, writer::LaunchRoute::pkexec,
+                          "the folder /home/u/corvane/build/bin belongs to uid 1000, not root"});
+    fixture.activate();
+
+    QCOMPARE(fixture.status()->text(),
+             QStringLiteral("Writing /etc/hosts needs an installed Corvane: build and install the package (bash "
+                            "scripts/package.sh), then start corvane from the menu"));
+    QVERIFY(!try_again_button(fixture)->isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::ControlModifier);
+    QCOMPARE(fixture.launches, 1);
+}
+
+void HelperStartTest::helper_ending_later_is_reported()
+{
+    AppFixture fixture;
+    fixture.write_hosts("127.0.0.1 localhost\n");
+    fixture.start(true);
+    QTRY_COMPARE(fixture.status()->text(), QString::fromLatin1(App::READY_TEXT));
+
+    fixture.launcher.exit = pkexec_exit(1, "Corvane helper: cannot accept a connection: [Errno 24] Too many open files\n");
+    QTRY_COMPARE(fixture.status()->text(),
+                 QStringLiteral("The background helper stopped: cannot accept a connection: [Errno 24] Too many open "
+                                "files"));
+    QVERIFY(try_again_button(fixture)->isVisible());
+}
+
+void HelperStartTest::closing_stops_following_the_launcher()
+{
+    AppFixture fixture;
+    fixture.write_hosts("127.0.0.1 localhost\n");
+    fixture.start(true);
+    fixture.app().on_close();
+
+    // The stopped helper's launcher ends; the closing window neither reports it nor offers to restart.
+    fixture.launcher.exit = pkexec_exit(0, "");
+    QTest::qWait(5 * fixture.probe_interval_ms);
+    QVERIFY(fixture.status()->text() != QStringLiteral("The background helper has stopped"));
+    QVERIFY(!fixture.app().actions().try_again()->isEnabled());
+}
+
+QTEST_MAIN(HelperStartTest)
+#include "tst_helper_start.moc"

@@ -1,0 +1,22 @@
+// Starting the helper: the launcher, what the status bar says meanwhile, and the way to try again.
+#include "app.h"
+
+#include "helper_starter.h"
+#include "window_actions.h"
+
+namespace corvane::ui {
+
+void App::start_root_server()
+{
+    if (closed_)
+        return;
+    if (helper_starter_ == nullptr) {
+        helper_starter_ = new HelperStarter(*server_process_, config_.probe_interval, this);
+        connect(helper_starter_, &HelperStarter::status_changed, this, &App::set_status);
+        connect(helper_starter_, &HelperStarter::retry_available, actions_, &WindowActions::set_retry_available);
+    }
+    helper_starter_->start();
+    check_server();
+}
+
+}  // namespace corvane::ui

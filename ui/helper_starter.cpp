@@ -1,0 +1,60 @@
+#include "helper_starter.h"
+
+#include "qt_text.h"
+
+namespace corvane::ui {
+
+HelperStarter::HelperStarter(writer::HelperLauncher& launcher, std::chrono::milliseconds poll_interval,
+                             QObject* parent)
+    : QObject(parent), launcher_(launcher)
+{
+    poll_timer_.setInterval(poll_interval);
+    connect(&poll_timer_, &QTimer::timeout, this, &HelperStarter::poll);
+}
+
+void HelperStarter::start()
+{
+    set_can_retry(false);
+    const writer::LaunchResult launched = launcher_.launch();
+    switch (launched.kind) {
+    case writer::LaunchResult::Kind::started:
+        emit status_changed(QString::fromUtf8(launched.asks_for_password() ? WAITING_FOR_PASSWORD_TEXT
+                                                                           : STARTING_TEXT));
+        poll_timer_.start();
+        break;
+    case writer::LaunchResult::Kind::needs_installed_helper:
+        // Starting again cannot help: the executable stays where it is.
+        emit status_changed(QString::fromUtf8(NEEDS_INSTALLED_TEXT));
+        break;
+    case writer::LaunchResult::Kind::failed:
+        emit status_changed(QString::fromUtf8(CANNOT_START_PREFIX) + to_qstring(launched.reason));
+        set_can_retry(true);
+        break;
+    }
+}
+
+void HelperStarter::stop_watching()
+{
+    poll_timer_.stop();
+    set_can_retry(false);
+}
+
+void HelperStarter::poll()
+{
+    const std::optional<writer::LauncherExit> ended = launcher_.poll_exit();
+    if (!ended)
+        return;
+    poll_timer_.stop();
+    emit status_changed(to_qstring(writer::launcher_exit_text(*ended)));
+    set_can_retry(true);
+}
+
+void HelperStarter::set_can_retry(bool available)
+{
+    if (can_retry_ == available)
+        return;
+    can_retry_ = available;
+    emit retry_available(available);
+}
+
+}  // namespace corvane::ui

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QObject>
+
+class QAction;
+class QLabel;
+class QPushButton;
+class QWidget;
+
+namespace corvane::ui {
+
+class App;
+class ProfileItem;
+
+// The window's commands as actions with keyboard shortcuts. The row commands work on the row that
+// has the keyboard focus, else on the profile being edited; with Local Hosts shown they do nothing.
+class WindowActions final : public QObject {
+    Q_OBJECT
+
+public:
+    WindowActions(App& app, QWidget& root, QLabel& status);
+
+    QAction* new_profile() const { return new_profile_; }
+    QAction* rename() const { return rename_; }
+    QAction* remove() const { return remove_; }
+    QAction* duplicate() const { return duplicate_; }
+    QAction* toggle() const { return toggle_; }
+    QAction* save_now() const { return save_now_; }
+    QAction* quit() const { return quit_; }
+    // Starts the helper again; enabled, with its button shown in the status bar, only after a start
+    // failed or the helper ended.
+    QAction* try_again() const { return try_again_; }
+    QPushButton* try_again_button() const { return try_again_button_; }
+
+    void set_retry_available(bool available);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    static constexpr int BUTTON_MARGIN = 6;
+
+    void place_try_again_button();
+    QAction* add(QWidget& root, const char* name, const QString& text, const QKeySequence& keys);
+    ProfileItem* target_row() const;
+
+    App& app_;
+    QAction* new_profile_;
+    QAction* rename_;
+    QAction* remove_;
+    QAction* duplicate_;
+    QAction* toggle_;
+    QAction* save_now_;
+    QAction* quit_;
+    QAction* try_again_;
+    QPushButton* try_again_button_;
+    QLabel* status_;
+};
+
+}  // namespace corvane::ui
