@@ -1,5 +1,6 @@
 #include "c_locale_number.h"
 
+#include <locale.h>
 #include <stdlib.h>
 #include <xlocale.h>
 
