@@ -1,7 +1,8 @@
 #include "file_io.h"
 
+#include "random_bytes.h"
+
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,7 +50,7 @@ std::string folder_of(const std::string& path)
 std::string random_suffix()
 {
     unsigned char bytes[6] = {};
-    if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+    if (!platform::fill_random_bytes(bytes, sizeof bytes)) {
         const auto fallback = static_cast<unsigned long>(::getpid()) ^ static_cast<unsigned long>(::time(nullptr));
         for (std::size_t i = 0; i < sizeof bytes; ++i)
             bytes[i] = static_cast<unsigned char>(fallback >> (i * 8));

@@ -1,5 +1,7 @@
 #include "huge_page_allocator.h"
 
+#include "huge_page_advice.h"
+
 #include <cstdint>
 #include <sys/mman.h>
 
@@ -34,8 +36,7 @@ void* allocate(std::size_t bytes)
     const std::size_t tail = start + mapped - (aligned + size);
     if (tail > 0)
         ::munmap(reinterpret_cast<void*>(aligned + size), tail);
-    // A refusal only costs speed.
-    ::madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+    platform::advise_huge_pages(reinterpret_cast<void*>(aligned), size);
     return reinterpret_cast<void*>(aligned);
 }
 

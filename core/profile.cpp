@@ -1,8 +1,7 @@
 #include "profile.h"
 
+#include "random_bytes.h"
 #include "store_json.h"
-
-#include <sys/random.h>
 
 #include <array>
 #include <cstdint>
@@ -17,15 +16,8 @@ constexpr std::string_view UNNAMED = "Unnamed";
 std::array<std::uint8_t, 16> random_bytes()
 {
     std::array<std::uint8_t, 16> bytes{};
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        const ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
-        if (got <= 0)
-            break;
-        filled += static_cast<std::size_t>(got);
-    }
-    if (filled < bytes.size()) {
-        // getrandom is missing only on very old kernels; random_device still reads the kernel's pool.
+    if (!platform::fill_random_bytes(bytes.data(), bytes.size())) {
+        // The system generator fails only on very old kernels; random_device still reads the kernel's pool.
         std::random_device device;
         for (auto& byte : bytes)
             byte = static_cast<std::uint8_t>(device());

@@ -1,14 +1,13 @@
 #include "store_json.h"
 
+#include "c_locale_number.h"
 #include "utf8.h"
 
-#include <clocale>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <locale.h>
 #include <unordered_map>
 
 namespace corvane {
@@ -22,14 +21,17 @@ constexpr int MAX_DEPTH = 500;
 
 double to_double(const char* first, const char* last)
 {
+    // Where the library does not announce a full from_chars (libc++ had none for floating point
+    // before version 20), strtod gives the same value.
+#if defined(__cpp_lib_to_chars)
     double value = 0;
     if (std::from_chars(first, last, value).ec == std::errc())
         return value;
-    // Out of range: strtod rounds to infinity or to zero as the number says. It is given the
-    // "C" locale because the window's locale may use a decimal comma.
-    static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", nullptr);
+#endif
+    // Out of range: strtod rounds to infinity or to zero as the number says, in the "C" locale
+    // because the window's locale may use a decimal comma.
     const std::string copy(first, last);
-    return c_locale != nullptr ? strtod_l(copy.c_str(), nullptr, c_locale) : std::strtod(copy.c_str(), nullptr);
+    return platform::parse_c_locale_double(copy.c_str());
 }
 
 class Reader final {

@@ -88,7 +88,9 @@ std::string normalize_line_ends(std::string_view text)
     normalized.reserve(text.size());
     std::size_t start = 0;
     while (true) {
-        const void* found = std::memchr(text.data() + start, '\r', text.size() - start);
+        // An empty view may have no data at all, and memchr must never see a null pointer.
+        const std::size_t rest = text.size() - start;
+        const void* found = rest == 0 ? nullptr : std::memchr(text.data() + start, '\r', rest);
         if (found == nullptr) {
             normalized.append(text.substr(start));
             return normalized;

@@ -22,7 +22,9 @@ void for_each_line(std::string_view text, Visit&& visit)
 {
     std::size_t start = 0;
     while (true) {
-        const void* found = std::memchr(text.data() + start, '\n', text.size() - start);
+        // An empty view may have no data at all, and memchr must never see a null pointer.
+        const std::size_t rest = text.size() - start;
+        const void* found = rest == 0 ? nullptr : std::memchr(text.data() + start, '\n', rest);
         if (found == nullptr) {
             visit(text.substr(start));
             return;

@@ -44,3 +44,12 @@ build_project() {
     cmake -S "$ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
     cmake --build "$BUILD_DIR" --parallel "$(nproc)"
 }
+
+SANITIZE_BUILD_DIR="${CORVANE_SANITIZE_BUILD_DIR:-$ROOT/build-asan}"
+
+# A second build beside the normal one, for the tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+build_sanitized() {
+    cmake -S "$ROOT" -B "$SANITIZE_BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_SANITIZE=ON \
+        -DCORVANE_BUILD_BENCH=OFF >/dev/null
+    cmake --build "$SANITIZE_BUILD_DIR" --parallel "$(nproc)"
+}

@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# Sets up what is missing, builds, and runs every test.
+# Sets up what is missing, builds, and runs every test: in the normal build, then in a build under
+# AddressSanitizer and UndefinedBehaviorSanitizer. Fails when either run fails.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 install_packages "${BUILD_PACKAGES[@]}" "${RUNTIME_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 build_project
-cd "$BUILD_DIR"
-ctest --output-on-failure --timeout 600 "$@"
+failed=0
+ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 600 "$@" || failed=1
+build_sanitized
+ctest --test-dir "$SANITIZE_BUILD_DIR" --output-on-failure --timeout 600 "$@" || failed=1
+exit "$failed"

@@ -62,6 +62,8 @@ private slots:
 void CommandsTest::create_profile()
 {
     AppFixture fixture;
+    // The command, not the save timer, must carry the pending edit; a slow run must not see the timer.
+    fixture.save_delay_ms = 60'000;
     start_standard(fixture);
     fixture.click_label(0);
     fixture.type(QStringLiteral("# pending"));

@@ -1,0 +1,13 @@
+#include "huge_page_advice.h"
+
+#include <sys/mman.h>
+
+namespace corvane::platform {
+
+void advise_huge_pages(void* start, std::size_t size)
+{
+    // A refusal (transparent huge pages switched off) only costs speed.
+    ::madvise(start, size, MADV_HUGEPAGE);
+}
+
+}  // namespace corvane::platform
