@@ -81,14 +81,18 @@ void time_sends(benchmark::State& state, const HelperClient& client, const std::
     double total = 0;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
-        const SendResult sent = client.send_text(text(), DEADLINE);
-        if (!sent.written()) {
-            state.SkipWithError(("the helper did not take the text: " + sent.description).c_str());
-            break;
-        }
-        // The answer comes after the write; the event is already queued by then.
+        // The helper answers after the DNS flush, which is not part of "on disk": the clock stops at
+        // the file event, and the answer is collected afterwards.
+        auto sent = std::async(std::launch::async, [&] { return client.send_text(text(), DEADLINE); });
         wait_for_event(inotify_fd);
         total += std::chrono::duration<double>(Clock::now() - start).count();
+        state.PauseTiming();
+        const SendResult result = sent.get();
+        state.ResumeTiming();
+        if (!result.written()) {
+            state.SkipWithError(("the helper did not take the text: " + result.description).c_str());
+            break;
+        }
     }
     ::close(inotify_fd);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text().size()));
