@@ -302,6 +302,9 @@ void HelperLinkTest::store_write_failure_stays_visible()
 
     fixture.click_check_box(0);
     QTRY_COMPARE(fixture.helper.messages().size(), 1);
+    // The outcome shows once the helper's answer is in.
+    QTRY_VERIFY2(fixture.status()->text().contains(QStringLiteral("(hosts file synced at ")),
+                 qPrintable(fixture.status()->text()));
     const QString status = fixture.status()->text();
     QVERIFY2(status.startsWith(QStringLiteral("Error saving data: ")), qPrintable(status));
     QVERIFY2(status.contains(QStringLiteral("(hosts file synced at ")), qPrintable(status));
