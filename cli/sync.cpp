@@ -4,15 +4,26 @@
 #include "dns_flush.h"
 #include "hosts_file_writer.h"
 #include "installed_helper.h"
+#include "protocol.h"
+#include "server.h"
 #include "temporary_helper.h"
 
 #include <unistd.h>
+
+#include <chrono>
 
 namespace corvane::cli {
 
 Status send_to_helper(const writer::HelperClient& helper, std::string_view text)
 {
-    return helper.send_text(text);
+    // The helper answers once the text is on disk (or why it is not), so success means written.
+    const writer::SendResult sent =
+        helper.send_text(text, std::chrono::milliseconds(writer::ANSWER_DEADLINE_MS));
+    if (sent.written())
+        return Status::success();
+    return Status::failure(sent.outcome == writer::SendResult::Outcome::refused
+                               ? "the helper did not write /etc/hosts: " + sent.description
+                               : sent.description);
 }
 
 writer::HelperClient system_helper()
@@ -39,9 +50,13 @@ Status sync_hosts(std::string_view text, StoreLock& lock)
         return send_to_helper(helper, text);
 
     if (::geteuid() == 0) {
-        if (Status written = writer::write_hosts_file(std::string(HOSTS_FILE), text); !written)
+        // The same path the helper takes: finish what a killed helper left, then write through the journal.
+        writer::WriteJournal journal{std::string(writer::JOURNAL_DIR)};
+        writer::recover_hosts_file(std::string(HOSTS_FILE), journal);
+        if (Status written = writer::write_hosts_file(std::string(HOSTS_FILE), text, journal); !written)
             return written;
-        writer::run_flush_commands(writer::default_flush_commands());
+        writer::run_flush_commands(writer::default_flush_commands(),
+                                   std::chrono::milliseconds(writer::FLUSH_COMMAND_DEADLINE_MS));
         return Status::success();
     }
 

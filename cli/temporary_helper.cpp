@@ -65,8 +65,7 @@ Status sync_through_temporary_helper(const std::string& helper_path, std::string
     }
 
     const Status sent = send_to_helper(helper, text);
-    // The helper reads and writes one message at a time, so the stop word is read only after the
-    // text is on disk; waiting for the helper to end waits for the write.
+    // The helper has answered for the text by now; the stop word ends it, and nobody is left running.
     helper.send_stop();
     wait_for(child);
     return sent;

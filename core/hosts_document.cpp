@@ -6,6 +6,7 @@
 #include "text_scan.h"
 #include "utf8.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace corvane {
@@ -180,7 +181,14 @@ HostsRead parse_system_hosts(const std::string& path)
 {
     HostsRead read;
     std::string bytes;
-    if (Status status = read_whole_file(path, bytes); !status) {
+    int error_number = 0;
+    if (Status status = read_whole_file(path, bytes, &error_number); !status) {
+        // A file that is not there holds no lines that could be lost: the helper creates it. Every
+        // other failure may hide lines, so syncing stays blocked.
+        if (error_number == ENOENT) {
+            read.ok = true;
+            return read;
+        }
         read.error = status.error();
     } else if (const std::size_t bad = utf8::first_invalid_byte(bytes); bad != std::string::npos) {
         read.error = "not valid UTF-8 text (byte " + std::to_string(bad) + "): '" + path + "'";

@@ -25,13 +25,14 @@ App::App(QWidget& root, AppConfig config, Dialogs& dialogs, std::unique_ptr<writ
       config_(std::move(config)),
       dialogs_(dialogs),
       server_process_(std::move(launcher)),
-      helper_(config_.socket_path, config_.trusted_helper_uid),
+      helper_(writer::HelperClient(config_.socket_path, config_.trusted_helper_uid), config_.answer_deadline,
+              config_.slow_after, [this](const HelperLink::Report& report) { on_helper_report(report); }),
       store_sync_(config_.store_path, config_.store_settle_delay)
 {
     root_.setWindowTitle(QStringLiteral("Corvane"));
     root_.resize(900, 600);
 
-    helper_.clear_stale_socket();
+    helper_.client().clear_stale_socket();
 
     state_ = AppState{};
     ignore_modifications_ = false;
@@ -149,6 +150,8 @@ void App::check_server()
         return;
     if (helper_.probe()) {
         set_status(QString::fromLatin1(READY_TEXT));
+        // A text kept until the helper answered goes out now, and its outcome follows the ready text.
+        helper_.send_waiting();
         return;
     }
     probe_timer_.start();
@@ -161,12 +164,40 @@ void App::compile_and_sync()
         // The base text holds only the error line; writing it would wipe the file's unread lines.
         outcome = QStringLiteral("Not writing %1: it could not be read at start (%2)")
                       .arg(to_qstring(config_.hosts_path), to_qstring(state_.hosts_read_error));
-    } else if (const Status sent = helper_.send_text(state_.compose()); sent) {
+    } else {
+        helper_.sync(state_.compose());
+        return;
+    }
+    if (store_error_)
+        outcome = QStringLiteral("Error saving data: ") + *store_error_ + QStringLiteral("; ") + outcome;
+    set_status(outcome);
+}
+
+void App::on_helper_report(const HelperLink::Report& report)
+{
+    using Kind = HelperLink::Report::Kind;
+    QString outcome;
+    switch (report.kind) {
+    case Kind::written:
         set_status(sync_success_text());
         return;
-    } else {
-        outcome = QStringLiteral("Error saving: Background helper not running. (") + to_qstring(sent.error()) +
+    case Kind::slow:
+        set_status(QStringLiteral("Saving... the background helper is busy or slow to answer"));
+        return;
+    case Kind::waiting_for_helper:
+        outcome = QStringLiteral("Waiting for the background helper to start; the hosts file will be written once "
+                                 "it answers");
+        if (!report.description.isEmpty())
+            outcome += QStringLiteral(" (") + report.description + QLatin1Char(')');
+        break;
+    case Kind::refused:
+        outcome = QStringLiteral("Error saving: the hosts file was not written (") + report.description +
                   QLatin1Char(')');
+        break;
+    case Kind::failed:
+        outcome = QStringLiteral("Error saving: Background helper not running. (") + report.description +
+                  QLatin1Char(')');
+        break;
     }
     if (store_error_)
         outcome = QStringLiteral("Error saving data: ") + *store_error_ + QStringLiteral("; ") + outcome;
@@ -183,7 +214,7 @@ void App::on_close()
         helper_starter_->stop_watching();
     // Edits younger than the save delay would otherwise be lost with the window.
     flush_pending_save();
-    helper_.send_stop();
+    helper_.finish_and_stop(config_.close_deadline);
 }
 
 void App::flush_pending_save()

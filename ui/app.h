@@ -3,6 +3,7 @@
 #include "app_config.h"
 #include "app_state.h"
 #include "helper_client.h"
+#include "helper_link.h"
 #include "helper_launcher.h"
 #include "profile_merge.h"
 #include "profile_store.h"
@@ -105,6 +106,7 @@ private:
     void read_hosts_file();
     void set_status(const QString& text);
     QString sync_success_text() const;
+    void on_helper_report(const HelperLink::Report& report);
     void build_sidebar();
     void build_editor_pane();
     void set_list_tab_order();
@@ -114,7 +116,7 @@ private:
     AppConfig config_;
     Dialogs& dialogs_;
     std::unique_ptr<writer::HelperLauncher> server_process_;
-    writer::HelperClient helper_;
+    HelperLink helper_;
     StoreSync store_sync_;
     AppState state_;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol.h"
+
 #include <sys/types.h>
 
 #include <chrono>
@@ -18,6 +20,11 @@ struct AppConfig {
     // How long the store must stay quiet after a change by another program before it is read.
     std::chrono::milliseconds store_settle_delay{100};
     uid_t trusted_helper_uid = 0;  // the helper runs as root
+    // How long a sync waits for the helper's answer, and after how long the status bar calls it slow.
+    std::chrono::milliseconds answer_deadline{writer::ANSWER_DEADLINE_MS};
+    std::chrono::milliseconds slow_after{1000};
+    // The close path's limit for the last text and the stop word.
+    std::chrono::milliseconds close_deadline{3000};
 };
 
 }  // namespace corvane::ui

@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
+#include <csignal>
+#include <thread>
 #include <cerrno>
 #include <optional>
 #include <string_view>
@@ -31,7 +34,7 @@ std::optional<std::string> find_program(const std::string& name)
     return std::nullopt;
 }
 
-void run_and_wait(const std::string& program, const CommandLine& command)
+void run_and_wait(const std::string& program, const CommandLine& command, std::chrono::milliseconds deadline)
 {
     std::vector<char*> argv;
     for (const std::string& word : command)
@@ -46,11 +49,30 @@ void run_and_wait(const std::string& program, const CommandLine& command)
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    // Its own process group, so that a hung command and whatever it started end together.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     pid_t child = -1;
-    const int error = ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environment.data());
+    const int error =
+        ::posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environment.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0)
         return;
+    // A flush that hangs must not stop the helper from serving the next text.
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    for (;;) {
+        const pid_t done = ::waitpid(child, nullptr, WNOHANG);
+        if (done == child || (done < 0 && errno != EINTR))
+            return;
+        if (std::chrono::steady_clock::now() >= end)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::kill(-child, SIGKILL);
+    ::kill(child, SIGKILL);
     while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
     }
 }
@@ -66,13 +88,13 @@ std::vector<CommandLine> default_flush_commands()
 #endif
 }
 
-void run_flush_commands(const std::vector<CommandLine>& commands)
+void run_flush_commands(const std::vector<CommandLine>& commands, std::chrono::milliseconds deadline)
 {
     for (const CommandLine& command : commands) {
         if (command.empty())
             continue;
         if (const std::optional<std::string> program = find_program(command.front()))
-            run_and_wait(*program, command);
+            run_and_wait(*program, command, deadline);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,9 @@ using CommandLine = std::vector<std::string>;
 // The commands that flush this system's DNS caches after the hosts file changed.
 std::vector<CommandLine> default_flush_commands();
 
-// Runs each command in turn with its output discarded and waits for it. A program this system does
-// not have is skipped; exit statuses are ignored.
-void run_flush_commands(const std::vector<CommandLine>& commands);
+// Runs each command in turn with its output discarded and waits for it, for at most deadline: then it
+// is killed with everything it started. A program this system does not have is skipped; exit
+// statuses are ignored.
+void run_flush_commands(const std::vector<CommandLine>& commands, std::chrono::milliseconds deadline);
 
 }  // namespace corvane::writer

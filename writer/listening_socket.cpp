@@ -65,9 +65,21 @@ Status create_listening_socket(const std::string& socket_path, uid_t owner, List
     if (::lstat(private_path.c_str(), &info) != 0)
         return fail("bind", errno);
     // rename replaces a file or a link standing at the path itself and never follows it.
-    if (::rename(private_path.c_str(), socket_path.c_str()) != 0)
-        return fail("bind", errno);
-    ::rmdir(private_dir.c_str());
+    bool moved_aside = false;
+    while (::rename(private_path.c_str(), socket_path.c_str()) != 0) {
+        const int error = errno;
+        if (moved_aside || (error != EISDIR && error != ENOTEMPTY && error != EEXIST))
+            return fail("bind", error);
+        // Someone made a folder at the path. Renaming it into our own folder takes it out of the way
+        // without looking inside; it stays there for its owner or the administrator.
+        const std::string aside = private_dir + "/moved-aside";
+        if (::rename(socket_path.c_str(), aside.c_str()) != 0)
+            return fail("bind", error);
+        listener.notes.push_back("moved the folder standing at " + socket_path + " aside to " + aside);
+        moved_aside = true;
+    }
+    if (!moved_aside)
+        ::rmdir(private_dir.c_str());
     listener.device = info.st_dev;
     listener.inode = info.st_ino;
     return Status::success();

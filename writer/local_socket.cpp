@@ -59,6 +59,25 @@ int connect_stream_socket(const std::string& path, UniqueFd& socket_fd)
     return 0;
 }
 
+int connect_stream_socket_nonblocking(const std::string& path, UniqueFd& socket_fd)
+{
+    sockaddr_un address{};
+    if (!fill_address(path, address))
+        return ENAMETOOLONG;
+    if (const int error = open_stream_socket(socket_fd); error != 0)
+        return error;
+    ::fcntl(socket_fd.get(), F_SETFL, ::fcntl(socket_fd.get(), F_GETFL) | O_NONBLOCK);
+    while (::connect(socket_fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        if (errno == EINTR)
+            continue;
+        const int error = errno == EWOULDBLOCK ? EAGAIN : errno;
+        if (error != EINPROGRESS)
+            socket_fd.reset();
+        return error;
+    }
+    return 0;
+}
+
 int bind_stream_socket(int socket_fd, const std::string& path)
 {
     sockaddr_un address{};

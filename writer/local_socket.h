@@ -16,6 +16,11 @@ int open_stream_socket(UniqueFd& socket_fd);
 // Connects a new socket to path. Returns 0 or the errno value of the failed step.
 int connect_stream_socket(const std::string& path, UniqueFd& socket_fd);
 
+// The same on a non-blocking socket, which it leaves non-blocking: never waits. Besides 0 and the
+// errno value of a failure it returns EINPROGRESS (wait until writable, then read SO_ERROR) or EAGAIN
+// (the listener's queue is full: the listener is alive but busy; try again later).
+int connect_stream_socket_nonblocking(const std::string& path, UniqueFd& socket_fd);
+
 // Binds socket_fd to path. Returns 0 or the errno value (ENAMETOOLONG when the path does not fit).
 int bind_stream_socket(int socket_fd, const std::string& path);
 

@@ -9,6 +9,8 @@
 
 #include <sys/socket.h>
 
+#include <chrono>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -46,6 +48,24 @@ bool peer_allowed(int connection_fd, uid_t window_uid)
     return peer && (*peer == window_uid || *peer == 0);
 }
 
+// Best effort: a sender that has gone cannot be told, and must not hold up the helper.
+void answer(int connection_fd, const Answer& reply)
+{
+    const std::string line = format_answer(reply);
+#ifdef MSG_NOSIGNAL
+    constexpr int flags = MSG_NOSIGNAL | MSG_DONTWAIT;
+#else
+    constexpr int flags = MSG_DONTWAIT;
+#endif
+    (void)::send(connection_fd, line.data(), line.size(), flags);
+}
+
+void refuse(int connection_fd, const std::string& reason)
+{
+    report("refused a text: " + reason);
+    answer(connection_fd, {Answer::Kind::refused, reason});
+}
+
 }  // namespace
 
 int run_server(const std::vector<std::string>& args, const ServerPaths& paths, const ServerOptions& options)
@@ -64,6 +84,12 @@ int run_server(const std::vector<std::string>& args, const ServerPaths& paths, c
         report(created.error());
         return 1;
     }
+    for (const std::string& note : listener.notes)
+        report(note);
+
+    WriteJournal journal(paths.journal_dir);
+    for (const std::string& note : recover_hosts_file(paths.hosts_path, journal))
+        report(note);
 
     // One buffer for every message: after the first large text, later ones arrive without new memory.
     std::string message;
@@ -78,36 +104,55 @@ int run_server(const std::vector<std::string>& args, const ServerPaths& paths, c
 
         const ReadResult result =
             read_message(connection.get(), options.max_message_bytes, options.connection_deadline_ms, message);
-        connection.reset();
         switch (result.outcome) {
-        case ReadOutcome::complete:
-            break;
+        case ReadOutcome::closed:
+            if (message == STOP_WORD) {
+                remove_socket_file(paths.socket_path, listener);
+                return 0;
+            }
+            if (!message.empty())
+                refuse(connection.get(), "the text came without its frame; nothing was written");
+            continue;
+        case ReadOutcome::not_a_frame:
+            refuse(connection.get(), "the text came without its frame; nothing was written");
+            continue;
+        case ReadOutcome::truncated:
+            refuse(connection.get(), "the text arrived incomplete (" + std::to_string(message.size()) + " of " +
+                                         std::to_string(result.header.frame_bytes()) +
+                                         " bytes); nothing was written");
+            continue;
         case ReadOutcome::too_large:
             std::string().swap(message);  // an attempt at the limit must not keep its memory
-            report("dropped a message larger than " + std::to_string(options.max_message_bytes) + " bytes");
+            report("refused a text of " + std::to_string(result.header.text_bytes) + " bytes, more than " +
+                   std::to_string(options.max_message_bytes));
+            answer(connection.get(), {Answer::Kind::too_large, std::to_string(options.max_message_bytes)});
             continue;
         case ReadOutcome::timed_out:
-            report("dropped a connection that did not end within " +
-                   std::to_string(options.connection_deadline_ms) + " ms");
+            refuse(connection.get(), "the text did not arrive within " +
+                                         std::to_string(options.connection_deadline_ms) +
+                                         " ms; nothing was written");
             continue;
         case ReadOutcome::failed:
+            // One broken connection (a sender killed mid-send) must not stop the helper for everyone.
             report("cannot read a connection: " + errno_description(result.error));
-            return 1;
-        }
-
-        if (message == STOP_WORD)
+            continue;
+        case ReadOutcome::frame:
             break;
-        if (message.empty())
-            continue;
-        if (Status written = write_hosts_file(paths.hosts_path, message); !written) {
-            report("cannot write the hosts file: " + written.error());
+        }
+
+        std::string_view text;
+        std::string why;
+        if (!open_frame(message, result.header, text, why)) {
+            refuse(connection.get(), why + "; nothing was written");
             continue;
         }
-        run_flush_commands(options.flush_commands);
+        if (Status written = write_hosts_file(paths.hosts_path, text, journal); !written) {
+            refuse(connection.get(), written.error());
+            continue;
+        }
+        run_flush_commands(options.flush_commands, std::chrono::milliseconds(options.flush_command_deadline_ms));
+        answer(connection.get(), {Answer::Kind::written, {}});
     }
-
-    remove_socket_file(paths.socket_path, listener);
-    return 0;
 }
 
 int run_server(const std::vector<std::string>& args, const ServerPaths& paths)
@@ -117,7 +162,7 @@ int run_server(const std::vector<std::string>& args, const ServerPaths& paths)
 
 int run_server(const std::vector<std::string>& args)
 {
-    return run_server(args, ServerPaths{std::string(SOCKET_PATH), std::string(HOSTS_FILE)});
+    return run_server(args, ServerPaths{std::string(SOCKET_PATH), std::string(HOSTS_FILE), std::string(JOURNAL_DIR)});
 }
 
 }  // namespace corvane::writer

@@ -60,12 +60,18 @@ void HelperListener::serve()
             continue;
         const writer::ReadResult read =
             writer::read_message(connection.get(), MAX_MESSAGE_BYTES, READ_DEADLINE_MS, message);
-        if (read.outcome != writer::ReadOutcome::complete || message.empty())
+        std::string_view text;
+        std::string why;
+        if (read.outcome != writer::ReadOutcome::frame || !writer::open_frame(message, read.header, text, why))
             continue;
-        const std::lock_guard lock(mutex_);
-        ++messages_read_;
-        last_message_size_ = message.size();
-        message_read_.notify_all();
+        // Counted before the answer, which the window waits for.
+        {
+            const std::lock_guard lock(mutex_);
+            ++messages_read_;
+            last_message_size_ = text.size();
+            message_read_.notify_all();
+        }
+        writer::send_all(connection.get(), writer::format_answer({writer::Answer::Kind::written, {}}));
     }
 }
 

@@ -1,4 +1,6 @@
-// Time from the start of a send to a 6 MB block list being on disk, against `cp` of the same file.
+// Time from the start of a send to a 6 MB block list being on disk, against `cp` of the same file:
+// `cp` runs first, and each helper figure reports its ratio to it (ratio_to_cp), framing, the
+// helper's checks and its answer included.
 // As root the real helper runs in a private mount namespace (tmpfs on /tmp, a throw-away file
 // mounted over /etc/hosts, so it takes the in-place path); the atomic path is timed in-process with
 // temporary paths on the same tmpfs.
@@ -17,6 +19,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -36,6 +39,9 @@ constexpr const char* NAMESPACE_MARK = "CORVANE_WRITER_BENCH_NAMESPACE";
 const std::string WORK_DIR = "/tmp/corvane-bench";
 const std::string SOURCE_FILE = WORK_DIR + "/block-list";
 std::string namespace_problem;
+// Seconds per `cp` of the same file in this run; 0 until BM_CpSameFile has run.
+double cp_seconds = 0;
+constexpr std::chrono::milliseconds DEADLINE(60'000);
 
 std::string block_list_text()
 {
@@ -71,15 +77,27 @@ void time_sends(benchmark::State& state, const HelperClient& client, const std::
 {
     const int inotify_fd = ::inotify_init1(IN_CLOEXEC);
     ::inotify_add_watch(inotify_fd, watched.c_str(), events);
+    using Clock = std::chrono::steady_clock;
+    double total = 0;
     for (auto _ : state) {
-        if (!client.send_text(text()).ok()) {
-            state.SkipWithError("the helper did not take the text");
+        const Clock::time_point start = Clock::now();
+        // The helper answers after the DNS flush, which is not part of "on disk": the clock stops at
+        // the file event, and the answer is collected afterwards.
+        auto sent = std::async(std::launch::async, [&] { return client.send_text(text(), DEADLINE); });
+        wait_for_event(inotify_fd);
+        total += std::chrono::duration<double>(Clock::now() - start).count();
+        state.PauseTiming();
+        const SendResult result = sent.get();
+        state.ResumeTiming();
+        if (!result.written()) {
+            state.SkipWithError(("the helper did not take the text: " + result.description).c_str());
             break;
         }
-        wait_for_event(inotify_fd);
     }
     ::close(inotify_fd);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text().size()));
+    if (cp_seconds > 0 && state.iterations() > 0)
+        state.counters["ratio_to_cp"] = total / static_cast<double>(state.iterations()) / cp_seconds;
 }
 
 long peak_memory_kb(pid_t pid)
@@ -131,7 +149,7 @@ void BM_InProcessAtomicToDisk(benchmark::State& state)
     std::ofstream(dir + "/hosts") << "127.0.0.1 localhost\n";
     ServerOptions options;
     options.flush_commands.clear();
-    const ServerPaths paths{dir + "/sock", dir + "/hosts"};
+    const ServerPaths paths{dir + "/sock", dir + "/hosts", dir + "/journal"};
     auto server =
         std::async(std::launch::async, [&] { return run_server({std::to_string(::getuid())}, paths, options); });
     const HelperClient client(paths.socket_path, ::getuid());
@@ -147,18 +165,24 @@ void BM_InProcessAtomicToDisk(benchmark::State& state)
 void BM_CpSameFile(benchmark::State& state)
 {
     const std::string copy = WORK_DIR + "/copy";
+    using Clock = std::chrono::steady_clock;
+    double total = 0;
     for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
         const pid_t cp = spawn({"cp", SOURCE_FILE, copy});
         ::waitpid(cp, nullptr, 0);
+        total += std::chrono::duration<double>(Clock::now() - start).count();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text().size()));
+    if (state.iterations() > 0)
+        cp_seconds = total / static_cast<double>(state.iterations());
 }
 
 }  // namespace
 
+BENCHMARK(BM_CpSameFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RealHelperToDisk)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_InProcessAtomicToDisk)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CpSameFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
 {

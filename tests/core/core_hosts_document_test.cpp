@@ -300,14 +300,27 @@ private slots:
         QCOMPARE(read.base, std::string("127.0.0.1 localhost\n::1 x\nfoo\n"));
     }
 
+    // Only a file that is not there reads as an empty base (nothing in it can be lost); every other
+    // failure keeps the error line, which blocks syncing.
     void unreadable_hosts_file_gives_the_error_line()
     {
         QTemporaryDir dir;
         const std::string missing = dir.filePath("missing").toStdString();
         HostsRead read = parse_system_hosts(missing);
+        QVERIFY(read.ok);
+        QCOMPARE(read.error, std::string());
+        QCOMPARE(read.base, std::string());
+
+        const std::string folder = dir.path().toStdString();
+        read = parse_system_hosts(folder);
         QVERIFY(!read.ok);
-        QCOMPARE(read.error, "[Errno 2] No such file or directory: '" + missing + "'");
-        QCOMPARE(read.base, "# Error loading " + missing + ": " + read.error + "\n");
+        QVERIFY2(read.error.rfind("[Errno 21] Is a directory", 0) == 0, read.error.c_str());
+        QCOMPARE(read.base, "# Error loading " + folder + ": " + read.error + "\n");
+
+        const std::string below_a_file = write_file(dir, "plain", "x") + "/hosts";
+        read = parse_system_hosts(below_a_file);
+        QVERIFY(!read.ok);
+        QVERIFY2(read.error.rfind("[Errno 20] Not a directory", 0) == 0, read.error.c_str());
 
         const std::string invalid = write_file(dir, "invalid", "127.0.0.1 ok\n\xff\xfe bad\n");
         read = parse_system_hosts(invalid);

@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <thread>
 
 using namespace corvane;
 
@@ -144,7 +145,11 @@ void WindowWithHelperTest::enableWithConflictThenDisableThenClose()
     auto* text = root.findChild<QPlainTextEdit*>(QStringLiteral("text"));
     QVERIFY(status != nullptr && text != nullptr);
     const writer::HelperClient helper(std::string(SOCKET_PATH), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(helper.probe().ok(), 10000);
+    // A probe never waits, and fails as busy while the window's own probes queue: pause between them.
+    QVERIFY(QTest::qWaitFor([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return helper.probe().ok();
+    }, 10000));
     // "Starting the background helper…" until the window's own probe has found it.
     QTRY_COMPARE(status->text(), QString::fromLatin1(ui::App::READY_TEXT));
 
@@ -157,7 +162,8 @@ void WindowWithHelperTest::enableWithConflictThenDisableThenClose()
     QTest::keyClicks(text, QStringLiteral("127.0.0.2 api.test"));
     QCOMPARE(status->text(), QStringLiteral("Editing..."));
     QTRY_VERIFY(!app->save_pending());
-    QVERIFY2(status->text().startsWith(QStringLiteral("Saved and DNS flushed at ")), qPrintable(status->text()));
+    QTRY_VERIFY2_WITH_TIMEOUT(status->text().startsWith(QStringLiteral("Saved and DNS flushed at ")),
+                              qPrintable(status->text()), 10000);
     QVERIFY(read_file(home.filePath(QStringLiteral("data.json"))).contains("127.0.0.2 api.test"));
     // The profile is still disabled, so the autosave writes the base text back unchanged.
     QTRY_COMPARE(read_file(hosts_path), ORIGINAL_HOSTS);

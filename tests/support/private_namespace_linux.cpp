@@ -94,6 +94,9 @@ std::string enter_private_namespace(char** argv, const char* mark, const std::st
     }
     if (::mount(HOSTS_UNDER_TEST, "/etc/hosts", nullptr, MS_BIND, nullptr) != 0)
         return std::string("cannot mount over /etc/hosts: ") + std::strerror(errno);
+    // The helper keeps the journal of an in-place write under /var/lib; it must not reach the machine's.
+    if (::mount("tmpfs", "/var/lib", "tmpfs", 0, "mode=0755") != 0)
+        return std::string("cannot mount a tmpfs on /var/lib: ") + std::strerror(errno);
     return {};
 }
 

@@ -88,9 +88,13 @@ private slots:
     void dead_socket_is_removed_before_launch();
     void live_socket_is_kept_and_a_helper_launched_anyway();
     void probing_goes_on_until_the_helper_answers();
-    void sync_without_helper_reports_the_reason();
+    void first_sync_waits_for_the_helper_then_goes_out();
+    void sync_after_the_helper_went_reports_the_reason();
+    void helpers_refusal_is_shown_in_plain_words();
+    void slow_helper_shows_as_slow_and_later_texts_wait();
     void closing_saves_pending_edits_then_stops_the_helper();
     void unread_hosts_file_is_never_written();
+    void missing_hosts_file_is_composed_from_an_empty_base();
     void store_write_failure_stays_visible();
     void unreadable_store_says_where_the_copy_is();
 };
@@ -136,7 +140,9 @@ void HelperLinkTest::probing_goes_on_until_the_helper_answers()
     QCOMPARE(fixture.helper.probes(), probes);
 }
 
-void HelperLinkTest::sync_without_helper_reports_the_reason()
+// Until the helper has answered once (the administrator prompt may still be open), a sync waits and
+// goes out as soon as a probe succeeds.
+void HelperLinkTest::first_sync_waits_for_the_helper_then_goes_out()
 {
     AppFixture fixture;
     fixture.write_hosts("127.0.0.1 localhost\n");
@@ -145,12 +151,84 @@ void HelperLinkTest::sync_without_helper_reports_the_reason()
 
     fixture.click_check_box(0);
 
-    const QString status = fixture.status()->text();
-    QVERIFY2(status.startsWith(QStringLiteral("Error saving: Background helper not running. ([Errno ")),
-             qPrintable(status));
-    QVERIFY(status.endsWith(QLatin1Char(')')));
+    QCOMPARE(fixture.status()->text(),
+             QStringLiteral("Waiting for the background helper to start; the hosts file will be written once it "
+                            "answers ([Errno 2] No such file or directory)"));
     // The profile is saved all the same.
     QVERIFY(fixture.store_bytes().contains("\"checked\": true"));
+
+    QVERIFY(fixture.helper.listen());
+    QTRY_COMPARE(fixture.helper.messages().size(), 1);
+    QVERIFY(fixture.helper.messages().first().contains("# [Profile: Dev]\n10.0.0.1 api.test\n#\n"));
+    QTRY_VERIFY2(fixture.status()->text().startsWith(QStringLiteral("Saved and DNS flushed at ")),
+                 qPrintable(fixture.status()->text()));
+}
+
+void HelperLinkTest::sync_after_the_helper_went_reports_the_reason()
+{
+    AppFixture fixture;
+    fixture.write_hosts("127.0.0.1 localhost\n");
+    fixture.write_store(store_json({{"id-a", "Dev", "10.0.0.1 api.test", false}}));
+    fixture.start(true);
+    fixture.helper.stop_listening();
+
+    fixture.click_check_box(0);
+
+    QTRY_COMPARE(fixture.status()->text(),
+                 QStringLiteral("Error saving: Background helper not running. ([Errno 2] No such file or directory)"));
+    QVERIFY(fixture.store_bytes().contains("\"checked\": true"));
+}
+
+// The helper's reason for not writing reaches the status bar; it never reads as saved.
+void HelperLinkTest::helpers_refusal_is_shown_in_plain_words()
+{
+    AppFixture fixture;
+    fixture.write_hosts("127.0.0.1 localhost\n");
+    fixture.write_store(store_json({{"id-a", "Dev", "10.0.0.1 api.test", false}}));
+    fixture.start(true);
+    fixture.helper.set_answer("refused refusing to write /etc/hosts: the folder /home/u belongs to user 1000\n");
+
+    fixture.click_check_box(0);
+
+    QTRY_COMPARE(fixture.status()->text(),
+                 QStringLiteral("Error saving: the hosts file was not written (refusing to write /etc/hosts: the "
+                                "folder /home/u belongs to user 1000)"));
+    fixture.helper.set_answer("too-large 1024\n");
+    fixture.click_check_box(0);
+    QTRY_VERIFY2(fixture.status()->text().startsWith(
+                     QStringLiteral("Error saving: the hosts file was not written (the hosts text is ")),
+                 qPrintable(fixture.status()->text()));
+    QVERIFY(fixture.status()->text().endsWith(QStringLiteral(" bytes; the helper takes at most 1024 bytes (1 KiB))")));
+}
+
+// A helper that does not answer never freezes the window: the status bar says it is slow, then that
+// no answer came; texts asked for meanwhile wait, and only the latest goes out.
+void HelperLinkTest::slow_helper_shows_as_slow_and_later_texts_wait()
+{
+    AppFixture fixture;
+    fixture.slow_after_ms = 100;
+    fixture.answer_deadline_ms = 2000;
+    fixture.write_hosts("127.0.0.1 localhost\n");
+    fixture.write_store(store_json({{"id-a", "Dev", "10.0.0.1 api.test", false},
+                                    {"id-b", "Web", "10.0.0.2 web.test", false}}));
+    fixture.start(true);
+    fixture.helper.set_answer({});
+
+    fixture.click_check_box(0);
+    QTRY_COMPARE(fixture.helper.messages().size(), 1);
+    QTRY_COMPARE(fixture.status()->text(), QStringLiteral("Saving... the background helper is busy or slow to answer"));
+    fixture.click_check_box(1);
+    fixture.click_check_box(0);  // off again: only this last state may reach the helper
+    fixture.helper.set_answer("written\n");
+    QCOMPARE(fixture.helper.messages().size(), 1);
+
+    QTRY_VERIFY_WITH_TIMEOUT(fixture.helper.messages().size() == 2, 5000);
+    QVERIFY(!fixture.helper.messages().at(1).contains("# [Profile: Dev]"));
+    QVERIFY(fixture.helper.messages().at(1).contains("# [Profile: Web]"));
+    QTRY_VERIFY2(fixture.status()->text().startsWith(QStringLiteral("Saved and DNS flushed at ")),
+                 qPrintable(fixture.status()->text()));
+    fixture.helper.settle();
+    QCOMPARE(fixture.helper.messages().size(), 2);
 }
 
 void HelperLinkTest::closing_saves_pending_edits_then_stops_the_helper()
@@ -176,7 +254,8 @@ void HelperLinkTest::closing_saves_pending_edits_then_stops_the_helper()
 
 void HelperLinkTest::unread_hosts_file_is_never_written()
 {
-    AppFixture fixture;  // no hosts file at all
+    AppFixture fixture;
+    QVERIFY(QDir().mkdir(fixture.hosts_path));  // unreadable as a file
     fixture.write_store(store_json({{"id-a", "Dev", "10.0.0.1 api.test", false}}));
     fixture.start();
 
@@ -185,9 +264,25 @@ void HelperLinkTest::unread_hosts_file_is_never_written()
     fixture.helper.settle();
     QVERIFY(fixture.helper.messages().isEmpty());
     QCOMPARE(fixture.status()->text(),
-             QStringLiteral("Not writing %1: it could not be read at start ([Errno 2] No such file or directory: '%1')")
+             QStringLiteral("Not writing %1: it could not be read at start ([Errno 21] Is a directory: '%1')")
                  .arg(fixture.hosts_path));
     QVERIFY(fixture.store_bytes().contains("\"checked\": true"));
+}
+
+// Nothing can be lost when there is no file: the text is composed from an empty base.
+void HelperLinkTest::missing_hosts_file_is_composed_from_an_empty_base()
+{
+    AppFixture fixture;  // no hosts file at all
+    fixture.write_store(store_json({{"id-a", "Dev", "10.0.0.1 api.test", false}}));
+    fixture.start();
+
+    fixture.click_check_box(0);
+
+    QTRY_COMPARE(fixture.helper.messages().size(), 1);
+    QVERIFY2(fixture.helper.messages().first().trimmed().startsWith("# === BEGIN CORVANE PROFILES ==="),
+             fixture.helper.messages().first().constData());
+    QTRY_VERIFY2(fixture.status()->text().startsWith(QStringLiteral("Saved and DNS flushed at ")),
+                 qPrintable(fixture.status()->text()));
 }
 
 void HelperLinkTest::store_write_failure_stays_visible()
@@ -208,6 +303,9 @@ void HelperLinkTest::store_write_failure_stays_visible()
 
     fixture.click_check_box(0);
     QTRY_COMPARE(fixture.helper.messages().size(), 1);
+    // The outcome shows once the helper's answer is in.
+    QTRY_VERIFY2(fixture.status()->text().contains(QStringLiteral("(hosts file synced at ")),
+                 qPrintable(fixture.status()->text()));
     const QString status = fixture.status()->text();
     QVERIFY2(status.startsWith(QStringLiteral("Error saving data: ")), qPrintable(status));
     QVERIFY2(status.contains(QStringLiteral("(hosts file synced at ")), qPrintable(status));

@@ -1,6 +1,7 @@
 #include "ui_test_support.h"
 
 #include "profile_item.h"
+#include "protocol.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -83,27 +84,72 @@ FakeHelper::FakeHelper(QString socket_path) : socket_path_(std::move(socket_path
     connect(&server_, &QLocalServer::newConnection, this, &FakeHelper::on_new_connection);
 }
 
+FakeHelper::~FakeHelper()
+{
+    // The server deletes its sockets after this object's records are gone; they must not report.
+    for (QLocalSocket* socket : server_.findChildren<QLocalSocket*>())
+        socket->disconnect(this);
+}
+
 bool FakeHelper::listen()
 {
     QLocalServer::removeServer(socket_path_);
-    return server_.listen(socket_path_);
+    // The window connects only to a socket with the helper's mode.
+    return server_.listen(socket_path_) && QFile::setPermissions(socket_path_, QFile::ReadOwner | QFile::WriteOwner);
 }
 
 void FakeHelper::on_new_connection()
 {
     while (QLocalSocket* socket = server_.nextPendingConnection()) {
-        // The window writes and closes before the event loop runs again, so the whole message is
-        // already waiting: reading it here keeps the record in connection order.
-        socket->waitForDisconnected(2000);
-        const QByteArray message = socket->readAll();
-        socket->deleteLater();
+        received_.insert(socket, {});
+        open_.insert(socket);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { on_ready_read(socket); });
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket] { on_disconnected(socket); });
+        if (socket->bytesAvailable() > 0)
+            on_ready_read(socket);
+        if (socket->state() != QLocalSocket::ConnectedState)
+            on_disconnected(socket);
+    }
+}
+
+void FakeHelper::on_ready_read(QLocalSocket* socket)
+{
+    if (!received_.contains(socket))
+        return;
+    QByteArray& bytes = received_[socket];
+    bytes += socket->readAll();
+    const std::string_view view(bytes.constData(), size_t(bytes.size()));
+    writer::FrameHeader header;
+    if (writer::scan_frame_header(view, header) != writer::HeaderScan::found || view.size() < header.frame_bytes())
+        return;
+    std::string_view text;
+    std::string why;
+    QByteArray answer = answer_;
+    if (writer::open_frame(view, header, text, why))
+        messages_ << QByteArray(text.data(), qsizetype(text.size()));
+    else
+        answer = QByteArray::fromStdString(writer::format_answer({writer::Answer::Kind::refused, why}));
+    received_.remove(socket);
+    if (answer.isEmpty())
+        return;  // silent: the window waits
+    // The window closes once it has read the answer; the connection counts as open until then.
+    socket->write(answer);
+    socket->flush();
+}
+
+void FakeHelper::on_disconnected(QLocalSocket* socket)
+{
+    if (received_.contains(socket)) {
+        const QByteArray message = received_.take(socket) + socket->readAll();
         if (message.startsWith(SETTLE_PREFIX))
             settled_ = true;
         else if (message.isEmpty())
             ++probes_;
         else
-            messages_ << message;
+            messages_ << message;  // the stop word, or whatever else came unframed
     }
+    open_.remove(socket);
+    socket->deleteLater();
 }
 
 void FakeHelper::settle()
@@ -117,7 +163,7 @@ void FakeHelper::settle()
     marker.write(SETTLE_PREFIX + QByteArray::number(++settle_count_));
     marker.flush();
     marker.disconnectFromServer();
-    QTRY_VERIFY(settled_);
+    QTRY_VERIFY(settled_ && open_.isEmpty());
 }
 
 AppFixture::AppFixture()
@@ -185,6 +231,8 @@ void AppFixture::start(bool helper_running, writer::LaunchResult launch_result)
     config.save_delay = std::chrono::milliseconds(save_delay_ms);
     config.probe_interval = std::chrono::milliseconds(probe_interval_ms);
     config.trusted_helper_uid = getuid();
+    config.slow_after = std::chrono::milliseconds(slow_after_ms);
+    config.answer_deadline = std::chrono::milliseconds(answer_deadline_ms);
     root_ = std::make_unique<QWidget>();
     app_ = std::make_unique<App>(*root_, config, dialogs,
                                  std::make_unique<RecordingLauncher>(launches, launcher,

@@ -5,6 +5,9 @@
 #include "helper_launcher.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QSet>
+#include <QLocalSocket>
 #include <QLocalServer>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -78,25 +81,35 @@ private:
     bool running_ = false;
 };
 
-// Stands in for the root helper: records every message sent to the socket, in arrival order.
+// Stands in for the root helper: speaks the helper's protocol, records every text and stop word sent
+// to the socket, in arrival order, and answers each text with `answer` (written by default).
 class FakeHelper final : public QObject {
     Q_OBJECT
 
 public:
     explicit FakeHelper(QString socket_path);
+    ~FakeHelper() override;
     bool listen();
-    // Every connection made before this call has been read once it returns.
+    void stop_listening() { server_.close(); }
+    // Every connection made before this call has been read and closed by both ends once it returns.
     void settle();
-    // The non-empty messages, probes left out.
+    // The texts and stop words, probes left out.
     QList<QByteArray> messages() const { return messages_; }
     int probes() const { return probes_; }
+    // The answer line to later texts (with its line feed); empty: none, the connection stays open.
+    void set_answer(QByteArray answer) { answer_ = std::move(answer); }
 
 private:
     void on_new_connection();
+    void on_ready_read(QLocalSocket* socket);
+    void on_disconnected(QLocalSocket* socket);
 
     QString socket_path_;
     QLocalServer server_;
     QList<QByteArray> messages_;
+    QHash<QLocalSocket*, QByteArray> received_;  // connections still sending
+    QSet<QLocalSocket*> open_;                   // connections the window has not closed yet
+    QByteArray answer_ = "written\n";
     int probes_ = 0;
     int settle_count_ = 0;
     bool settled_ = false;
@@ -140,6 +153,8 @@ public:
     QString socket_path;
     int save_delay_ms = 150;
     int probe_interval_ms = 30;
+    int slow_after_ms = 1000;
+    int answer_deadline_ms = 10'000;
     int launches = 0;
     LauncherScript launcher;
     ScriptedDialogs dialogs;

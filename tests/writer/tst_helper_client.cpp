@@ -1,13 +1,16 @@
 // The window's side of the helper socket, against stand-in listeners in a temporary folder.
 
 #include "helper_client.h"
+#include "local_socket.h"
 #include "protocol.h"
 #include "writer_test_support.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +20,12 @@
 
 using namespace corvane::writer;
 
+namespace {
+
+constexpr std::chrono::milliseconds DEADLINE(10'000);
+
+}  // namespace
+
 class HelperClientTest final : public QObject {
     Q_OBJECT
 
@@ -25,6 +34,11 @@ private slots:
     void init();
     void failuresDescribeTheReason_data();
     void failuresDescribeTheReason();
+    void helpersAnswerIsPassedOn_data();
+    void helpersAnswerIsPassedOn();
+    void tooLargeTextIsRefusedBeforeConnecting();
+    void silentListenerRunsIntoTheDeadline();
+    void busyHelperNeverBlocksTheProbe();
     void listenerOfAnotherUserIsNotTheHelper();
     void sendsWholeTextAndStopWord();
     void vanishedHelperDoesNotKillTheWindow();
@@ -51,23 +65,123 @@ void HelperClientTest::failuresDescribeTheReason_data()
 {
     QTest::addColumn<QString>("standing");
     QTest::addColumn<QString>("description");
+    const QString path = "<path>";
     QTest::addRow("nothing at the path") << "nothing" << "[Errno 2] No such file or directory";
-    QTest::addRow("a plain file") << "file" << "[Errno 111] Connection refused";
+    QTest::addRow("a plain file") << "file" << path + " is not a socket";
     QTest::addRow("a socket nobody listens on") << "dead socket" << "[Errno 111] Connection refused";
+    QTest::addRow("a link to a live socket") << "link" << path + " is a link, not the helper's socket";
+    QTest::addRow("a live socket open to all") << "open socket" << "the socket " + path + " has mode 0666, not 0600";
+    QTest::addRow("a live socket of another user")
+        << "foreign socket" << QString("the socket %1 belongs to user %2, not to user %3").arg(path).arg(::getuid()).arg(::getuid() + 1);
 }
 
+// The path is checked before anything is sent: nothing reaches a listener that is not the helper's.
 void HelperClientTest::failuresDescribeTheReason()
 {
     QFETCH(QString, standing);
     QFETCH(QString, description);
+    description.replace("<path>", QString::fromStdString(socket_path()));
+    UniqueFd live;
     if (standing == "file")
         test::write_file(QString::fromStdString(socket_path()), "not a socket");
     if (standing == "dead socket")
         test::listen_at(socket_path());  // closed at once, leaving the file
+    if (standing == "link") {
+        live = test::listen_at(dir_->filePath("other_daemon").toStdString());
+        QVERIFY(QFile::link(dir_->filePath("other_daemon"), QString::fromStdString(socket_path())));
+    }
+    if (standing == "open socket" || standing == "foreign socket")
+        live = test::listen_at(socket_path());
+    if (standing == "open socket")
+        QCOMPARE(::chmod(socket_path().c_str(), 0666), 0);
 
-    const HelperClient client(socket_path(), ::getuid());
+    const uid_t owner = standing == "foreign socket" ? ::getuid() + 1 : ::getuid();
+    const HelperClient client(socket_path(), ::getuid(), owner);
     QCOMPARE(QString::fromStdString(client.probe().error()), description);
-    QCOMPARE(QString::fromStdString(client.send_text("127.0.0.1 a\n").error()), description);
+    const SendResult sent = client.send_text("127.0.0.1 a\n", DEADLINE);
+    QCOMPARE(sent.outcome, SendResult::Outcome::failed);
+    QCOMPARE(QString::fromStdString(sent.description), description);
+    if (live.valid()) {
+        ::fcntl(live.get(), F_SETFL, O_NONBLOCK);
+        QVERIFY(::accept(live.get(), nullptr, nullptr) < 0);  // nobody connected
+    }
+}
+
+void HelperClientTest::helpersAnswerIsPassedOn_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("description");
+    QTest::addRow("written") << QByteArray("written\n") << int(SendResult::Outcome::written) << QString();
+    QTest::addRow("refused") << QByteArray("refused refusing to write /etc/hosts: it is a link\n")
+                             << int(SendResult::Outcome::refused) << "refusing to write /etc/hosts: it is a link";
+    QTest::addRow("too large") << QByteArray("too-large 1024\n") << int(SendResult::Outcome::refused)
+                               << "the hosts text is 12 bytes; the helper takes at most 1024 bytes (1 KiB)";
+    QTest::addRow("no answer") << QByteArray() << int(SendResult::Outcome::failed)
+                               << "the helper closed the connection without an answer";
+    QTest::addRow("gibberish") << QByteArray("ok\n") << int(SendResult::Outcome::failed)
+                               << "the helper's answer was not understood";
+}
+
+void HelperClientTest::helpersAnswerIsPassedOn()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(int, outcome);
+    QFETCH(QString, description);
+    const UniqueFd listener = test::listen_at(socket_path());
+    auto received = std::async(std::launch::async, [&] {
+        return test::accept_and_read(listener.get(), answer.toStdString());
+    });
+    const SendResult sent = HelperClient(socket_path(), ::getuid()).send_text("127.0.0.1 a\n", DEADLINE);
+    QCOMPARE(received.get(), QByteArray("127.0.0.1 a\n"));
+    QCOMPARE(int(sent.outcome), outcome);
+    QCOMPARE(QString::fromStdString(sent.description), description);
+}
+
+void HelperClientTest::tooLargeTextIsRefusedBeforeConnecting()
+{
+    const UniqueFd listener = test::listen_at(socket_path());
+    const SendResult sent =
+        HelperClient(socket_path(), ::getuid()).send_text(std::string(MAX_MESSAGE_BYTES + 1, 'x'), DEADLINE);
+    QCOMPARE(sent.outcome, SendResult::Outcome::refused);
+    QCOMPARE(QString::fromStdString(sent.description),
+             QString("the hosts text is 67108865 bytes; the helper takes at most 67108864 bytes (64 MiB)"));
+    ::fcntl(listener.get(), F_SETFL, O_NONBLOCK);
+    QVERIFY(::accept(listener.get(), nullptr, nullptr) < 0);
+}
+
+void HelperClientTest::silentListenerRunsIntoTheDeadline()
+{
+    const UniqueFd listener = test::listen_at(socket_path());
+    const SendResult sent =
+        HelperClient(socket_path(), ::getuid()).send_text("127.0.0.1 a\n", std::chrono::milliseconds(300));
+    QCOMPARE(sent.outcome, SendResult::Outcome::failed);
+    QCOMPARE(QString::fromStdString(sent.description), QString("the background helper did not answer within 0.30 s"));
+}
+
+// A helper stuck on an earlier connection fills its queue; the window must not hang in connect().
+void HelperClientTest::busyHelperNeverBlocksTheProbe()
+{
+    UniqueFd listener;
+    QCOMPARE(open_stream_socket(listener), 0);
+    QCOMPARE(bind_stream_socket(listener.get(), socket_path()), 0);
+    QCOMPARE(::chmod(socket_path().c_str(), 0600), 0);
+    QCOMPARE(::listen(listener.get(), 0), 0);
+    std::vector<UniqueFd> queued;
+    for (int i = 0; i < 8; ++i) {
+        UniqueFd connection;
+        if (connect_stream_socket_nonblocking(socket_path(), connection) != 0)
+            break;
+        queued.push_back(std::move(connection));
+    }
+    const HelperClient client(socket_path(), ::getuid());
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(QString::fromStdString(client.probe().error()), QString("the background helper is busy"));
+    const SendResult sent = client.send_text("127.0.0.1 a\n", std::chrono::milliseconds(300));
+    QCOMPARE(QString::fromStdString(sent.description), QString("the background helper did not answer within 0.30 s"));
+    client.send_stop(std::chrono::milliseconds(200));
+    QVERIFY(timer.elapsed() < 5000);
 }
 
 void HelperClientTest::listenerOfAnotherUserIsNotTheHelper()
@@ -81,7 +195,7 @@ void HelperClientTest::listenerOfAnotherUserIsNotTheHelper()
                                  .arg(QString::fromStdString(socket_path()))
                                  .arg(listener_uid);
     QCOMPARE(QString::fromStdString(client.probe().error()), expected);
-    QCOMPARE(QString::fromStdString(client.send_text("127.0.0.1 secret\n").error()), expected);
+    QCOMPARE(QString::fromStdString(client.send_text("127.0.0.1 secret\n", DEADLINE).description), expected);
     QCOMPARE(test::accept_and_read(listener.get()), QByteArray());
     QCOMPARE(test::accept_and_read(listener.get()), QByteArray());
 }
@@ -96,8 +210,8 @@ void HelperClientTest::sendsWholeTextAndStopWord()
     for (int i = 0; text.size() < 3 * 1024 * 1024; ++i)
         text += "10.0.0." + std::to_string(i % 250) + " host" + std::to_string(i) + ".例子.test 🚀\n";
     auto received = std::async(std::launch::async, [&] { return test::accept_and_read(listener.get()); });
-    const corvane::Status sent = client.send_text(text);
-    QVERIFY2(sent.ok(), sent.error().c_str());
+    const SendResult sent = client.send_text(text, DEADLINE);
+    QVERIFY2(sent.written(), sent.description.c_str());
     QCOMPARE(received.get(), QByteArray::fromStdString(text));
 
     QVERIFY(client.probe().ok());
@@ -114,11 +228,11 @@ void HelperClientTest::vanishedHelperDoesNotKillTheWindow()
     QVERIFY(listener.valid());
     auto dropper = std::async(std::launch::async, [&] { UniqueFd(::accept(listener.get(), nullptr, nullptr)); });
     const HelperClient client(socket_path(), ::getuid());
-    const corvane::Status sent = client.send_text(std::string(16 * 1024 * 1024, 'x'));
+    const SendResult sent = client.send_text(std::string(16 * 1024 * 1024, 'x'), DEADLINE);
     dropper.get();
-    QVERIFY(!sent.ok());
-    QVERIFY2(sent.error() == "[Errno 32] Broken pipe" || sent.error() == "[Errno 104] Connection reset by peer",
-             sent.error().c_str());
+    QCOMPARE(sent.outcome, SendResult::Outcome::failed);
+    QVERIFY2(sent.description == "[Errno 32] Broken pipe" || sent.description == "[Errno 104] Connection reset by peer",
+             sent.description.c_str());
 }
 
 void HelperClientTest::staleSocketCheck()

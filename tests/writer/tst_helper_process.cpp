@@ -13,12 +13,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +42,35 @@ const QByteArray ORIGINAL_HOSTS = "127.0.0.1 localhost\n";
 
 // Empty when the test may run; otherwise why not.
 QString namespace_problem;
+constexpr std::chrono::milliseconds DEADLINE(20'000);
+
+// A fresh tmpfs on a folder for the life of one test, taken away again afterwards.
+class ScopedTmpfs {
+public:
+    ScopedTmpfs(const char* path, const char* options) : path_(path)
+    {
+        ok_ = ::mount("tmpfs", path, "tmpfs", 0, options) == 0;
+    }
+    ~ScopedTmpfs()
+    {
+        if (ok_)
+            ::umount2(path_, MNT_DETACH);
+    }
+    bool ok() const { return ok_; }
+
+private:
+    const char* path_;
+    bool ok_ = false;
+};
+
+QByteArray many_lines(int count, const char* name)
+{
+    QByteArray text;
+    for (int i = 0; i < count; ++i)
+        text += "10.0." + QByteArray::number(i / 250 % 250) + "." + QByteArray::number(i % 250) + " " + name + "-" +
+                QByteArray::number(i) + ".test\n";
+    return text;
+}
 
 // Runs body in a child process with the given user id; returns its exit status.
 template <typename Body>
@@ -71,10 +105,18 @@ private slots:
     void badUidLeavesSocketPathAlone();
     void onlyTheExactFirstSwitchStartsTheHelper_data();
     void onlyTheExactFirstSwitchStartsTheHelper();
+    void senderKilledMidTextLeavesTheFileWhole();
+    void fullDiskKeepsTheOldText();
+    void killAtTheTruncateStepIsFinishedAtNextStart();
+    void squattedFolderIsMovedAside();
+    void hungFlushCommandIsEnded();
+    void overSizeTextIsRefusedAsSuch();
+    void systemFolderChecksAndLeftovers();
 
 private:
     QProcess* start_program(const QStringList& args, const QProcessEnvironment& environment);
-    QProcess* start_helper(uid_t window_uid);
+    QProcess* start_helper(uid_t window_uid, const QString& program = CORVANE_EXECUTABLE,
+                           const QStringList& prefix = {});
     QProcessEnvironment environment() const;
     static ino_t socket_inode();
 
@@ -126,10 +168,16 @@ QProcess* HelperProcessTest::start_program(const QStringList& args, const QProce
     return processes_.back().get();
 }
 
-QProcess* HelperProcessTest::start_helper(uid_t window_uid)
+QProcess* HelperProcessTest::start_helper(uid_t window_uid, const QString& program, const QStringList& prefix)
 {
-    QProcess* helper = start_program({"--server", QString::number(window_uid)}, environment());
-    if (!QTest::qWaitFor([&] { return client_.probe().ok() || helper->state() == QProcess::NotRunning; }, 10000) ||
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(environment());
+    process->start(program, prefix + QStringList{"--server", QString::number(window_uid)});
+    process->waitForStarted();
+    processes_.push_back(std::move(process));
+    QProcess* helper = processes_.back().get();
+    const HelperClient window(std::string(corvane::SOCKET_PATH), 0, window_uid);
+    if (!QTest::qWaitFor([&] { return window.probe().ok() || helper->state() == QProcess::NotRunning; }, 10000) ||
         helper->state() == QProcess::NotRunning)
         qWarning("the helper did not start: %s", helper->readAllStandardError().constData());
     return helper;
@@ -149,10 +197,10 @@ void HelperProcessTest::writesThroughTheMountedHostsFile()
     QCOMPARE(test::read_file(HOSTS), ORIGINAL_HOSTS);
 
     const QByteArray text = "# 此区块由 Corvane 自动管理，请勿手动修改 🚀\n10.0.0.1 bücher.test\n";
-    QVERIFY(client_.send_text(text.toStdString()).ok());
-    QTRY_COMPARE(test::read_file(HOSTS), text);
-    QVERIFY(client_.send_text("__SHUTDOWN__\n").ok());
-    QTRY_COMPARE(test::read_file(HOSTS), QByteArray("__SHUTDOWN__\n"));
+    QVERIFY(client_.send_text(text.toStdString(), DEADLINE).written());
+    QCOMPARE(test::read_file(HOSTS), text);
+    QVERIFY(client_.send_text("__SHUTDOWN__\n", DEADLINE).written());
+    QCOMPARE(test::read_file(HOSTS), QByteArray("__SHUTDOWN__\n"));
 
     client_.send_stop();
     QVERIFY(helper->waitForFinished(10000));
@@ -180,7 +228,7 @@ void HelperProcessTest::otherUsersAreTurnedAway()
     QProcess* helper = start_helper(65534);
     QCOMPARE(as_user(65534, [] {
                  const HelperClient window(std::string(corvane::SOCKET_PATH), 0);
-                 return window.send_text("10.5.5.5 window.test\n").ok() ? 0 : 1;
+                 return window.send_text("10.5.5.5 window.test\n", DEADLINE).written() ? 0 : 1;
              }),
              0);
     QTRY_COMPARE(test::read_file(HOSTS), QByteArray("10.5.5.5 window.test\n"));
@@ -195,37 +243,55 @@ void HelperProcessTest::otherUsersAreTurnedAway()
     QCOMPARE(::chmod(SOCKET.toUtf8().constData(), 0666), 0);
     QVERIFY(as_user(12345, send_as_other_user) != 1);  // connected; the send may meet a closed socket
 
-    client_.send_stop();  // served after the intruder's connection
+    {
+        // Served after the intruder's connection; the socket is no longer the helper's 0600 one, so
+        // the window would not connect: send the stop word raw.
+        const UniqueFd connection = test::connect_raw(std::string(corvane::SOCKET_PATH));
+        QCOMPARE(send_all(connection.get(), STOP_WORD), 0);
+    }
     QVERIFY(helper->waitForFinished(10000));
     QCOMPARE(test::read_file(HOSTS), QByteArray("10.5.5.5 window.test\n"));
 }
 
+// The path is checked before connecting: another user's socket never receives a byte.
 void HelperProcessTest::anotherUsersListenerIsNotTheHelper()
 {
     int report[2];
+    int go[2];
     QCOMPARE(::pipe(report), 0);
+    QCOMPARE(::pipe(go), 0);
     const pid_t squatter = ::fork();
     if (squatter == 0) {
         ::close(report[0]);
+        ::close(go[1]);
         if (::setgid(65534) != 0 || ::setuid(65534) != 0)
             ::_exit(1);
         const UniqueFd listener = test::listen_at(std::string(corvane::SOCKET_PATH));
         if (::write(report[1], "L", 1) != 1)
             ::_exit(1);
-        const QByteArray received = test::accept_and_read(listener.get()) + test::accept_and_read(listener.get());
-        const QByteArray size = QByteArray::number(received.size());
-        ::_exit(::write(report[1], size.constData(), size.size()) > 0 ? 0 : 1);
+        char byte = 0;
+        if (::read(go[0], &byte, 1) != 1)
+            ::_exit(1);
+        ::fcntl(listener.get(), F_SETFL, O_NONBLOCK);
+        int connections = 0;
+        while (UniqueFd(::accept(listener.get(), nullptr, nullptr)).valid())
+            ++connections;
+        const QByteArray count = QByteArray::number(connections);
+        ::_exit(::write(report[1], count.constData(), count.size()) > 0 ? 0 : 1);
     }
     ::close(report[1]);
+    ::close(go[0]);
     char mark = 0;
     QCOMPARE(::read(report[0], &mark, 1), 1);
 
-    const QString expected = "the socket /tmp/corvane_socket belongs to a process of user 65534, not the helper";
+    const QString expected = "the socket /tmp/corvane_socket belongs to user 65534, not to user 0";
     QCOMPARE(QString::fromStdString(client_.probe().error()), expected);
-    QCOMPARE(QString::fromStdString(client_.send_text("10.7.7.7 secret.test\n").error()), expected);
+    QCOMPARE(QString::fromStdString(client_.send_text("10.7.7.7 secret.test\n", DEADLINE).description), expected);
+    QCOMPARE(::write(go[1], "G", 1), 1);
     char received[32] = {};
     QVERIFY(::read(report[0], received, sizeof received - 1) > 0);
     ::close(report[0]);
+    ::close(go[1]);
     ::waitpid(squatter, nullptr, 0);
     QCOMPARE(QByteArray(received), QByteArray("0"));
 
@@ -239,8 +305,8 @@ void HelperProcessTest::secondHelperTakesOverThePath()
     const ino_t first_inode = socket_inode();
     QProcess* second = start_program({"--server", "0"}, environment());
     QTRY_VERIFY(socket_inode() != first_inode);
-    QVERIFY(client_.send_text("10.8.8.8 second.test\n").ok());
-    QTRY_COMPARE(test::read_file(HOSTS), QByteArray("10.8.8.8 second.test\n"));
+    QVERIFY(QTest::qWaitFor([&] { return client_.send_text("10.8.8.8 second.test\n", DEADLINE).written(); }, 10000));
+    QCOMPARE(test::read_file(HOSTS), QByteArray("10.8.8.8 second.test\n"));
 
     client_.send_stop();
     QVERIFY(second->waitForFinished(10000));
@@ -296,12 +362,187 @@ void HelperProcessTest::onlyTheExactFirstSwitchStartsTheHelper()
     env.insert("QT_QPA_PLATFORM", "xcb");
     QProcess* process = start_program(args, env);
     if (helper) {
-        QTRY_VERIFY(client_.probe().ok());
+        QVERIFY(QTest::qWaitFor([&] { return client_.probe().ok(); }, 10000));
     } else {
         QVERIFY(process->waitForFinished(30000));
         QVERIFY(!QFileInfo::exists(SOCKET));
     }
     QVERIFY(QFileInfo(home_->filePath(".local/share/Corvane")).isDir());
+}
+
+// A window killed while its text was on the way: the helper got the first 219 KB of 2.7 MB.
+void HelperProcessTest::senderKilledMidTextLeavesTheFileWhole()
+{
+    QProcess* helper = start_helper(0);
+    const QByteArray text = many_lines(100'000, "user");
+    {
+        const UniqueFd connection = test::connect_raw(std::string(corvane::SOCKET_PATH));
+        QVERIFY(connection.valid());
+        const std::string frame = frame_header(size_t(text.size())) + text.toStdString();
+        QCOMPARE(send_all(connection.get(), std::string_view(frame).substr(0, 219 * 1024)), 0);
+    }
+    QVERIFY(client_.send_text("10.1.1.1 after.test\n", DEADLINE).written());  // served after the cut text
+    client_.send_stop();
+    QVERIFY(helper->waitForFinished(10000));
+    QCOMPARE(test::read_file(HOSTS), QByteArray("10.1.1.1 after.test\n"));
+    QVERIFY2(helper->readAllStandardError().contains("refused a text: the text arrived incomplete"), "no reason given");
+}
+
+// The hosts file is a mount point on a nearly full file system: the old text stays whole.
+void HelperProcessTest::fullDiskKeepsTheOldText()
+{
+    QVERIFY(QDir().mkpath("/tmp/small"));
+    ScopedTmpfs small("/tmp/small", "size=256k,mode=0755");
+    QVERIFY(small.ok());
+    const QByteArray old_text = many_lines(3000, "old");  // about 100 KB
+    test::write_file("/tmp/small/hosts", old_text);
+    QCOMPARE(::mount("/tmp/small/hosts", "/etc/hosts", nullptr, MS_BIND, nullptr), 0);
+    auto unmount = qScopeGuard([] { ::umount2("/etc/hosts", MNT_DETACH); });
+
+    start_helper(0);
+    const SendResult sent = client_.send_text(many_lines(12'000, "new").toStdString(), DEADLINE);
+    QCOMPARE(sent.outcome, SendResult::Outcome::refused);
+    QVERIFY2(sent.description.find("[Errno 28] No space left on device") != std::string::npos, sent.description.c_str());
+    QVERIFY2(sent.description.find("the file was left as it was") != std::string::npos, sent.description.c_str());
+    QCOMPARE(test::read_file(HOSTS), old_text);
+    QVERIFY(client_.send_text("10.2.2.2 small.test\n", DEADLINE).written());
+    QCOMPARE(test::read_file(HOSTS), QByteArray("10.2.2.2 small.test\n"));
+}
+
+// Killed (by the tracer) at the step that cuts the file to its new length: new head, old tail. The
+// next helper finishes the write from its journal.
+void HelperProcessTest::killAtTheTruncateStepIsFinishedAtNextStart()
+{
+    if (QStandardPaths::findExecutable("strace").isEmpty())
+        QSKIP("strace is needed to kill the helper at a known step");
+    const QByteArray old_text = many_lines(3000, "old");
+    test::write_file(HOSTS, old_text);
+    const QByteArray new_text = many_lines(100, "new");
+    QProcess* traced = start_helper(0, "strace", {"-f", "-qq", "-o", "/dev/null", "-e", "trace=ftruncate", "-e",
+                                                 "inject=ftruncate:signal=SIGKILL", CORVANE_EXECUTABLE});
+    const SendResult sent = client_.send_text(new_text.toStdString(), DEADLINE);
+    QCOMPARE(sent.outcome, SendResult::Outcome::failed);
+    QVERIFY(traced->waitForFinished(10000));
+    const QByteArray torn = test::read_file(HOSTS);
+    QVERIFY2(torn.startsWith(new_text) && torn.size() == old_text.size(), "the kill did not come at the truncate step");
+
+    QFile::remove(SOCKET);
+    start_helper(0);
+    QCOMPARE(test::read_file(HOSTS), new_text);
+    QVERIFY(QDir("/var/lib/corvane").entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+void HelperProcessTest::squattedFolderIsMovedAside()
+{
+    QVERIFY(QDir().mkdir(SOCKET));
+    test::write_file(SOCKET + "/theirs", "someone's file");
+    QCOMPARE(::chown(SOCKET.toUtf8().constData(), 65534, 65534), 0);
+    QProcess* helper = start_helper(0);
+    QVERIFY(client_.send_text("10.3.3.3 served.test\n", DEADLINE).written());
+    QCOMPARE(test::read_file(HOSTS), QByteArray("10.3.3.3 served.test\n"));
+    client_.send_stop();
+    QVERIFY(helper->waitForFinished(10000));
+    QCOMPARE(helper->exitCode(), 0);
+    QVERIFY(helper->readAllStandardError().contains("moved the folder standing at /tmp/corvane_socket aside"));
+}
+
+// A DNS flush command that never ends (here the first one the helper looks for) is ended.
+void HelperProcessTest::hungFlushCommandIsEnded()
+{
+    ScopedTmpfs programs("/usr/local/sbin", "mode=0755");
+    QVERIFY(programs.ok());
+    for (const char* name : {"/usr/local/sbin/resolvectl", "/usr/local/sbin/nscd"}) {
+        test::write_file(name, "#!/bin/sh\nsleep 600\n");
+        QVERIFY(QFile::setPermissions(name, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    QProcess* helper = start_helper(0);
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(client_.send_text("10.4.4.4 one.test\n", DEADLINE).written());
+    QVERIFY(client_.send_text("10.4.4.5 two.test\n", DEADLINE).written());
+    QVERIFY2(timer.elapsed() < 2 * 2 * FLUSH_COMMAND_DEADLINE_MS + 4000, qPrintable(QString::number(timer.elapsed())));
+    client_.send_stop(std::chrono::milliseconds(10'000));
+    QVERIFY(helper->waitForFinished(10000));
+    QCOMPARE(test::read_file(HOSTS), QByteArray("10.4.4.5 two.test\n"));
+}
+
+// The window knows the limit and refuses before sending; a sender that does not is told "too large".
+void HelperProcessTest::overSizeTextIsRefusedAsSuch()
+{
+    start_helper(0);
+    const SendResult sent = client_.send_text(std::string(MAX_MESSAGE_BYTES + 200 * 1024, 'x'), DEADLINE);
+    QCOMPARE(sent.outcome, SendResult::Outcome::refused);
+    QVERIFY2(sent.description.find("the helper takes at most 67108864 bytes") != std::string::npos,
+             sent.description.c_str());
+
+    const UniqueFd connection = test::connect_raw(std::string(corvane::SOCKET_PATH));
+    QVERIFY(connection.valid());
+    QCOMPARE(send_all(connection.get(), frame_header(73'000'000) + "0.0.0.0 a\n"), 0);
+    char answer[64] = {};
+    QVERIFY(::read(connection.get(), answer, sizeof answer - 1) > 0);
+    QCOMPARE(QByteArray(answer), QByteArray("too-large 67108864\n"));
+    QVERIFY(client_.send_text("10.5.5.5 fits.test\n", DEADLINE).written());
+    QCOMPARE(test::read_file(HOSTS), QByteArray("10.5.5.5 fits.test\n"));
+}
+
+// /etc on a tmpfs of its own: a hosts file that is a link into a user's folder, a dangling link, a
+// missing file, leftovers and extended attributes.
+void HelperProcessTest::systemFolderChecksAndLeftovers()
+{
+    const QByteArray loader_cache = test::read_file("/etc/ld.so.cache");
+    ScopedTmpfs etc("/etc", "mode=0755");
+    QVERIFY(etc.ok());
+    test::write_file("/etc/ld.so.cache", loader_cache);
+
+    test::write_file("/etc/hosts", "127.0.0.1 localhost\n");
+    test::write_file("/etc/.corvane-hosts.4242.1.0", QByteArray(4096, 'x'));
+    QProcess* helper = start_helper(0);
+    QVERIFY(!QFileInfo::exists("/etc/.corvane-hosts.4242.1.0"));  // removed at start
+
+    QVERIFY(QDir().mkpath("/tmp/user-folder"));
+    QCOMPARE(::chown("/tmp/user-folder", 65534, 65534), 0);
+    test::write_file("/tmp/user-folder/hosts", "10.9.9.9 users.test\n");
+    QVERIFY(QFile::remove("/etc/hosts"));
+    QVERIFY(QFile::link("/tmp/user-folder/hosts", "/etc/hosts"));
+    SendResult sent = client_.send_text("10.6.6.6 redirected.test\n", DEADLINE);
+    QCOMPARE(sent.outcome, SendResult::Outcome::refused);
+    QCOMPARE(QString::fromStdString(sent.description),
+             QString("refusing to write /etc/hosts: /tmp/user-folder belongs to user 65534 in the shared folder /tmp"));
+    QCOMPARE(test::read_file("/tmp/user-folder/hosts"), QByteArray("10.9.9.9 users.test\n"));
+
+    QVERIFY(QFile::remove("/etc/hosts"));
+    QVERIFY(QFile::link("/etc/hosts.gone", "/etc/hosts"));
+    sent = client_.send_text("10.6.6.7 dangling.test\n", DEADLINE);
+    QCOMPARE(QString::fromStdString(sent.description),
+             QString("refusing to write /etc/hosts: it is a link to /etc/hosts.gone, which does not exist"));
+    QVERIFY(!QFileInfo::exists("/etc/hosts.gone"));
+
+    QVERIFY(QFile::remove("/etc/hosts"));
+    QVERIFY(client_.send_text("10.6.6.8 created.test\n", DEADLINE).written());
+    struct stat info {};
+    QCOMPARE(::lstat("/etc/hosts", &info), 0);
+    QVERIFY(S_ISREG(info.st_mode));
+    QCOMPARE(info.st_mode & 07777, 0644u);
+    QCOMPARE(info.st_uid, 0u);
+    QCOMPARE(info.st_gid, 0u);
+
+    const QByteArray label = "system_u:object_r:net_conf_t:s0";
+    QCOMPARE(::setxattr("/etc/hosts", "security.selinux", label.constData(), size_t(label.size()), 0), 0);
+    // An access list giving user 65534 read access: version 2, then (tag, permissions, id) entries.
+    const unsigned char acl[] = {2, 0, 0, 0,  1, 0, 6, 0, 0xff, 0xff, 0xff, 0xff,  2, 0, 4, 0, 0xfe, 0xff, 0, 0,
+                                 4, 0, 4, 0, 0xff, 0xff, 0xff, 0xff,  0x10, 0, 4, 0, 0xff, 0xff, 0xff, 0xff,
+                                 0x20, 0, 4, 0, 0xff, 0xff, 0xff, 0xff};
+    const bool acl_set = ::setxattr("/etc/hosts", "system.posix_acl_access", acl, sizeof acl, 0) == 0;
+    QVERIFY(client_.send_text("10.6.6.9 labelled.test\n", DEADLINE).written());
+    char value[128] = {};
+    QCOMPARE(::getxattr("/etc/hosts", "security.selinux", value, sizeof value), ssize_t(label.size()));
+    QCOMPARE(QByteArray(value), label);
+    if (acl_set) {
+        unsigned char copied[128] = {};
+        QCOMPARE(::getxattr("/etc/hosts", "system.posix_acl_access", copied, sizeof copied), ssize_t(sizeof acl));
+    }
+    client_.send_stop();
+    QVERIFY(helper->waitForFinished(10000));
 }
 
 int main(int argc, char** argv)

@@ -1,10 +1,13 @@
 #include "writer_test_support.h"
 
 #include "local_socket.h"
+#include "message_reader.h"
+#include "protocol.h"
 
 #include <QFile>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,24 +33,23 @@ UniqueFd listen_at(const std::string& path)
 {
     UniqueFd listener;
     if (open_stream_socket(listener) != 0 || bind_stream_socket(listener.get(), path) != 0 ||
-        ::listen(listener.get(), 4) != 0)
+        ::chmod(path.c_str(), 0600) != 0 || ::listen(listener.get(), 4) != 0)
         return {};
     return listener;
 }
 
-QByteArray accept_and_read(int listener_fd)
+QByteArray accept_and_read(int listener_fd, std::string_view answer)
 {
     UniqueFd connection(::accept(listener_fd, nullptr, nullptr));
-    QByteArray received;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(connection.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return received;
-        received.append(buffer, n);
+    std::string message;
+    const ReadResult result = read_message(connection.get(), MAX_MESSAGE_BYTES, 10'000, message);
+    std::string_view text;
+    std::string why;
+    if (result.outcome == ReadOutcome::frame && open_frame(message, result.header, text, why)) {
+        send_all(connection.get(), answer);
+        return QByteArray(text.data(), qsizetype(text.size()));
     }
+    return QByteArray::fromStdString(message);
 }
 
 UniqueFd connect_raw(const std::string& path)

@@ -13,10 +13,12 @@ namespace corvane::writer::test {
 QByteArray read_file(const QString& path);
 void write_file(const QString& path, const QByteArray& bytes);
 
-// A plain listener at path, standing in for whatever holds the helper socket.
+// A plain listener at path, standing in for whatever holds the helper socket; its socket file has
+// the helper's mode, 0600.
 UniqueFd listen_at(const std::string& path);
-// Accepts one connection and reads it to its end.
-QByteArray accept_and_read(int listener_fd);
+// Accepts one connection and reads it as the helper would: a framed text gets `answer` back and
+// its text is returned; anything else (a probe, the stop word) is returned as it came.
+QByteArray accept_and_read(int listener_fd, std::string_view answer = "written\n");
 
 // Connects to path as a raw client (no peer check); an invalid fd when that fails.
 UniqueFd connect_raw(const std::string& path);

@@ -29,7 +29,6 @@ std::string unescape_octal(const std::string& field)
 
 bool is_mount_point(const std::string& absolute_path)
 {
-#ifdef __linux__
     std::ifstream mountinfo("/proc/self/mountinfo");
     std::string line;
     while (std::getline(mountinfo, line)) {
@@ -39,9 +38,6 @@ bool is_mount_point(const std::string& absolute_path)
             unescape_octal(mount_point) == absolute_path)
             return true;
     }
-#else
-    (void)absolute_path;
-#endif
     return false;
 }
 
