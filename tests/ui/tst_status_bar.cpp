@@ -1,6 +1,7 @@
 // The status bar holds texts of any length without changing the window's size.
 #include "ui_test_support.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QTest>
 
@@ -33,8 +34,13 @@ void StatusBarTest::long_text_keeps_the_window_width()
     Status launch = Status::success();
     if (at_start)
         launch = Status::failure(QStringLiteral("pkexec said: %1").arg(long_words.repeated(10)).toStdString());
-    else
+    else {
+        // A plain file where a folder should be: the hosts file cannot be read, and every sync says so
+        // with the whole long path. (A missing hosts file would simply be created.)
+        QFile blocker(fixture.dir.filePath(long_words));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
         fixture.hosts_path = fixture.dir.filePath(long_words + QStringLiteral("/hosts"));
+    }
     fixture.start(!at_start, launch);  // a helper that answers would replace the launch failure
     const int width = fixture.root().width();
     QCOMPARE(width, 900);
@@ -45,7 +51,7 @@ void StatusBarTest::long_text_keeps_the_window_width()
         QTRY_VERIFY(!fixture.app().save_pending());
     }
     QLabel* status = fixture.status();
-    QVERIFY2(status->fontMetrics().horizontalAdvance(status->text()) > 2 * width, qPrintable(status->text()));
+    QTRY_VERIFY2(status->fontMetrics().horizontalAdvance(status->text()) > 2 * width, qPrintable(status->text()));
     QTest::qWait(50);  // a layout change would resize the window on the next pass of the event loop
     QCOMPARE(fixture.root().width(), width);
     QVERIFY(fixture.root().minimumSizeHint().width() <= width);

@@ -180,8 +180,8 @@ void StoreSyncTest::save_waits_for_the_lock_and_merges_what_it_finds()
              QStringLiteral("10.0.0.1 a.test\n10.0.0.9 mine.test"));
     // The window shows what it wrote.
     QCOMPARE(fixture.row_count(), 3);
-    QVERIFY2(fixture.status()->text().startsWith(QStringLiteral("Saved and DNS flushed at ")),
-             qPrintable(fixture.status()->text()));
+    QTRY_VERIFY2(fixture.status()->text().startsWith(QStringLiteral("Saved and DNS flushed at ")),
+                 qPrintable(fixture.status()->text()));
 }
 
 void StoreSyncTest::unreadable_outside_change_keeps_the_profiles()
