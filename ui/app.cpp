@@ -187,7 +187,10 @@ void App::on_helper_report(const HelperLink::Report& report)
     case Kind::waiting_for_helper:
         outcome = QStringLiteral("Waiting for the background helper to start; the hosts file will be written once "
                                  "it answers");
-        if (!report.description.isEmpty())
+        // Why no helper came says more than the last probe's socket error.
+        if (helper_starter_ != nullptr && !helper_starter_->failure().isEmpty())
+            outcome += QStringLiteral(" (") + helper_starter_->failure() + QLatin1Char(')');
+        else if (!report.description.isEmpty())
             outcome += QStringLiteral(" (") + report.description + QLatin1Char(')');
         break;
     case Kind::refused:

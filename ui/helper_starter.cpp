@@ -15,6 +15,7 @@ HelperStarter::HelperStarter(writer::HelperLauncher& launcher, std::chrono::mill
 void HelperStarter::start()
 {
     set_can_retry(false);
+    failure_.clear();
     const writer::LaunchResult launched = launcher_.launch();
     switch (launched.kind) {
     case writer::LaunchResult::Kind::started:
@@ -24,10 +25,10 @@ void HelperStarter::start()
         break;
     case writer::LaunchResult::Kind::needs_installed_helper:
         // Starting again cannot help: the executable stays where it is.
-        emit status_changed(QString::fromUtf8(NEEDS_INSTALLED_TEXT));
+        report_failure(QString::fromUtf8(NEEDS_INSTALLED_TEXT));
         break;
     case writer::LaunchResult::Kind::failed:
-        emit status_changed(QString::fromUtf8(CANNOT_START_PREFIX) + to_qstring(launched.reason));
+        report_failure(QString::fromUtf8(CANNOT_START_PREFIX) + to_qstring(launched.reason));
         set_can_retry(true);
         break;
     }
@@ -45,8 +46,14 @@ void HelperStarter::poll()
     if (!ended)
         return;
     poll_timer_.stop();
-    emit status_changed(to_qstring(writer::launcher_exit_text(*ended)));
+    report_failure(to_qstring(writer::launcher_exit_text(*ended)));
     set_can_retry(true);
+}
+
+void HelperStarter::report_failure(const QString& text)
+{
+    failure_ = text;
+    emit status_changed(text);
 }
 
 void HelperStarter::set_can_retry(bool available)

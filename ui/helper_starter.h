@@ -32,6 +32,8 @@ public:
     // The window is closing: the launcher is no longer followed.
     void stop_watching();
     bool can_retry() const { return can_retry_; }
+    // Why the last start did not give a helper, in the status bar's words; empty while one may come.
+    const QString& failure() const { return failure_; }
 
 signals:
     void status_changed(const QString& text);
@@ -40,10 +42,12 @@ signals:
 private:
     void poll();
     void set_can_retry(bool available);
+    void report_failure(const QString& text);
 
     writer::HelperLauncher& launcher_;
     QTimer poll_timer_;
     bool can_retry_ = false;
+    QString failure_;
 };
 
 }  // namespace corvane::ui

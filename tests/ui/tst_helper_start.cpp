@@ -138,6 +138,7 @@ void HelperStartTest::build_tree_helper_is_not_elevated()
 {
     AppFixture fixture;
     fixture.write_hosts("127.0.0.1 localhost\n");
+    fixture.write_store(store_json({{"p-1", "Dev", "10.0.0.1 a.test\n", false}}));
     fixture.start(false, {writer::LaunchResult::Kind::needs_installed_helper, writer::LaunchRoute::pkexec,
                           "the folder /home/u/corvane/build/bin belongs to uid 1000, not root"});
     fixture.activate();
@@ -148,6 +149,14 @@ void HelperStartTest::build_tree_helper_is_not_elevated()
     QVERIFY(!try_again_button(fixture)->isVisible());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::ControlModifier);
     QCOMPARE(fixture.launches, 1);
+
+    // A save then waits for a helper that cannot come: the status bar keeps saying why, not a socket error.
+    fixture.click_label(0);
+    fixture.type(QStringLiteral("x"));
+    QTRY_VERIFY(!fixture.app().save_pending());
+    QTRY_VERIFY2(fixture.status()->text().startsWith(QStringLiteral("Waiting for the background helper to start")) &&
+                     fixture.status()->text().contains(QStringLiteral("needs an installed Corvane")),
+                 qPrintable(fixture.status()->text()));
 }
 
 void HelperStartTest::helper_ending_later_is_reported()
