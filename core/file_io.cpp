@@ -21,22 +21,6 @@ Status failure(int error, std::string_view path, int* error_number)
     return Status::failure(errno_description(error, path));
 }
 
-// Returns 0 or the errno of the failed write.
-int write_all(int fd, std::string_view bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (wrote < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        done += static_cast<std::size_t>(wrote);
-    }
-    return 0;
-}
-
 std::string folder_of(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
@@ -104,6 +88,21 @@ Status link_target(const std::string& path, std::string& target)
 }
 
 }  // namespace
+
+int write_all(int fd, std::string_view bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (wrote < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+    return 0;
+}
 
 Status replace_file_through_links(const std::string& path, std::string_view bytes)
 {

@@ -7,6 +7,9 @@
 
 namespace corvane {
 
+// Writes every byte, going on after interrupted or short writes. Returns 0 or the errno of the failure.
+int write_all(int fd, std::string_view bytes);
+
 // Reads the whole file into `bytes`. A failure is described as "[Errno N] text: 'path'"; its number
 // is also stored in *error_number when that is given.
 Status read_whole_file(const std::string& path, std::string& bytes, int* error_number = nullptr);

@@ -1,5 +1,6 @@
 #include "hosts_file_writer.h"
 
+#include "file_io.h"
 #include "file_platform.h"
 #include "hosts_target.h"
 #include "mount_point.h"
@@ -19,20 +20,6 @@ namespace corvane::writer {
 namespace {
 
 constexpr std::string_view TEMP_PREFIX = ".corvane-hosts.";
-
-int write_all(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return 0;
-}
 
 int sync_fd(int fd)
 {

@@ -1,5 +1,6 @@
 #include "write_journal.h"
 
+#include "file_io.h"
 #include "hosts_target.h"
 #include "protocol.h"
 
@@ -16,20 +17,6 @@ namespace {
 constexpr const char* JOURNAL_NAME = "hosts.journal";
 constexpr const char* JOURNAL_TEMP_NAME = "hosts.journal.new";
 constexpr std::string_view TARGET_PREFIX = "CORVANE-JOURNAL ";
-
-int write_all(int fd, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return 0;
-}
 
 }  // namespace
 
