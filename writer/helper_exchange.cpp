@@ -115,12 +115,7 @@ HelperExchange::Need HelperExchange::send()
         msghdr message{};
         message.msg_iov = parts;
         message.msg_iovlen = static_cast<decltype(message.msg_iovlen)>(count);
-#ifdef MSG_NOSIGNAL
-        constexpr int flags = MSG_NOSIGNAL;
-#else
-        constexpr int flags = 0;  // SO_NOSIGPIPE was set when the socket was opened
-#endif
-        const ssize_t written = ::sendmsg(connection_.get(), &message, flags);
+        const ssize_t written = ::sendmsg(connection_.get(), &message, NO_SIGPIPE_SEND_FLAGS);
         if (written < 0) {
             if (errno == EINTR)
                 continue;

@@ -1,5 +1,7 @@
 #include "local_socket.h"
 
+#include "socket_platform.h"
+
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -25,20 +27,9 @@ bool fill_address(const std::string& path, sockaddr_un& address)
 
 int open_stream_socket(UniqueFd& socket_fd)
 {
-#ifdef SOCK_CLOEXEC
-    socket_fd.reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    socket_fd.reset(open_local_socket());
     if (!socket_fd.valid())
         return errno;
-#else
-    socket_fd.reset(::socket(AF_UNIX, SOCK_STREAM, 0));
-    if (!socket_fd.valid())
-        return errno;
-    ::fcntl(socket_fd.get(), F_SETFD, FD_CLOEXEC);
-#endif
-#ifdef SO_NOSIGPIPE
-    const int on = 1;
-    ::setsockopt(socket_fd.get(), SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof on);
-#endif
     return 0;
 }
 
@@ -88,33 +79,10 @@ int bind_stream_socket(int socket_fd, const std::string& path)
     return 0;
 }
 
-std::optional<uid_t> peer_uid(int socket_fd)
-{
-#if defined(SO_PEERCRED)
-    ucred credentials{};
-    socklen_t length = sizeof credentials;
-    if (::getsockopt(socket_fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
-        length != sizeof credentials)
-        return std::nullopt;
-    return credentials.uid;
-#else
-    uid_t uid = 0;
-    gid_t gid = 0;
-    if (::getpeereid(socket_fd, &uid, &gid) != 0)
-        return std::nullopt;
-    return uid;
-#endif
-}
-
 int send_all(int socket_fd, std::string_view bytes)
 {
-#ifdef MSG_NOSIGNAL
-    constexpr int flags = MSG_NOSIGNAL;
-#else
-    constexpr int flags = 0;  // SO_NOSIGPIPE was set when the socket was opened
-#endif
     while (!bytes.empty()) {
-        const ssize_t sent = ::send(socket_fd, bytes.data(), bytes.size(), flags);
+        const ssize_t sent = ::send(socket_fd, bytes.data(), bytes.size(), NO_SIGPIPE_SEND_FLAGS);
         if (sent < 0) {
             if (errno == EINTR)
                 continue;

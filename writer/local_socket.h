@@ -1,5 +1,6 @@
 #pragma once
 
+#include "socket_platform.h"
 #include "unique_fd.h"
 
 #include <optional>
@@ -23,9 +24,6 @@ int connect_stream_socket_nonblocking(const std::string& path, UniqueFd& socket_
 
 // Binds socket_fd to path. Returns 0 or the errno value (ENAMETOOLONG when the path does not fit).
 int bind_stream_socket(int socket_fd, const std::string& path);
-
-// The user id of the process at the other end of a connected local socket, as the kernel reports it.
-std::optional<uid_t> peer_uid(int socket_fd);
 
 // Writes every byte, retrying after signals; a vanished peer is reported as EPIPE, never as a signal.
 // Returns 0 or the errno value.

@@ -5,6 +5,7 @@
 #include "listening_socket.h"
 #include "local_socket.h"
 #include "message_reader.h"
+#include "socket_platform.h"
 #include "uid_argument.h"
 
 #include <sys/socket.h>
@@ -28,11 +29,7 @@ void report(const std::string& line)
 int accept_connection(int listener_fd, UniqueFd& connection)
 {
     for (;;) {
-#ifdef SOCK_CLOEXEC
-        const int fd = ::accept4(listener_fd, nullptr, nullptr, SOCK_CLOEXEC);
-#else
-        const int fd = ::accept(listener_fd, nullptr, nullptr);
-#endif
+        const int fd = accept_local_connection(listener_fd);
         if (fd >= 0) {
             connection.reset(fd);
             return 0;
@@ -52,12 +49,7 @@ bool peer_allowed(int connection_fd, uid_t window_uid)
 void answer(int connection_fd, const Answer& reply)
 {
     const std::string line = format_answer(reply);
-#ifdef MSG_NOSIGNAL
-    constexpr int flags = MSG_NOSIGNAL | MSG_DONTWAIT;
-#else
-    constexpr int flags = MSG_DONTWAIT;
-#endif
-    (void)::send(connection_fd, line.data(), line.size(), flags);
+    (void)::send(connection_fd, line.data(), line.size(), NO_SIGPIPE_SEND_FLAGS | MSG_DONTWAIT);
 }
 
 void refuse(int connection_fd, const std::string& reason)
