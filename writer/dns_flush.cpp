@@ -79,15 +79,6 @@ void run_and_wait(const std::string& program, const CommandLine& command, std::c
 
 }  // namespace
 
-std::vector<CommandLine> default_flush_commands()
-{
-#ifdef __APPLE__
-    return {{"dscacheutil", "-flushcache"}, {"killall", "-HUP", "mDNSResponder"}};
-#else
-    return {{"resolvectl", "flush-caches"}, {"nscd", "-i", "hosts"}};
-#endif
-}
-
 void run_flush_commands(const std::vector<CommandLine>& commands, std::chrono::milliseconds deadline)
 {
     for (const CommandLine& command : commands) {

@@ -1,4 +1,5 @@
 #include "helper_launcher.h"
+#include "process_environment.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -8,8 +9,6 @@
 
 #include <cerrno>
 #include <utility>
-
-extern char** environ;
 
 namespace corvane::writer {
 
@@ -110,7 +109,7 @@ LaunchResult ElevatedLauncher::launch()
     // found on the window's PATH and clean up their environment themselves.
     const int error = route == LaunchRoute::direct
                           ? ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), envp.data())
-                          : ::posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+                          : ::posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), process_environment());
     posix_spawn_file_actions_destroy(&actions);
 
     close_fd(out_pipe[1]);
