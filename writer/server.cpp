@@ -71,16 +71,18 @@ int run_server(const std::vector<std::string>& args, const ServerPaths& paths, c
         return 2;
     }
 
+    // Before the socket exists: a window's first successful probe then finds the hosts file whole,
+    // never torn by a helper that was killed in the middle of a write.
+    WriteJournal journal(paths.journal_dir);
+    for (const std::string& note : recover_hosts_file(paths.hosts_path, journal))
+        report(note);
+
     ListeningSocket listener;
     if (Status created = create_listening_socket(paths.socket_path, *window_uid.uid, listener); !created) {
         report(created.error());
         return 1;
     }
     for (const std::string& note : listener.notes)
-        report(note);
-
-    WriteJournal journal(paths.journal_dir);
-    for (const std::string& note : recover_hosts_file(paths.hosts_path, journal))
         report(note);
 
     // One buffer for every message: after the first large text, later ones arrive without new memory.
