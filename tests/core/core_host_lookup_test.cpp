@@ -1,4 +1,6 @@
 #include "host_lookup.h"
+#include "hosts_document.h"
+#include "profile_host_lookup.h"
 
 #include <QtTest>
 
@@ -50,6 +52,9 @@ private slots:
     void rolesAndSources_data();
     void rolesAndSources();
     void theLineIsGivenAsItStands();
+    void linesOfEveryProfile_data();
+    void linesOfEveryProfile();
+    void everySourceLineIsTheLineFound();
 };
 
 void HostLookupTest::rolesAndSources_data()
@@ -92,6 +97,96 @@ void HostLookupTest::theLineIsGivenAsItStands()
     QCOMPARE(found[0].address, std::string("10.0.0.2"));
     const std::vector<HostLine> off = lookup_host(HOSTS, "api.test");
     QCOMPARE(off[3].address, std::string("10.0.0.5"));  // of the line behind the marker
+}
+
+namespace {
+
+// A base text with a line switched off by Staging, two enabled profiles (Dev with blank lines
+// around its content) and a disabled one.
+ProfileList four_sources(std::string& base)
+{
+    base = "127.0.0.1 localhost\n"
+           "# [DisabledBy:Staging] 10.0.0.9 api.test\n"
+           "::1 api.test\n";
+    ProfileList profiles;
+    profiles.push_back({{"id", "dev"}, {"name", "Dev"}, {"content", "\n\n  10.1.0.1 www.test\n10.1.0.2 API.test\n\n"},
+                        {"checked", true}});
+    profiles.push_back({{"id", "off"}, {"name", "Old"}, {"content", "10.3.0.1 other.test\n10.3.0.2 api.test\n"},
+                        {"checked", false}});
+    profiles.push_back({{"id", "stg"}, {"name", "Staging"}, {"content", "10.2.0.1 api.test www.test\nbad api.test"},
+                        {"checked", true}});
+    return profiles;
+}
+
+QString described(const ProfileHostLine& line)
+{
+    static const char* roles[] = {"answers", "shadowed", "switched_off", "bad_address"};
+    QString out = QStringLiteral("%1:%2 %3")
+                      .arg(line.profile_id ? QString::fromStdString(*line.profile_id) : QStringLiteral("base"))
+                      .arg(line.source_line)
+                      .arg(line.in_disabled_profile ? QStringLiteral("in_disabled_profile")
+                                                    : QString::fromLatin1(roles[int(line.found.role)]));
+    if (line.found.role == HostLineRole::switched_off)
+        out += " by " + QString::fromStdString(line.found.disabled_by);
+    return out;
+}
+
+}  // namespace
+
+void HostLookupTest::linesOfEveryProfile_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QString>("answering");
+
+    QTest::newRow("base answers, profiles shadowed, marker and disabled profile listed")
+        << "api.test"
+        << QStringList{"base:2 switched_off by Staging", "base:3 answers", "dev:4 answers", "stg:1 shadowed",
+                       "stg:2 bad_address", "off:2 in_disabled_profile"}
+        << "base:3 answers";
+    QTest::newRow("the first enabled profile answers, the second is shadowed")
+        << "www.test" << QStringList{"dev:3 answers", "stg:1 shadowed"} << "dev:3 answers";
+    QTest::newRow("only a disabled profile names it: nothing answers")
+        << "other.test" << QStringList{"off:1 in_disabled_profile"} << "";
+    QTest::newRow("no line names it") << "none.test" << QStringList{} << "";
+}
+
+void HostLookupTest::linesOfEveryProfile()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, expected);
+    QFETCH(QString, answering);
+
+    std::string base;
+    const ProfileList profiles = four_sources(base);
+    const std::vector<ProfileHostLine> lines = lookup_host_in_profiles(base, profiles, name.toStdString());
+    QStringList got;
+    for (const ProfileHostLine& line : lines)
+        got << described(line);
+    QCOMPARE(got, expected);
+    const ProfileHostLine* answer = answering_line(lines);
+    QCOMPARE(answer ? described(*answer) : QString(), answering);
+}
+
+void HostLookupTest::everySourceLineIsTheLineFound()
+{
+    // Where the user is sent must hold the very line reported, in Local Hosts or in the profile.
+    std::string base;
+    const ProfileList profiles = four_sources(base);
+    const std::string composed = compose_hosts_text(base, profiles);
+    for (const char* name : {"api.test", "www.test", "localhost", "other.test"}) {
+        for (const ProfileHostLine& line : lookup_host_in_profiles(base, profiles, name)) {
+            std::string source = composed;
+            for (const Profile& p : profiles) {
+                if (line.profile_id && profile_id(p) == *line.profile_id)
+                    source = std::string(profile_content(p));
+            }
+            QStringList lines = QString::fromStdString(source).split(QLatin1Char('\n'));
+            QVERIFY(line.source_line >= 1 && line.source_line <= std::size_t(lines.size()));
+            // Trimmed: the composed block drops the blanks in front of a profile's first line.
+            QCOMPARE(lines[qsizetype(line.source_line - 1)].trimmed(), QString::fromStdString(line.found.line).trimmed());
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(HostLookupTest)
