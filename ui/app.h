@@ -27,6 +27,7 @@ class QPushButton;
 namespace corvane::ui {
 
 class Dialogs;
+class EditorTools;
 class ElidedLabel;
 class HelperStarter;
 class HostsEditor;
@@ -86,6 +87,8 @@ public:
 
     // The window's commands with their shortcuts; built by setup_ui.
     WindowActions& actions() { return *actions_; }
+    // Find, replace, go to line and the host lookup; built by setup_ui.
+    EditorTools& tools() { return *tools_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -147,6 +150,7 @@ private:
     std::vector<QPointer<ProfileItem>> rows_;
     ListNavigation* navigation_ = nullptr;
     WindowActions* actions_ = nullptr;
+    EditorTools* tools_ = nullptr;
     HelperStarter* helper_starter_ = nullptr;
 };
 

@@ -1,7 +1,10 @@
 // Building the window and the profile list.
 #include "app.h"
 
+#include "editor_tools.h"
 #include "elided_label.h"
+#include "find_bar.h"
+#include "host_lookup_panel.h"
 #include "hosts_editor.h"
 #include "hover_label.h"
 #include "list_navigation.h"
@@ -136,7 +139,10 @@ void App::build_editor_pane()
     text_->setObjectName(QStringLiteral("text"));
     text_->setFont(theme::editor_font(14));
     text_margin->addWidget(text_);
+    tools_ = new EditorTools(*this, *text_, *editor_frame_);
+    layout->addWidget(tools_->find_bar());
     layout->addLayout(text_margin, 1);
+    layout->addWidget(tools_->lookup_panel());
 
     paned_->addWidget(editor_frame_);
 }

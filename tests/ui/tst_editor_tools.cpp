@@ -1,0 +1,355 @@
+// The editor's tools in the window: find with next and previous, the count, replace and replace-all
+// with their undo and autosave, go to line, and the host lookup with its jumps.
+#include "ui_test_support.h"
+
+#include "editor_tools.h"
+#include "find_bar.h"
+#include "host_lookup_panel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextBlock>
+
+using namespace corvane;
+using namespace corvane::ui;
+using namespace corvane::ui::test;
+
+namespace {
+
+// "api.test" stands in lines 1, 2 (upper case), 3 (in a comment) and 4 (inside a longer name).
+const QString FIND_TEXT = QStringLiteral("10.0.0.1 api.test\n"
+                                         "10.0.0.2 www.test API.TEST\n"
+                                         "# api.test\n"
+                                         "10.0.0.3 api.tester\n"
+                                         "10.0.0.4 other.test");
+
+void start_with_profile(AppFixture& fixture, const QString& content)
+{
+    fixture.write_hosts("127.0.0.1 localhost\n");
+    fixture.write_store(store_json({{"id-find", "Find", content, false}}));
+    fixture.start();
+    fixture.activate();
+    fixture.app().select_profile(std::string("id-find"));
+    QTextCursor start(fixture.text()->document());
+    fixture.text()->setTextCursor(start);
+    fixture.text()->setFocus();
+}
+
+void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget* target = QApplication::focusWidget();
+    QVERIFY(target != nullptr);
+    QTest::keyClick(target, Qt::Key(key), modifiers);
+}
+
+FindBar* find_bar(AppFixture& fixture)
+{
+    return fixture.app().tools().find_bar();
+}
+
+// The line (from 1) and text of the editor's selection.
+QString selection(const AppFixture& fixture)
+{
+    const QTextCursor cursor = fixture.text()->textCursor();
+    return QStringLiteral("%1:%2").arg(cursor.block().blockNumber() + 1).arg(cursor.selectedText());
+}
+
+}  // namespace
+
+class EditorToolsTest final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void find_steps_through_the_matches_data();
+    void find_steps_through_the_matches();
+    void the_count_groups_its_digits();
+    void escape_closes_the_bar();
+    void replace_goes_through_the_editor_like_typing();
+    void replace_all_is_one_undo_step();
+    void go_to_line_data();
+    void go_to_line();
+    void lookup_lists_every_line_and_jumps_to_it_data();
+    void lookup_lists_every_line_and_jumps_to_it();
+    void context_menu_looks_up_the_name_under_the_pointer();
+};
+
+void EditorToolsTest::find_steps_through_the_matches_data()
+{
+    QTest::addColumn<QString>("query");
+    QTest::addColumn<bool>("match_case");
+    QTest::addColumn<QString>("first");  // selected once the query is typed
+    QTest::addColumn<QString>("keys");   // n: F3, p: Shift+F3, r: Return in the field
+    QTest::addColumn<QStringList>("selected");
+    QTest::addColumn<QString>("count");
+
+    QTest::newRow("next wraps from the last match to the first")
+        << "api.test" << false << "1:api.test" << "nnnn"
+        << QStringList{"2:API.TEST", "3:api.test", "4:api.test", "1:api.test"} << "1 of 4";
+    QTest::newRow("previous from the first wraps to the last")
+        << "api.test" << false << "1:api.test" << "pp" << QStringList{"4:api.test", "3:api.test"} << "3 of 4";
+    QTest::newRow("return in the field finds the next one, the same when it is the only one")
+        << "www" << false << "2:www" << "r" << QStringList{"2:www"} << "1 of 1";
+    QTest::newRow("match case leaves the upper-case one out")
+        << "api.test" << true << "1:api.test" << "nnn" << QStringList{"3:api.test", "4:api.test", "1:api.test"} << "1 of 3";
+    QTest::newRow("no results leaves the selection where the query's start was found")
+        << "absent.test" << false << "1:a" << "np" << QStringList{"1:a", "1:a"} << "No results";
+}
+
+void EditorToolsTest::find_steps_through_the_matches()
+{
+    QFETCH(QString, query);
+    QFETCH(bool, match_case);
+    QFETCH(QString, first);
+    QFETCH(QString, keys);
+    QFETCH(QStringList, selected);
+    QFETCH(QString, count);
+
+    AppFixture fixture;
+    start_with_profile(fixture, FIND_TEXT);
+    press(Qt::Key_F, Qt::ControlModifier);
+    FindBar* bar = find_bar(fixture);
+    QVERIFY(bar->isVisible());
+    QCOMPARE(QApplication::focusWidget(), bar->find_field());
+    bar->case_box()->setChecked(match_case);
+    // Typing the query finds its first match from the cursor, at the text's start.
+    QTest::keyClicks(bar->find_field(), query);
+    QCOMPARE(selection(fixture), first);
+
+    QStringList got;
+    for (const QChar key : keys) {
+        if (key == 'n')
+            press(Qt::Key_F3);
+        else if (key == 'p')
+            press(Qt::Key_F3, Qt::ShiftModifier);
+        else
+            QTest::keyClick(bar->find_field(), Qt::Key_Return);
+        got << selection(fixture);
+    }
+    QCOMPARE(got, selected);
+    QTRY_COMPARE(bar->count_text(), count);
+    QVERIFY(!fixture.text()->document()->isModified());
+}
+
+void EditorToolsTest::the_count_groups_its_digits()
+{
+    QString text;
+    for (int n = 0; n < 1204; ++n)
+        text += QStringLiteral("0.0.0.0 ad-%1.tracker.test\n").arg(n);
+    AppFixture fixture;
+    start_with_profile(fixture, text);
+    press(Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(find_bar(fixture)->find_field(), QStringLiteral("tracker"));
+    QTRY_COMPARE(find_bar(fixture)->count_text(), QStringLiteral("1 of 1,204"));
+    QCOMPARE(find_bar(fixture)->match_count(), 1204);
+    // An edit adding a match is counted without a new query.
+    QTextCursor end(fixture.text()->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(QStringLiteral("0.0.0.0 one-more.tracker.test\n"));
+    QCOMPARE(find_bar(fixture)->match_count(), 1205);
+}
+
+void EditorToolsTest::escape_closes_the_bar()
+{
+    AppFixture fixture;
+    start_with_profile(fixture, FIND_TEXT);
+    press(Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(find_bar(fixture)->isVisible());
+    press(Qt::Key_Escape);
+    QVERIFY(!find_bar(fixture)->isVisible());
+    QCOMPARE(QApplication::focusWidget(), fixture.text());
+    QCOMPARE(fixture.text()->toPlainText(), FIND_TEXT);
+
+    // From the editor too, where the user goes on typing with the bar open.
+    press(Qt::Key_H, Qt::ControlModifier);
+    QVERIFY(find_bar(fixture)->replace_field()->isVisible());
+    fixture.text()->setFocus();
+    press(Qt::Key_Escape);
+    QVERIFY(!find_bar(fixture)->isVisible());
+}
+
+void EditorToolsTest::replace_goes_through_the_editor_like_typing()
+{
+    AppFixture fixture;
+    start_with_profile(fixture, FIND_TEXT);
+    press(Qt::Key_H, Qt::ControlModifier);
+    FindBar* bar = find_bar(fixture);
+    QTest::keyClicks(bar->find_field(), QStringLiteral("api.test"));
+    bar->replace_field()->setText(QStringLiteral("svc.test"));
+    QVERIFY(!fixture.app().save_pending());
+
+    QTest::keyClick(bar->replace_field(), Qt::Key_Return);
+    QCOMPARE(fixture.text()->document()->findBlockByNumber(0).text(), QStringLiteral("10.0.0.1 svc.test"));
+    QCOMPARE(selection(fixture), QStringLiteral("2:API.TEST"));  // the next one, ready to be replaced
+    // The modified flag and the autosave follow, as after a keystroke.
+    QVERIFY(fixture.text()->document()->isModified());
+    QCOMPARE(fixture.status()->text(), QStringLiteral("Editing..."));
+    QVERIFY(fixture.app().save_pending());
+    QTRY_VERIFY(!fixture.app().save_pending());
+    QVERIFY(fixture.store_bytes().contains("10.0.0.1 svc.test"));
+}
+
+void EditorToolsTest::replace_all_is_one_undo_step()
+{
+    AppFixture fixture;
+    start_with_profile(fixture, FIND_TEXT);
+    press(Qt::Key_H, Qt::ControlModifier);
+    FindBar* bar = find_bar(fixture);
+    QTest::keyClicks(bar->find_field(), QStringLiteral("api.test"));
+    bar->replace_field()->setText(QStringLiteral("x"));
+    bar->replace_all();
+
+    QCOMPARE(fixture.text()->toPlainText(),
+             QStringLiteral("10.0.0.1 x\n10.0.0.2 www.test x\n# x\n10.0.0.3 xer\n10.0.0.4 other.test"));
+    QCOMPARE(bar->count_text(), QStringLiteral("Replaced 4"));
+    QVERIFY(fixture.app().save_pending());
+
+    fixture.text()->undo();
+    QCOMPARE(fixture.text()->toPlainText(), FIND_TEXT);
+    QVERIFY(!fixture.text()->document()->isUndoAvailable());
+    QTRY_COMPARE(bar->count_text(), QStringLiteral("4 matches"));
+}
+
+void EditorToolsTest::go_to_line_data()
+{
+    QTest::addColumn<std::optional<QString>>("answer");
+    QTest::addColumn<int>("line");  // where the cursor ends, from 1
+    QTest::addColumn<bool>("warned");
+
+    QTest::newRow("a line") << std::optional<QString>(" 3 ") << 3 << false;
+    QTest::newRow("the last line") << std::optional<QString>("5") << 5 << false;
+    QTest::newRow("past the end") << std::optional<QString>("6") << 2 << true;
+    QTest::newRow("zero") << std::optional<QString>("0") << 2 << true;
+    QTest::newRow("not a number") << std::optional<QString>("three") << 2 << true;
+    QTest::newRow("cancelled") << std::optional<QString>() << 2 << false;
+}
+
+void EditorToolsTest::go_to_line()
+{
+    QFETCH(std::optional<QString>, answer);
+    QFETCH(int, line);
+    QFETCH(bool, warned);
+
+    AppFixture fixture;
+    start_with_profile(fixture, FIND_TEXT);
+    QTextCursor second(fixture.text()->document()->findBlockByNumber(1));
+    second.movePosition(QTextCursor::Right);
+    fixture.text()->setTextCursor(second);
+    fixture.dialogs.answer_text(answer);
+    press(Qt::Key_G, Qt::ControlModifier);
+
+    // The question, and a warning after it when the answer was refused.
+    QCOMPARE(fixture.dialogs.asked.size(), std::size_t(warned ? 2 : 1));
+    QCOMPARE(fixture.dialogs.asked[0].message, QStringLiteral("Line number (1 to 5):"));
+    QCOMPARE(fixture.dialogs.asked[0].initial, QStringLiteral("2"));
+    QCOMPARE(fixture.text()->textCursor().blockNumber() + 1, line);
+    QCOMPARE(fixture.dialogs.warnings.size(), std::size_t(warned ? 1 : 0));
+    if (!warned && answer)
+        QCOMPARE(fixture.text()->textCursor().positionInBlock(), 0);
+}
+
+namespace {
+
+// A base text with a line switched off by Staging, two enabled profiles and a disabled one.
+void start_with_lookup_store(AppFixture& fixture)
+{
+    fixture.write_hosts("127.0.0.1 localhost\n# [DisabledBy:Staging] 10.0.0.9 api.test\n");
+    fixture.write_store(store_json({{"id-dev", "Dev", "\n10.1.0.1 www.test\n10.1.0.2 api.test\n", true},
+                                    {"id-old", "Old", "10.3.0.1 other.test\n10.3.0.2 api.test", false},
+                                    {"id-stg", "Staging", "10.2.0.1 api.test", true}}));
+    fixture.start();
+    fixture.activate();
+}
+
+}  // namespace
+
+void EditorToolsTest::lookup_lists_every_line_and_jumps_to_it_data()
+{
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QString>("profile");  // empty: Local Hosts
+    QTest::addColumn<int>("line");
+
+    QTest::newRow("the base line switched off, in Local Hosts") << 0 << "" << 2;
+    QTest::newRow("the answering line, in its profile") << 1 << "id-dev" << 3;
+    QTest::newRow("the shadowed line, in the second profile") << 2 << "id-stg" << 1;
+    QTest::newRow("the line of the disabled profile") << 3 << "id-old" << 2;
+}
+
+void EditorToolsTest::lookup_lists_every_line_and_jumps_to_it()
+{
+    QFETCH(int, item);
+    QFETCH(QString, profile);
+    QFETCH(int, line);
+
+    AppFixture fixture;
+    start_with_lookup_store(fixture);
+    // Start from the item the jump does not lead to, with an edit not yet saved.
+    fixture.app().select_profile(profile == "id-stg" ? std::string("id-dev") : std::string("id-stg"));
+    fixture.type(QStringLiteral("\n10.2.0.2 new.test"));
+
+    press(Qt::Key_L, Qt::ControlModifier);
+    HostLookupPanel* panel = fixture.app().tools().lookup_panel();
+    QVERIFY(panel->isVisible());
+    QCOMPARE(QApplication::focusWidget(), panel->field());
+    QTest::keyClicks(panel->field(), QStringLiteral("api.test"));
+    QTest::keyClick(panel->field(), Qt::Key_Return);
+
+    QCOMPARE(panel->summary()->text(), QStringLiteral("api.test is answered by 📄 Dev, line 3: 10.1.0.2 api.test"));
+    QStringList rows;
+    for (int row = 0; row < panel->results()->count(); ++row)
+        rows << panel->results()->item(row)->text();
+    QCOMPARE(rows, (QStringList{
+                       "switched off by [Staging] · 🖥️ Local Hosts, line 2 · # [DisabledBy:Staging] 10.0.0.9 api.test",
+                       "answers (IPv4) · 📄 Dev, line 3 · 10.1.0.2 api.test",
+                       "shadowed by an earlier line (IPv4) · 📄 Staging, line 1 · 10.2.0.1 api.test",
+                       "in a disabled profile · 📄 Old, line 2 · 10.3.0.2 api.test"}));
+
+    QListWidgetItem* target = panel->results()->item(item);
+    QTest::mouseClick(panel->results()->viewport(), Qt::LeftButton, {},
+                      panel->results()->visualItemRect(target).center());
+    QCOMPARE(fixture.app().state().current_profile_id,
+             profile.isEmpty() ? std::nullopt : std::optional<std::string>(profile.toStdString()));
+    const QTextCursor cursor = fixture.text()->textCursor();
+    QCOMPARE(cursor.blockNumber() + 1, line);
+    QVERIFY(cursor.block().text().contains(QStringLiteral("api.test")));
+    QCOMPARE(QApplication::focusWidget(), fixture.text());
+    // The edit made before the jump was kept.
+    QVERIFY(fixture.app().state().find_profile(profile == "id-stg" ? "id-dev" : "id-stg")->at("content").get<std::string>().find(
+                "new.test") != std::string::npos);
+}
+
+void EditorToolsTest::context_menu_looks_up_the_name_under_the_pointer()
+{
+    AppFixture fixture;
+    start_with_lookup_store(fixture);
+    fixture.app().select_profile(std::string("id-stg"));
+    QPlainTextEdit* editor = fixture.text();
+
+    QTextCursor on_name(editor->document());
+    on_name.setPosition(12);  // inside "api.test" of "10.2.0.1 api.test"
+    const QPoint point = editor->cursorRect(on_name).center();
+    std::unique_ptr<QMenu> menu(fixture.app().tools().context_menu_at(point));
+    QAction* entry = menu->findChild<QAction*>(QStringLiteral("action_which_line_answers"));
+    QVERIFY(entry != nullptr);
+    QCOMPARE(entry->text(), QStringLiteral("Which line answers for api.test?"));
+    QCOMPARE(menu->actions().first(), entry);
+    entry->trigger();
+    HostLookupPanel* panel = fixture.app().tools().lookup_panel();
+    QVERIFY(panel->isVisible());
+    QCOMPARE(panel->field()->text(), QStringLiteral("api.test"));
+    QCOMPARE(panel->results()->count(), 4);
+
+    // On the address there is no name to look up.
+    on_name.setPosition(3);
+    std::unique_ptr<QMenu> address_menu(fixture.app().tools().context_menu_at(editor->cursorRect(on_name).center()));
+    QVERIFY(address_menu->findChild<QAction*>(QStringLiteral("action_which_line_answers")) == nullptr);
+}
+
+QTEST_MAIN(EditorToolsTest)
+#include "tst_editor_tools.moc"

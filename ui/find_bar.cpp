@@ -1,0 +1,331 @@
+#include "find_bar.h"
+
+#include "document_search.h"
+#include "hosts_editor.h"
+#include "match_overlay.h"
+#include "theme.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QStyle>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QVBoxLayout>
+
+namespace corvane::ui {
+
+namespace {
+
+QString grouped(qsizetype number)
+{
+    return QLocale(QLocale::English, QLocale::UnitedStates).toString(number);
+}
+
+QPushButton* tool_button(const QString& text, const QString& name, const QString& tip, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setToolTip(tip);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setAutoDefault(false);
+    return button;
+}
+
+}  // namespace
+
+FindBar::FindBar(HostsEditor& editor, QWidget* parent)
+    : QFrame(parent),
+      editor_(editor),
+      search_(new DocumentSearch(*editor.document(), this)),
+      overlay_(new MatchOverlay(editor, *search_)),
+      find_field_(new QLineEdit(this)),
+      replace_field_(new QLineEdit(this)),
+      case_box_(new QCheckBox(QStringLiteral("Aa"), this)),
+      count_(new QLabel(this)),
+      previous_button_(tool_button(QStringLiteral("↑"), QStringLiteral("find_previous"),
+                                   QStringLiteral("Previous match (Shift+F3)"), this)),
+      next_button_(
+          tool_button(QStringLiteral("↓"), QStringLiteral("find_next"), QStringLiteral("Next match (F3)"), this)),
+      replace_button_(tool_button(QStringLiteral("Replace"), QStringLiteral("replace"),
+                                  QStringLiteral("Replace this match"), this)),
+      replace_all_button_(tool_button(QStringLiteral("Replace All"), QStringLiteral("replace_all"),
+                                      QStringLiteral("Replace every match"), this)),
+      close_button_(tool_button(QStringLiteral("✕"), QStringLiteral("find_close"), QStringLiteral("Close (Esc)"), this)),
+      replace_row_(new QWidget(this))
+{
+    setObjectName(QStringLiteral("find_bar"));
+    setStyleSheet(QStringLiteral(
+                      "QFrame#find_bar { background-color: %1; border-bottom: 1px solid %2; }"
+                      "QFrame#find_bar QLabel, QFrame#find_bar QCheckBox { color: %3; }"
+                      "QFrame#find_bar QLineEdit { background-color: %4; color: %5; border: 1px solid #3C3C3C;"
+                      " padding: 2px 4px; selection-background-color: #264F78; }"
+                      "QFrame#find_bar QLineEdit:focus { border-color: %6; }"
+                      "QFrame#find_bar QLineEdit[found=\"false\"] { border-color: #BE1100; }")
+                      .arg(theme::SIDEBAR_BACKGROUND, theme::HEADER_BACKGROUND, theme::ITEM_TEXT,
+                           theme::PANE_BACKGROUND, theme::EDITOR_TEXT, theme::FOCUS_MARK));
+    overlay_->hide();
+
+    find_field_->setObjectName(QStringLiteral("find_field"));
+    find_field_->setPlaceholderText(QStringLiteral("Find"));
+    find_field_->setClearButtonEnabled(true);
+    find_field_->setProperty("found", true);
+    find_field_->installEventFilter(this);
+    replace_field_->setObjectName(QStringLiteral("replace_field"));
+    replace_field_->setPlaceholderText(QStringLiteral("Replace"));
+    replace_field_->installEventFilter(this);
+    case_box_->setObjectName(QStringLiteral("find_case"));
+    case_box_->setToolTip(QStringLiteral("Match case"));
+    case_box_->setFocusPolicy(Qt::NoFocus);
+    count_->setObjectName(QStringLiteral("find_count"));
+    count_->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("999,999 of 999,999")));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(10, 6, 10, 6);
+    layout->setSpacing(4);
+    auto* find_row = new QHBoxLayout;
+    find_row->setSpacing(6);
+    find_row->addWidget(find_field_, 1);
+    find_row->addWidget(case_box_);
+    find_row->addWidget(count_);
+    find_row->addWidget(previous_button_);
+    find_row->addWidget(next_button_);
+    find_row->addWidget(close_button_);
+    layout->addLayout(find_row);
+    auto* replace_layout = new QHBoxLayout(replace_row_);
+    replace_layout->setContentsMargins(0, 0, 0, 0);
+    replace_layout->setSpacing(6);
+    replace_layout->addWidget(replace_field_, 1);
+    replace_layout->addWidget(replace_button_);
+    replace_layout->addWidget(replace_all_button_);
+    layout->addWidget(replace_row_);
+
+    connect(find_field_, &QLineEdit::textEdited, this, &FindBar::on_query_changed);
+    connect(case_box_, &QCheckBox::toggled, this, &FindBar::on_query_changed);
+    connect(previous_button_, &QPushButton::clicked, this, &FindBar::find_previous);
+    connect(next_button_, &QPushButton::clicked, this, &FindBar::find_next);
+    connect(replace_button_, &QPushButton::clicked, this, &FindBar::replace_current);
+    connect(replace_all_button_, &QPushButton::clicked, this, &FindBar::replace_all);
+    connect(close_button_, &QPushButton::clicked, this, &FindBar::close_bar);
+    // The count follows edits and moves of the selection; the matches are found again only when shown.
+    recount_.setSingleShot(true);
+    recount_.setInterval(RECOUNT_DELAY_MS);
+    connect(&recount_, &QTimer::timeout, this, [this] {
+        if (isVisible())
+            show_count();
+    });
+    connect(search_, &DocumentSearch::changed, &recount_, qOverload<>(&QTimer::start));
+    connect(&editor_, &QPlainTextEdit::selectionChanged, &recount_, qOverload<>(&QTimer::start));
+    editor_.installEventFilter(this);
+    hide();
+}
+
+void FindBar::open_find()
+{
+    open(false);
+}
+
+void FindBar::open_replace()
+{
+    open(true);
+}
+
+void FindBar::open(bool with_replace)
+{
+    const QString selected = editor_.textCursor().selectedText();
+    // A selection within one line is what the user wants found; a longer one is not a query.
+    if (!selected.isEmpty() && !selected.contains(QChar::ParagraphSeparator))
+        find_field_->setText(selected);
+    replace_row_->setVisible(with_replace);
+    show();
+    overlay_->setGeometry(editor_.viewport()->geometry());
+    overlay_->show();
+    overlay_->raise();
+    apply_query();
+    show_count_soon();
+    find_field_->setFocus(Qt::ShortcutFocusReason);
+    find_field_->selectAll();
+}
+
+void FindBar::close_bar()
+{
+    if (!isVisible())
+        return;
+    hide();
+    overlay_->hide();
+    recount_.stop();
+    editor_.setFocus(Qt::OtherFocusReason);
+}
+
+void FindBar::on_query_changed()
+{
+    apply_query();
+    // Found as the user types, from where the selection starts, so a longer query stays in place.
+    const int found = search_->next_from(editor_.textCursor().selectionStart());
+    if (found >= 0)
+        select_match(found);
+    recount_.start();
+}
+
+void FindBar::apply_query()
+{
+    editor_.finish_loading();
+    search_->set_query(find_field_->text(), case_box_->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive);
+    overlay_->update();
+}
+
+void FindBar::find_next()
+{
+    if (!isVisible())
+        open_find();
+    apply_query();
+    const QTextCursor cursor = editor_.textCursor();
+    // From the end of a selected match, else from the cursor, so a match under the cursor counts.
+    const int from = match_selected() ? cursor.selectionEnd() : cursor.selectionStart();
+    const int found = search_->next_from(from);
+    if (found >= 0)
+        select_match(found);
+    show_count_soon();
+}
+
+void FindBar::find_previous()
+{
+    if (!isVisible())
+        open_find();
+    apply_query();
+    const int found = search_->previous_before(editor_.textCursor().selectionStart());
+    if (found >= 0)
+        select_match(found);
+    show_count_soon();
+}
+
+void FindBar::replace_current()
+{
+    apply_query();
+    if (search_->needle().isEmpty())
+        return;
+    if (!match_selected()) {
+        find_next();
+        return;
+    }
+    QTextCursor cursor = editor_.textCursor();
+    cursor.insertText(replace_field_->text());
+    editor_.setTextCursor(cursor);
+    find_next();
+}
+
+void FindBar::replace_all()
+{
+    apply_query();
+    const std::vector<int> matches = search_->matches();  // a copy: the edit makes the list stale
+    if (matches.empty())
+        return;
+    const int length = search_->length();
+    const QString replacement = replace_field_->text();
+    QTextCursor cursor(editor_.document());
+    cursor.beginEditBlock();
+    // From the last match back, so the positions of those still to come do not move.
+    for (auto match = matches.rbegin(); match != matches.rend(); ++match) {
+        cursor.setPosition(*match);
+        cursor.setPosition(*match + length, QTextCursor::KeepAnchor);
+        cursor.insertText(replacement);
+    }
+    cursor.endEditBlock();
+    recount_.stop();  // what was done says more than "No results"
+    count_->setText(QStringLiteral("Replaced %1").arg(grouped(qsizetype(matches.size()))));
+}
+
+void FindBar::select_match(int start)
+{
+    QTextCursor cursor(editor_.document());
+    cursor.setPosition(start);
+    cursor.setPosition(start + search_->length(), QTextCursor::KeepAnchor);
+    editor_.setTextCursor(cursor);
+    editor_.ensureCursorVisible();
+}
+
+bool FindBar::match_selected() const
+{
+    const QTextCursor cursor = editor_.textCursor();
+    return !search_->needle().isEmpty() && cursor.selectionEnd() - cursor.selectionStart() == search_->length() &&
+           cursor.selectedText().compare(search_->needle(), search_->sensitivity()) == 0;
+}
+
+void FindBar::show_count_soon()
+{
+    // Counting needs a pass over the whole text; a list already made costs nothing.
+    if (search_->counted())
+        show_count();
+    else
+        recount_.start();
+}
+
+int FindBar::match_count() const
+{
+    return int(search_->matches().size());
+}
+
+QString FindBar::count_text() const
+{
+    return count_->text();
+}
+
+void FindBar::show_count()
+{
+    const bool empty_query = search_->needle().isEmpty();
+    const std::size_t total = empty_query ? 0 : search_->matches().size();
+    const bool found = empty_query || total > 0;
+    if (find_field_->property("found").toBool() != found) {
+        find_field_->setProperty("found", found);
+        // Property selectors are evaluated at polish time only.
+        find_field_->style()->unpolish(find_field_);
+        find_field_->style()->polish(find_field_);
+    }
+    previous_button_->setEnabled(total > 0);
+    next_button_->setEnabled(total > 0);
+    replace_button_->setEnabled(total > 0);
+    replace_all_button_->setEnabled(total > 0);
+    if (empty_query) {
+        count_->clear();
+        return;
+    }
+    if (total == 0) {
+        count_->setText(QStringLiteral("No results"));
+        return;
+    }
+    const int selected = match_selected() ? search_->index_at(editor_.textCursor().selectionStart()) : -1;
+    if (selected >= 0)
+        count_->setText(QStringLiteral("%1 of %2").arg(grouped(selected + 1), grouped(qsizetype(total))));
+    else
+        count_->setText(total == 1 ? QStringLiteral("1 match") : QStringLiteral("%1 matches").arg(grouped(qsizetype(total))));
+}
+
+bool FindBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QFrame::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && isVisible()) {
+        close_bar();
+        return true;
+    }
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (enter && watched == find_field_) {
+        if (key->modifiers() & Qt::ShiftModifier)
+            find_previous();
+        else
+            find_next();
+        return true;
+    }
+    if (enter && watched == replace_field_) {
+        replace_current();
+        return true;
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+}  // namespace corvane::ui

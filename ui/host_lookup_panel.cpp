@@ -1,0 +1,220 @@
+#include "host_lookup_panel.h"
+
+#include "constants.h"
+#include "qt_text.h"
+#include "theme.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace corvane::ui {
+
+namespace {
+
+constexpr int PROFILE_ID_ROLE = Qt::UserRole;
+constexpr int HAS_PROFILE_ROLE = Qt::UserRole + 1;
+constexpr int LINE_ROLE = Qt::UserRole + 2;
+constexpr int RESULT_LINES_SHOWN = 6;
+
+QString family_text(AddressFamily family)
+{
+    return family == AddressFamily::ipv6 ? QStringLiteral("IPv6") : QStringLiteral("IPv4");
+}
+
+QString standing(const ProfileHostLine& line)
+{
+    if (line.in_disabled_profile)
+        return QStringLiteral("in a disabled profile");
+    switch (line.found.role) {
+    case HostLineRole::answers:
+        return QStringLiteral("answers (%1)").arg(family_text(line.found.family));
+    case HostLineRole::shadowed:
+        return QStringLiteral("shadowed by an earlier line (%1)").arg(family_text(line.found.family));
+    case HostLineRole::switched_off:
+        return QStringLiteral("switched off by [%1]").arg(to_qstring(line.found.disabled_by));
+    case HostLineRole::bad_address:
+        return QStringLiteral("skipped: no IPv4 or IPv6 address");
+    }
+    return QString();
+}
+
+QString source(const ProfileHostLine& line)
+{
+    const QString place = line.profile_id ? QStringLiteral("📄 %1").arg(to_qstring(line.profile_name))
+                                          : QStringLiteral("🖥️ Local Hosts");
+    return QStringLiteral("%1, line %2").arg(place).arg(line.source_line);
+}
+
+}  // namespace
+
+QString host_name_at(const QString& line, int column)
+{
+    QString text = line;
+    qsizetype offset = 0;
+    // Behind a disable marker stands a line that the marker's profile switched off.
+    const QString marker = to_qstring(DISABLE_MARKER_PREFIX);
+    const QStringView trimmed = QStringView(text).trimmed();
+    const qsizetype start = trimmed.isEmpty() ? -1 : qsizetype(trimmed.data() - text.constData());
+    if (start >= 0 && QStringView(text).mid(start).startsWith(marker)) {
+        const qsizetype close = text.indexOf(QStringLiteral("] "), start + marker.size());
+        if (close >= 0) {
+            offset = close + 2;
+            text = text.mid(offset);
+        }
+    }
+    qsizetype at = column - offset;
+    const qsizetype comment = text.indexOf(QLatin1Char('#'));
+    const qsizetype end_of_fields = comment < 0 ? text.size() : comment;
+    // A click on a name's right half puts the column just after it.
+    if (at > 0 && at <= end_of_fields && (at == end_of_fields || text[at].isSpace()) && !text[at - 1].isSpace())
+        --at;
+    if (at < 0 || at >= end_of_fields || text[at].isSpace())
+        return QString();
+    qsizetype first = at;
+    while (first > 0 && !text[first - 1].isSpace())
+        --first;
+    qsizetype last = at;
+    while (last < end_of_fields && !text[last].isSpace())
+        ++last;
+    // The first field is the address.
+    if (QStringView(text).first(first).trimmed().isEmpty())
+        return QString();
+    return text.mid(first, last - first);
+}
+
+HostLookupPanel::HostLookupPanel(Lookup lookup, QWidget* parent)
+    : QFrame(parent),
+      lookup_(std::move(lookup)),
+      field_(new QLineEdit(this)),
+      summary_(new QLabel(this)),
+      results_(new QListWidget(this))
+{
+    setObjectName(QStringLiteral("host_lookup_panel"));
+    setStyleSheet(QStringLiteral(
+                      "QFrame#host_lookup_panel { background-color: %1; border-top: 1px solid %2; }"
+                      "QFrame#host_lookup_panel QLabel { color: %3; }"
+                      "QFrame#host_lookup_panel QLineEdit { background-color: %4; color: %5; border: 1px solid #3C3C3C;"
+                      " padding: 2px 4px; selection-background-color: #264F78; }"
+                      "QFrame#host_lookup_panel QLineEdit:focus { border-color: %6; }"
+                      "QListWidget#lookup_results { background-color: %4; color: %5; border: none; }"
+                      "QListWidget#lookup_results::item:hover { background-color: %7; }"
+                      "QListWidget#lookup_results::item:selected { background-color: %8; color: white; }")
+                      .arg(theme::SIDEBAR_BACKGROUND, theme::HEADER_BACKGROUND, theme::ITEM_TEXT,
+                           theme::PANE_BACKGROUND, theme::EDITOR_TEXT, theme::FOCUS_MARK, theme::HOVER_BACKGROUND,
+                           theme::SELECTED_BACKGROUND));
+
+    field_->setObjectName(QStringLiteral("lookup_field"));
+    field_->setPlaceholderText(QStringLiteral("Host name, e.g. api.example.test"));
+    field_->setClearButtonEnabled(true);
+    field_->installEventFilter(this);
+    auto* title = new QLabel(QStringLiteral("Which line answers for"), this);
+    auto* go = new QPushButton(QStringLiteral("Look Up"), this);
+    go->setObjectName(QStringLiteral("lookup_button"));
+    go->setFocusPolicy(Qt::NoFocus);
+    auto* close = new QPushButton(QStringLiteral("✕"), this);
+    close->setObjectName(QStringLiteral("lookup_close"));
+    close->setToolTip(QStringLiteral("Close (Esc)"));
+    close->setFocusPolicy(Qt::NoFocus);
+    summary_->setObjectName(QStringLiteral("lookup_summary"));
+    summary_->setWordWrap(true);
+    results_->setObjectName(QStringLiteral("lookup_results"));
+    results_->setFont(theme::editor_font(12));
+    results_->setMaximumHeight(results_->fontMetrics().height() * RESULT_LINES_SHOWN + 8);
+    results_->installEventFilter(this);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(10, 6, 10, 6);
+    layout->setSpacing(4);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(6);
+    row->addWidget(title);
+    row->addWidget(field_, 1);
+    row->addWidget(go);
+    row->addWidget(close);
+    layout->addLayout(row);
+    layout->addWidget(summary_);
+    layout->addWidget(results_);
+
+    connect(go, &QPushButton::clicked, this, &HostLookupPanel::look_up);
+    connect(close, &QPushButton::clicked, this, &HostLookupPanel::close_panel);
+    connect(results_, &QListWidget::itemClicked, this, &HostLookupPanel::on_item_clicked);
+    connect(results_, &QListWidget::itemActivated, this, &HostLookupPanel::on_item_clicked);
+    hide();
+}
+
+void HostLookupPanel::open(const QString& hostname)
+{
+    show();
+    if (!hostname.isEmpty()) {
+        field_->setText(hostname);
+        look_up();
+    }
+    field_->setFocus(Qt::ShortcutFocusReason);
+    field_->selectAll();
+}
+
+void HostLookupPanel::close_panel()
+{
+    hide();
+}
+
+void HostLookupPanel::look_up()
+{
+    results_->clear();
+    const QString name = field_->text().trimmed();
+    if (name.isEmpty()) {
+        summary_->clear();
+        return;
+    }
+    const std::vector<ProfileHostLine> lines = lookup_(name.toStdString());
+    const ProfileHostLine* answer = answering_line(lines);
+    if (lines.empty())
+        summary_->setText(QStringLiteral("No line names %1.").arg(name));
+    else if (answer == nullptr)
+        summary_->setText(QStringLiteral("No line answers for %1; the lines naming it:").arg(name));
+    else
+        summary_->setText(QStringLiteral("%1 is answered by %2: %3")
+                              .arg(name, source(*answer), to_qstring(answer->found.line).trimmed()));
+    for (const ProfileHostLine& line : lines) {
+        auto* item = new QListWidgetItem(
+            QStringLiteral("%1 · %2 · %3").arg(standing(line), source(line), to_qstring(line.found.line).trimmed()),
+            results_);
+        item->setData(HAS_PROFILE_ROLE, line.profile_id.has_value());
+        item->setData(PROFILE_ID_ROLE, line.profile_id ? to_qstring(*line.profile_id) : QString());
+        item->setData(LINE_ROLE, qulonglong(line.source_line));
+        item->setToolTip(QStringLiteral("Go to this line"));
+    }
+}
+
+void HostLookupPanel::on_item_clicked(QListWidgetItem* item)
+{
+    if (item == nullptr)
+        return;
+    std::optional<std::string> profile_id;
+    if (item->data(HAS_PROFILE_ROLE).toBool())
+        profile_id = item->data(PROFILE_ID_ROLE).toString().toStdString();
+    emit jump_requested(std::move(profile_id), std::size_t(item->data(LINE_ROLE).toULongLong()));
+}
+
+bool HostLookupPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            close_panel();
+            return true;
+        }
+        if (watched == field_ && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            look_up();
+            return true;
+        }
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+}  // namespace corvane::ui

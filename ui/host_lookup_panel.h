@@ -1,0 +1,64 @@
+#pragma once
+
+#include "profile_host_lookup.h"
+
+#include <QFrame>
+#include <QString>
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+
+namespace corvane::ui {
+
+// The host name of a hosts line at column (from 0), or an empty text where the column is on the
+// address, in a comment, or on white space. A line switched off by a disable marker counts as the
+// line behind the marker.
+QString host_name_at(const QString& line, int column);
+
+// "Which line wins": a host name field and, for the hosts text as composed now, the line answering
+// for the name, where it comes from, and every other line naming it. A click on a line asks for a
+// jump to it.
+class HostLookupPanel final : public QFrame {
+    Q_OBJECT
+
+public:
+    // Looks a name up in what the window holds now.
+    using Lookup = std::function<std::vector<ProfileHostLine>(const std::string& hostname)>;
+
+    HostLookupPanel(Lookup lookup, QWidget* parent);
+
+    // Shows the panel with the keyboard in its field; a name given is looked up at once.
+    void open(const QString& hostname = QString());
+    void close_panel();
+    // Looks up the field's name and lists the lines.
+    void look_up();
+
+    QLineEdit* field() const { return field_; }
+    QLabel* summary() const { return summary_; }
+    QListWidget* results() const { return results_; }
+
+signals:
+    // profile_id none: Local Hosts; line from 1 in that item's text.
+    void jump_requested(std::optional<std::string> profile_id, std::size_t line);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void on_item_clicked(QListWidgetItem* item);
+
+    Lookup lookup_;
+    QLineEdit* field_;
+    QLabel* summary_;
+    QListWidget* results_;
+};
+
+}  // namespace corvane::ui
