@@ -7,11 +7,13 @@
 
 #include <QCheckBox>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QRegion>
 #include <QWheelEvent>
 
 namespace corvane::ui {
@@ -62,6 +64,11 @@ ProfileItem::ProfileItem(App& app, std::size_t profile_index, const Profile& pro
     add_entry(QStringLiteral("Duplicate"), &ProfileItem::copy_profile, shortcuts::duplicate());
 
     show_state(is_current() ? RowState::selected : RowState::rest);
+    hover_check_.setInterval(HOVER_CHECK_MS);
+    connect(&hover_check_, &QTimer::timeout, this, [this] {
+        if (!pointer_inside())
+            on_leave();
+    });
 }
 
 bool ProfileItem::is_current() const
@@ -78,14 +85,23 @@ void ProfileItem::show_state(RowState state)
 
 void ProfileItem::on_enter()
 {
-    if (!is_current())
-        show_state(RowState::hover);
+    if (is_current())
+        return;
+    show_state(RowState::hover);
+    hover_check_.start();
 }
 
 void ProfileItem::on_leave()
 {
+    hover_check_.stop();
     if (!is_current())
         show_state(RowState::rest);
+}
+
+bool ProfileItem::pointer_inside() const
+{
+    // The visible part only: a row half scrolled out of the list is not under a pointer beside the list.
+    return isVisible() && visibleRegion().contains(mapFromGlobal(QCursor::pos()));
 }
 
 void ProfileItem::show_menu(const QPoint& global_position)

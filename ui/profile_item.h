@@ -4,6 +4,7 @@
 #include "theme.h"
 
 #include <QFrame>
+#include <QTimer>
 
 #include <cstddef>
 #include <string>
@@ -22,6 +23,9 @@ class ProfileItem final : public QFrame {
     Q_OBJECT
 
 public:
+    // How often a row showing the hover colour checks that the pointer is still over it.
+    static constexpr int HOVER_CHECK_MS = 100;
+
     ProfileItem(App& app, std::size_t profile_index, const Profile& profile, QWidget* parent);
 
     std::size_t profile_index() const { return profile_index_; }
@@ -50,6 +54,7 @@ protected:
 private:
     bool is_current() const;
     void show_state(RowState state);
+    bool pointer_inside() const;
 
     App& app_;
     std::size_t profile_index_;
@@ -57,6 +62,10 @@ private:
     QCheckBox* cb_;
     QLabel* lbl_;
     QMenu* menu_;
+    // A row rebuilt under the pointer can be told of the pointer's arrival with no word of its
+    // leaving (the window system's enter for a widget shown under it comes late, or its leave goes
+    // to the row that was destroyed), so a hovered row keeps checking where the pointer is.
+    QTimer hover_check_;
 };
 
 }  // namespace corvane::ui
