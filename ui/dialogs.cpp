@@ -1,10 +1,21 @@
 #include "dialogs.h"
 
+#include <QFontMetrics>
 #include <QInputDialog>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 
+#include <algorithm>
+
 namespace corvane::ui {
+
+int QtDialogs::title_width(const QWidget& dialog, const QString& title)
+{
+    QFont font = dialog.font();
+    font.setBold(true);
+    return QFontMetrics(font).horizontalAdvance(title) + TITLE_BAR_ROOM;
+}
 
 bool QtDialogs::ask_yes_no(const QString& title, const QString& message)
 {
@@ -21,9 +32,15 @@ std::optional<QString> QtDialogs::ask_text(const QString& title, const QString& 
     dialog.setWindowTitle(title);
     dialog.setLabelText(prompt);
     dialog.setTextValue(initial);
-    // Selected, so typing replaces the proposal at once.
-    if (auto* line = dialog.findChild<QLineEdit*>())
+    if (auto* line = dialog.findChild<QLineEdit*>()) {
+        // The prompt's own content is narrow, and the dialog's layout sets its size from that content;
+        // a field as wide as the title needs keeps the title bar from cutting the title short.
+        const QMargins margins = dialog.layout() != nullptr ? dialog.layout()->contentsMargins() : QMargins();
+        line->setMinimumWidth(
+            std::max(line->minimumSizeHint().width(), title_width(dialog, title) - margins.left() - margins.right()));
+        // Selected, so typing replaces the proposal at once.
         line->selectAll();
+    }
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue();

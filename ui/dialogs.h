@@ -26,6 +26,13 @@ public:
 
 class QtDialogs final : public Dialogs {
 public:
+    // Beside its text, a title bar holds the window's icon and buttons; this much room is kept for them.
+    static constexpr int TITLE_BAR_ROOM = 160;
+
+    // The width a dialog needs for its title to show whole in the window manager's title bar, whose
+    // font is usually the bold variant of the dialog's own.
+    static int title_width(const QWidget& dialog, const QString& title);
+
     explicit QtDialogs(QWidget* parent) : parent_(parent) {}
 
     bool ask_yes_no(const QString& title, const QString& message) override;

@@ -33,6 +33,9 @@ QPushButton* tool_button(const QString& text, const QString& name, const QString
     button->setToolTip(tip);
     button->setFocusPolicy(Qt::NoFocus);
     button->setAutoDefault(false);
+    // A one-symbol button needs no more room than its symbol.
+    if (text.size() <= 2)
+        button->setFixedWidth(button->fontMetrics().horizontalAdvance(text) + 20);
     return button;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app.h"
 #include "qt_text.h"
+#include "row_check_box.h"
 #include "shortcuts.h"
 #include "theme.h"
 
@@ -23,7 +24,7 @@ ProfileItem::ProfileItem(App& app, std::size_t profile_index, const Profile& pro
       app_(app),
       profile_index_(profile_index),
       profile_id_(corvane::profile_id(profile)),
-      cb_(new QCheckBox(this)),
+      cb_(new RowCheckBox(this)),
       lbl_(new QLabel(to_qstring(display_name(profile)), this)),
       menu_(new QMenu(this))
 {

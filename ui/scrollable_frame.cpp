@@ -1,6 +1,7 @@
 #include "scrollable_frame.h"
 
 #include <QScrollBar>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -25,6 +26,12 @@ ScrollableFrame::ScrollableFrame(QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     viewport()->setObjectName(QStringLiteral("profile_list_viewport"));
+    // The window's style sheet gives the bar the dark theme by this name. The bar's look was already
+    // worked out when the area was made, so it is worked out again with the name.
+    QScrollBar* bar = verticalScrollBar();
+    bar->setObjectName(QStringLiteral("profile_list_scroll_bar"));
+    bar->style()->unpolish(bar);
+    bar->style()->polish(bar);
 
     scrollable_frame_->setObjectName(QStringLiteral("scrollable_frame"));
     scrollable_frame_->setAttribute(Qt::WA_StyledBackground);

@@ -52,10 +52,18 @@ QFrame[rowState="selected"], QLabel[rowState="selected"], QCheckBox[rowState="se
 QLabel[rowState="rest"], QLabel[rowState="hover"] { color: %5; }
 QCheckBox[rowState] { color: %5; }
 QLabel[rowState="selected"] { color: %6; }
+QScrollBar#profile_list_scroll_bar { background-color: %2; width: 10px; margin: 0px; border: none; }
+QScrollBar#profile_list_scroll_bar::handle { background-color: %13; min-height: 24px; }
+QScrollBar#profile_list_scroll_bar::handle:hover,
+QScrollBar#profile_list_scroll_bar::handle:pressed { background-color: %14; }
+QScrollBar#profile_list_scroll_bar::add-line,
+QScrollBar#profile_list_scroll_bar::sub-line { height: 0px; border: none; background: none; }
+QScrollBar#profile_list_scroll_bar::add-page,
+QScrollBar#profile_list_scroll_bar::sub-page { background: none; }
 )")
         .arg(PANE_BACKGROUND, SIDEBAR_BACKGROUND, HOVER_BACKGROUND, SELECTED_BACKGROUND, ITEM_TEXT, SELECTED_TEXT,
              SECTION_TITLE_TEXT, HEADER_BACKGROUND, HEADER_TEXT)
-        .arg(EDITOR_TEXT, STATUS_BACKGROUND, STATUS_TEXT);
+        .arg(EDITOR_TEXT, STATUS_BACKGROUND, STATUS_TEXT, SCROLL_HANDLE, SCROLL_HANDLE_ACTIVE);
 }
 
 }  // namespace corvane::ui::theme

@@ -20,6 +20,11 @@ inline constexpr const char* EDITOR_TEXT = "#D4D4D4";
 inline constexpr const char* EDITOR_CURSOR = "white";
 inline constexpr const char* STATUS_BACKGROUND = "#007FD4";
 inline constexpr const char* STATUS_TEXT = "white";
+// The outline of a profile row's check box, light enough to stand out on the sidebar's background.
+inline constexpr const char* CHECK_BOX_OUTLINE = "#A0A0A0";
+// The list's scroll bar: its groove is the sidebar, its handle a shade lighter.
+inline constexpr const char* SCROLL_HANDLE = "#4F4F4F";
+inline constexpr const char* SCROLL_HANDLE_ACTIVE = "#6B6B6B";
 // The outline around the list item that has the keyboard focus.
 inline constexpr const char* FOCUS_MARK = "#007FD4";
 

@@ -31,6 +31,7 @@ private slots:
     void question_keys_data();
     void question_keys();
     void prompt_proposal_is_selected_and_escape_cancels();
+    void prompt_is_wide_enough_for_its_title();
 };
 
 void DialogsTest::question_keys_data()
@@ -72,6 +73,23 @@ void DialogsTest::prompt_proposal_is_selected_and_escape_cancels()
     when_dialog_shows([](QWidget* dialog) { QTest::keyClick(dialog->findChild<QLineEdit*>(), Qt::Key_Escape); });
     QCOMPARE(dialogs.ask_text(QStringLiteral("Rename"), QStringLiteral("Enter name:"), QStringLiteral("Dev")),
              std::optional<QString>());
+}
+
+void DialogsTest::prompt_is_wide_enough_for_its_title()
+{
+    QWidget window;
+    window.show();
+    QtDialogs dialogs(&window);
+    const QString title = QStringLiteral("New Host Profile");
+    int width = 0;
+    int needed = 0;
+    when_dialog_shows([&](QWidget* dialog) {
+        width = dialog->width();
+        needed = QtDialogs::title_width(*dialog, title);
+        QTest::keyClick(dialog->findChild<QLineEdit*>(), Qt::Key_Escape);
+    });
+    dialogs.ask_text(title, QStringLiteral("Enter new profile name:"), QString());
+    QVERIFY2(width >= needed, qPrintable(QStringLiteral("%1 < %2").arg(width).arg(needed)));
 }
 
 QTEST_MAIN(DialogsTest)
