@@ -2,6 +2,7 @@
 // with their undo and autosave, go to line, and the host lookup with its jumps.
 #include "ui_test_support.h"
 
+#include "document_search.h"
 #include "editor_tools.h"
 #include "find_bar.h"
 #include "host_lookup_panel.h"
@@ -70,6 +71,8 @@ private slots:
     void find_steps_through_the_matches_data();
     void find_steps_through_the_matches();
     void the_count_groups_its_digits();
+    void the_matches_follow_edits_data();
+    void the_matches_follow_edits();
     void escape_closes_the_bar();
     void replace_goes_through_the_editor_like_typing();
     void replace_all_is_one_undo_step();
@@ -153,6 +156,43 @@ void EditorToolsTest::the_count_groups_its_digits()
     end.movePosition(QTextCursor::End);
     end.insertText(QStringLiteral("0.0.0.0 one-more.tracker.test\n"));
     QCOMPARE(find_bar(fixture)->match_count(), 1205);
+}
+
+void EditorToolsTest::the_matches_follow_edits_data()
+{
+    QTest::addColumn<int>("position");
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<QString>("inserted");
+
+    // "ab.test" starts at 2, 12 and 24 of the text below; "ab." and "test" meet at the line feed at 35.
+    QTest::newRow("a match typed in a line") << 9 << 0 << "ab.test ";
+    QTest::newRow("a match cut in the middle") << 13 << 1 << "";
+    QTest::newRow("a line feed splits a match") << 26 << 0 << "\n";
+    QTest::newRow("joining lines makes a match") << 35 << 1 << "";
+    QTest::newRow("an edit across lines") << 5 << 14 << "x\nAB.TEST y";
+    QTest::newRow("everything replaced") << 0 << 36 << "ab.test";
+}
+
+void EditorToolsTest::the_matches_follow_edits()
+{
+    QFETCH(int, position);
+    QFETCH(int, removed);
+    QFETCH(QString, inserted);
+
+    QTextDocument document(QStringLiteral("1 ab.test\n2 ab.test x\n3 ab.test ab.\ntest"));
+    DocumentSearch search(document);
+    search.set_query(QStringLiteral("ab.test"), Qt::CaseInsensitive);
+    QCOMPARE(search.matches(), (std::vector<int>{2, 12, 24}));
+
+    QTextCursor edit(&document);
+    edit.setPosition(position);
+    edit.setPosition(std::min(position + removed, document.characterCount() - 1), QTextCursor::KeepAnchor);
+    edit.insertText(inserted);
+    QVERIFY(search.counted());  // kept current, not thrown away
+
+    DocumentSearch fresh(document);
+    fresh.set_query(QStringLiteral("ab.test"), Qt::CaseInsensitive);
+    QCOMPARE(search.matches(), fresh.matches());
 }
 
 void EditorToolsTest::escape_closes_the_bar()
