@@ -1,6 +1,7 @@
 #include "document_search.h"
 
 #include <QTextCursor>
+#include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -9,6 +10,8 @@ namespace corvane::ui {
 
 DocumentSearch::DocumentSearch(QTextDocument& document, QObject* parent) : QObject(parent), document_(document)
 {
+    // A document reports its changes only once it has a layout; an editor's always has one.
+    document_.documentLayout();
     connect(&document_, &QTextDocument::contentsChange, this, &DocumentSearch::on_contents_change);
 }
 
