@@ -44,8 +44,7 @@ bool DocumentSearch::scan(int from, int to, Visit&& visit) const
 {
     if (needle_.isEmpty())
         return false;
-    // The text is read in pieces of whole blocks through one cursor: a copy of each block would cost
-    // an allocation per line, and one copy of the whole text would double its memory for a moment.
+    // Read in pieces of whole blocks through one cursor, so a small edit copies only its own lines.
     // Positions in a piece map one to one onto the document's, block separators included, and since a
     // needle never holds a separator no match crosses a piece's end.
     QTextCursor cursor(&document_);
@@ -66,14 +65,19 @@ bool DocumentSearch::scan(int from, int to, Visit&& visit) const
 
 const std::vector<int>& DocumentSearch::matches()
 {
-    if (!counted_) {
-        matches_.clear();
-        scan(0, document_.characterCount() - 1, [this](int position) {
-            matches_.push_back(position);
-            return false;
-        });
-        counted_ = true;
-    }
+    if (counted_)
+        return matches_;
+    matches_.clear();
+    counted_ = true;
+    if (needle_.isEmpty())
+        return matches_;
+    // One copy of the whole text, dropped at once: every other way to read a document goes through
+    // its pieces one lookup at a time (two per line), about five times slower on a long block list.
+    // Positions in the copy are the document's, block separators included.
+    const QString text = document_.toRawText();
+    for (qsizetype at = text.indexOf(needle_, 0, sensitivity_); at >= 0;
+         at = text.indexOf(needle_, at + needle_.size(), sensitivity_))
+        matches_.push_back(int(at));
     return matches_;
 }
 
@@ -108,68 +112,20 @@ void DocumentSearch::on_contents_change(int position, int removed, int added)
 
 int DocumentSearch::next_from(int position)
 {
-    if (counted_) {
-        if (matches_.empty())
-            return -1;
-        const auto found = std::lower_bound(matches_.begin(), matches_.end(), position);
-        return found == matches_.end() ? matches_.front() : *found;
-    }
-    // From the start of the position's block, so a match the position lies in is seen whole.
-    const int end = document_.characterCount() - 1;
-    const int block_start = document_.findBlock(position).position();
-    int hit = -1;
-    const auto first_at_or_after = [&hit, position](int at) {
-        if (at < position)
-            return false;
-        hit = at;
-        return true;
-    };
-    if (scan(block_start, end, first_at_or_after))
-        return hit;
-    if (scan(0, std::min(end, block_start + document_.findBlock(position).length()), [&hit](int at) {
-            hit = at;
-            return true;
-        }))
-        return hit;
-    // The whole text went by without a match: that is the count too.
-    counted_ = !needle_.isEmpty();
-    matches_.clear();
-    return -1;
+    const std::vector<int>& all = matches();
+    if (all.empty())
+        return -1;
+    const auto found = std::lower_bound(all.begin(), all.end(), position);
+    return found == all.end() ? all.front() : *found;
 }
 
 int DocumentSearch::previous_before(int position)
 {
-    if (counted_) {
-        if (matches_.empty())
-            return -1;
-        const auto found = std::lower_bound(matches_.begin(), matches_.end(), position);
-        return found == matches_.begin() ? matches_.back() : *(found - 1);
-    }
-    const int end = document_.characterCount() - 1;
-    const auto last_before = [this](int from, int to, int limit) {
-        // Pieces from to back to from, the last match starting before limit in the first piece holding one.
-        while (to > from) {
-            int start = document_.findBlock(std::max(from, to - PIECE_CHARS)).position();
-            if (start >= to)
-                start = document_.findBlock(to - 1).position();
-            start = std::max(start, from);
-            int hit = -1;
-            scan(start, to, [&hit, limit](int at) {
-                if (at >= limit)
-                    return true;
-                hit = at;
-                return false;
-            });
-            if (hit >= 0)
-                return hit;
-            to = start;
-        }
+    const std::vector<int>& all = matches();
+    if (all.empty())
         return -1;
-    };
-    const QTextBlock block = document_.findBlock(position);
-    const int block_end = std::min(end, block.position() + block.length());
-    const int hit = last_before(0, block_end, position);
-    return hit >= 0 ? hit : last_before(block.position(), end, end + 1);
+    const auto found = std::lower_bound(all.begin(), all.end(), position);
+    return found == all.begin() ? all.back() : *(found - 1);
 }
 
 int DocumentSearch::index_at(int position)

@@ -10,10 +10,10 @@ class QTextDocument;
 
 namespace corvane::ui {
 
-// Every occurrence of one piece of text in a document, as document positions in order. The full
-// list costs one pass over the whole text, so it is built only when asked for (to count), and then
-// kept current through edits by searching again only the lines an edit touched. Stepping from a
-// position to the next match needs no list: without one, the text is searched from there on.
+// Every occurrence of one piece of text in a document, as document positions in order. The list
+// costs one pass over the whole text when the query changes, and is then kept current through edits
+// by searching again only the lines an edit touched, so stepping from match to match is a binary
+// search however long the text.
 class DocumentSearch final : public QObject {
     Q_OBJECT
 
@@ -52,6 +52,7 @@ private:
 
     void on_contents_change(int position, int removed, int added);
     // Calls visit(position) for every match in [from, to), both at block starts; stops when it returns true.
+    // For the few lines an edit touched: it reads them without copying the rest of the text.
     template <typename Visit>
     bool scan(int from, int to, Visit&& visit) const;
     int piece_end(int from, int end) const;

@@ -1,5 +1,5 @@
 // Find in a 200,000-line block list (about 6 MB): the first find of a new query, which goes over the
-// whole text, the next find of the same query, and a query found nowhere. The editor is the window's
+// whole text, the next find of the same query, a query found nowhere, and the count. The editor is the window's
 // own, with its find bar, shown on the offscreen platform; registered after the window's benchmarks,
 // so its second copy of the text stays out of their peak.
 
@@ -131,3 +131,4 @@ void BM_FindNextNewQueryMatchCase(benchmark::State& state)
 BENCHMARK(BM_FindNextNewQueryMatchCase)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 }  // namespace
+
