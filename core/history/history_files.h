@@ -1,0 +1,19 @@
+#pragma once
+
+#include "status.h"
+
+#include <string>
+#include <string_view>
+
+namespace corvane::history {
+
+// The history folder and its files are the user's alone: folder 0700, files 0600, whatever the umask.
+
+// Creates folder (and its parents) when missing.
+Status make_private_folder(const std::string& folder);
+
+// Replaces path with bytes through a temporary file in the same folder that is flushed and renamed
+// over it, so a reader or a crash sees the old file or the new one, never a part.
+Status write_private_file(const std::string& path, std::string_view bytes);
+
+}  // namespace corvane::history
