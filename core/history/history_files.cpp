@@ -28,7 +28,7 @@ Status make_private_folder(const std::string& folder)
     return Status::success();
 }
 
-Status write_private_file(const std::string& path, std::string_view bytes)
+Status write_private_file(const std::string& path, std::string_view bytes, bool flush_folder)
 {
     const std::string temporary = path + ".tmp-" + std::to_string(::getpid());
     ::unlink(temporary.c_str());  // a leftover of a crashed writer with the same process id
@@ -48,6 +48,8 @@ Status write_private_file(const std::string& path, std::string_view bytes)
         ::unlink(temporary.c_str());
         return Status::failure(errno_description(error) + ": '" + path + "'");
     }
+    if (!flush_folder)
+        return Status::success();
     const std::string folder = std::filesystem::path(path).parent_path().string();
     const int folder_fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder_fd >= 0) {

@@ -13,7 +13,9 @@ namespace corvane::history {
 Status make_private_folder(const std::string& folder);
 
 // Replaces path with bytes through a temporary file in the same folder that is flushed and renamed
-// over it, so a reader or a crash sees the old file or the new one, never a part.
-Status write_private_file(const std::string& path, std::string_view bytes);
+// over it, so a reader or a crash sees the old file or the new one, never a part. The folder is
+// flushed too unless the caller flushes it later (a version file is always followed by the index,
+// whose flush of the history folder makes both renames durable on a journaling file system).
+Status write_private_file(const std::string& path, std::string_view bytes, bool flush_folder = true);
 
 }  // namespace corvane::history

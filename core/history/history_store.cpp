@@ -386,7 +386,7 @@ Status HistoryStore::record(std::string_view text, std::string_view cause, std::
     }
     std::string file = encode_manifest(manifest);
     file += blobs;
-    if (Status written = write_private_file(folder.version(own), file); !written)
+    if (Status written = write_private_file(folder.version(own), file, false); !written)
         return written;
 
     VersionRecord record;
