@@ -35,6 +35,10 @@ int run_remove(const Invocation& call, Io& io);
 int run_apply(const Invocation& call, Io& io);
 int run_import(const Invocation& call, Io& io);
 
+// The hosts file's history (verbs_history.cpp).
+int run_history(const Invocation& call, Io& io);
+int run_restore(const Invocation& call, Io& io);
+
 // Parses args (those after the program name) and runs the verb.
 int run_corvanectl(const std::vector<std::string>& args, Io& io);
 
