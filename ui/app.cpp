@@ -187,7 +187,10 @@ void App::on_helper_report(const HelperLink::Report& report)
     switch (report.kind) {
     case Kind::written:
         history_.record(report.text, report.cause.empty() ? std::string_view("Saved") : report.cause);
-        set_status(sync_success_text());
+        set_status(history_.last_error().isEmpty()
+                       ? sync_success_text()
+                       : sync_success_text() + QStringLiteral(" (this version was not kept in the history: %1)")
+                                                   .arg(history_.last_error()));
         return;
     case Kind::slow:
         set_status(QStringLiteral("Saving... the background helper is busy or slow to answer"));

@@ -25,6 +25,9 @@ Status make_private_folder(const std::string& folder)
         return Status::failure(errno_description(errno, folder));
     if (!S_ISDIR(info.st_mode))
         return Status::failure(errno_description(ENOTDIR, folder));
+    // A folder made wider by hand or by an older copy is narrowed again, when it is ours.
+    if ((info.st_mode & 077) != 0 && info.st_uid == ::geteuid())
+        ::chmod(folder.c_str(), 0700);
     return Status::success();
 }
 

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDialog>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -93,6 +94,7 @@ private slots:
     void restoringTheOriginalSendsItsBytes();
     void restoreThenUndoGivesBackTheStateBefore();
     void declinedRestoreChangesNothing();
+    void historyThatCannotBeKeptIsToldAndTheWriteStands();
 };
 
 void HistoryTest::eachConfirmedWriteIsKeptWithItsCause_data()
@@ -234,6 +236,21 @@ void HistoryTest::declinedRestoreChangesNothing()
     QCOMPARE(fixture.store_bytes(), store_before);
     QVERIFY(fixture.row(0)->cb()->isChecked());
     QCOMPARE(kept(fixture).numbers, (QList<int>{1, 0}));
+}
+
+void HistoryTest::historyThatCannotBeKeptIsToldAndTheWriteStands()
+{
+    AppFixture fixture;
+    QFile blocker(fixture.dir.filePath(QStringLiteral("history")));  // a file where the folder belongs
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    start_with_profiles(fixture);
+    fixture.click_check_box(0);
+    QTRY_COMPARE(fixture.helper.messages().size(), 1);
+    QTRY_VERIFY2(fixture.status()->text().contains(QStringLiteral("(this version was not kept in the history: ")),
+                 qPrintable(fixture.status()->text()));
+    QVERIFY(saved(fixture));
+    QVERIFY(fixture.row(0)->cb()->isChecked());
 }
 
 QTEST_MAIN(HistoryTest)
