@@ -19,7 +19,7 @@ QString shown_line(std::string_view line)
 {
     // A carriage return would vanish on screen, and with it the only difference a line may have.
     QString text = to_qstring(line);
-    text.replace(QLatin1Char('\r'), QStringLiteral("␍"));
+    text.replace(QLatin1Char('\r'), QStringLiteral("\\r"));
     return text;
 }
 
@@ -93,8 +93,7 @@ QString diff_counts(const DiffSection& section)
 
 QString diff_text(const history::HostsComparison& comparison, const QString& older, const QString& newer)
 {
-    QString out = QStringLiteral("From %1 to %2. Lines marked - are only in %1, + only in %2; ~ is a line of %1 "
-                                 "that → changed into a line of %2.\n\n")
+    QString out = QStringLiteral("From %1 to %2:  - only in %1,  + only in %2,  ~ changed (→ the line in %2)\n\n")
                       .arg(older, newer);
     append_section(out, comparison.own_lines, QStringLiteral("Your own lines"));
     out += QLatin1Char('\n');

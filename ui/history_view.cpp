@@ -125,7 +125,7 @@ HistoryView::HistoryView(App& app, QWidget* parent) : QDialog(parent), app_(app)
     list_ = new QListWidget(split);
     list_->setObjectName(QStringLiteral("history_list"));
     list_->setFont(theme::label_font(12));
-    list_->setMinimumWidth(240);
+    list_->setMinimumWidth(300);
     list_->setAccessibleName(QStringLiteral("Kept versions"));
     connect(list_, &QListWidget::currentRowChanged, this, &HistoryView::show_selected);
     split->addWidget(list_);
@@ -145,7 +145,7 @@ HistoryView::HistoryView(App& app, QWidget* parent) : QDialog(parent), app_(app)
     diff_ = read_only_text("history_diff", tabs_);
     new DiffHighlighter(diff_->document());
     text_ = read_only_text("history_text", tabs_);
-    tabs_->addTab(diff_, QStringLiteral("Changes since"));
+    tabs_->addTab(diff_, QStringLiteral("Changes"));
     tabs_->addTab(text_, QStringLiteral("Text"));
     right_layout->addWidget(tabs_, 1);
     split->addWidget(right);
@@ -188,9 +188,10 @@ void HistoryView::reload()
     list_->clear();
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         const history::HistoryEntry& entry = entries_[i];
+        const QString cause =
+            entry.original ? QStringLiteral("The file as Corvane found it") : to_qstring(entry.cause);
         auto* item = new QListWidgetItem(
-            QStringLiteral("%1 · %2\n%3").arg(entry_title(entry), time_text(entry.time), to_qstring(entry.cause)),
-            list_);
+            QStringLiteral("%1 · %2\n%3").arg(entry_title(entry), time_text(entry.time), cause), list_);
         item->setData(ENTRY_INDEX_ROLE, int(i));
     }
     if (!listed) {

@@ -161,7 +161,7 @@ void HistoryTest::viewListsVersionsAndComparesWithTheFile()
     auto* summary = view->findChild<QLabel*>(QStringLiteral("history_summary"));
     QVERIFY2(summary->text().contains(QStringLiteral("managed block: 6 removed")), qPrintable(summary->text()));
     QVERIFY(diff->toPlainText().contains(QStringLiteral("\n- # [Profile: Dev]\n")));
-    QVERIFY(diff->toPlainText().contains(QStringLiteral("\n~ 127.0.0.1 localhost\n→ 127.0.0.1 localhost␍\n")));
+    QVERIFY(diff->toPlainText().contains(QStringLiteral("\n~ 127.0.0.1 localhost\n→ 127.0.0.1 localhost\\r\n")));
     list->setCurrentRow(1);
     QVERIFY2(summary->text().contains(QStringLiteral("your own lines: no difference; managed block: no difference")),
              qPrintable(summary->text()));
