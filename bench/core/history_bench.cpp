@@ -60,10 +60,11 @@ std::uint64_t folder_bytes(const std::filesystem::path& folder)
     return total;
 }
 
-// The yardstick: the text as a file, copied by cp.
-void BM_CopyWithCp(benchmark::State& state)
+// The yardstick: the text as a file, copied by cp; with fsync_copy, a copy that is on disk when it
+// returns, as every history file is.
+void copy_with_cp(benchmark::State& state, bool fsync_copy)
 {
-    const std::filesystem::path folder = scratch("cp");
+    const std::filesystem::path folder = scratch(fsync_copy ? "cp-fsync" : "cp");
     const std::string source = (folder / "hosts").string();
     const std::string target = (folder / "copy").string();
     (void)corvane::replace_file(source, hosts_text());
@@ -80,37 +81,25 @@ void BM_CopyWithCp(benchmark::State& state)
         }
         int status = 0;
         ::waitpid(child, &status, 0);
+        if (fsync_copy) {
+            const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+            ::fsync(fd);
+            ::close(fd);
+        }
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * hosts_text().size()));
     std::filesystem::remove_all(folder);
 }
+
+void BM_CopyWithCp(benchmark::State& state)
+{
+    copy_with_cp(state, false);
+}
 BENCHMARK(BM_CopyWithCp)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A copy that is on disk when it returns, as every history file is: cp, then fsync of the copy.
 void BM_CopyWithCpAndFsync(benchmark::State& state)
 {
-    const std::filesystem::path folder = scratch("cp-fsync");
-    const std::string source = (folder / "hosts").string();
-    const std::string target = (folder / "copy").string();
-    (void)corvane::replace_file(source, hosts_text());
-    char* argv[] = {const_cast<char*>("cp"), const_cast<char*>(source.c_str()), const_cast<char*>(target.c_str()),
-                    nullptr};
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::filesystem::remove(target);
-        state.ResumeTiming();
-        pid_t child = 0;
-        if (::posix_spawnp(&child, "cp", nullptr, nullptr, argv, environ) != 0) {
-            state.SkipWithError("cp did not start");
-            break;
-        }
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
-        ::fsync(fd);
-        ::close(fd);
-    }
-    std::filesystem::remove_all(folder);
+    copy_with_cp(state, true);
 }
 BENCHMARK(BM_CopyWithCpAndFsync)->Unit(benchmark::kMillisecond)->UseRealTime();
 

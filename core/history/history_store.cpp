@@ -109,14 +109,22 @@ Status save_index(const Folder& folder, const Index& index)
     return write_private_file(folder.index(), json.dump(1, ' ', false, Json::error_handler_t::replace) + "\n");
 }
 
-// Holds the folder's lock for one change.
-Status lock_folder(const Folder& folder, StoreLock& lock)
+// Takes the folder's lock for one change and reads the index under it.
+Status open_for_change(const Folder& folder, StoreLock& lock, Index& index)
 {
     if (Status made = make_private_folder(folder.root); !made)
         return made;
     if (Status made = make_private_folder(folder.versions()); !made)
         return made;
-    return StoreLock::acquire(folder.index(), lock);
+    if (Status locked = StoreLock::acquire(folder.index(), lock); !locked)
+        return locked;
+    return load_index(folder, index);
+}
+
+// Once an original is kept or a version recorded, no later file is the one Corvane found.
+bool original_question_closed(const Index& index)
+{
+    return index.original.has_value() || index.next > 1;
 }
 
 bool holds_managed_block(std::string_view bytes)
@@ -288,7 +296,7 @@ Status HistoryStore::keep_original(const std::string& hosts_path, std::int64_t t
     Index index;
     if (Status loaded = load_index(Folder{folder_}, index); !loaded)
         return loaded;
-    if (index.original || index.next > 1) {
+    if (original_question_closed(index)) {
         original_settled_ = true;
         return Status::success();
     }
@@ -305,12 +313,10 @@ Status HistoryStore::keep_original_bytes(std::string_view bytes, std::int64_t ti
         return Status::success();
     const Folder folder{folder_};
     StoreLock lock;
-    if (Status locked = lock_folder(folder, lock); !locked)
-        return locked;
     Index index;
-    if (Status loaded = load_index(folder, index); !loaded)
-        return loaded;
-    if (index.original || index.next > 1) {
+    if (Status opened = open_for_change(folder, lock, index); !opened)
+        return opened;
+    if (original_question_closed(index)) {
         original_settled_ = true;
         return Status::success();
     }
@@ -330,11 +336,9 @@ Status HistoryStore::record(std::string_view text, std::string_view cause, std::
 {
     const Folder folder{folder_};
     StoreLock lock;
-    if (Status locked = lock_folder(folder, lock); !locked)
-        return locked;
     Index index;
-    if (Status loaded = load_index(folder, index); !loaded)
-        return loaded;
+    if (Status opened = open_for_change(folder, lock, index); !opened)
+        return opened;
 
     const std::vector<std::string_view> pieces = split_into_chunks(text);
     std::vector<ChunkHash> hashes;
