@@ -31,7 +31,7 @@ Status make_private_folder(const std::string& folder)
     return Status::success();
 }
 
-Status write_private_file(const std::string& path, std::string_view bytes, bool flush_folder)
+Status write_private_file(const std::string& path, std::string_view bytes, Flush flush)
 {
     const std::string temporary = path + ".tmp-" + std::to_string(::getpid());
     ::unlink(temporary.c_str());  // a leftover of a crashed writer with the same process id
@@ -41,7 +41,7 @@ Status write_private_file(const std::string& path, std::string_view bytes, bool 
     int error = ::fchmod(fd, 0600) == 0 ? 0 : errno;
     if (error == 0)
         error = write_all(fd, bytes);
-    if (error == 0 && ::fsync(fd) != 0)
+    if (error == 0 && flush == Flush::to_disk && ::fsync(fd) != 0)
         error = errno;
     if (::close(fd) != 0 && error == 0)
         error = errno;
@@ -51,7 +51,7 @@ Status write_private_file(const std::string& path, std::string_view bytes, bool 
         ::unlink(temporary.c_str());
         return Status::failure(errno_description(error) + ": '" + path + "'");
     }
-    if (!flush_folder)
+    if (flush != Flush::to_disk)
         return Status::success();
     const std::string folder = std::filesystem::path(path).parent_path().string();
     const int folder_fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

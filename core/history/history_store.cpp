@@ -89,7 +89,7 @@ Status load_index(const Folder& folder, Index& index)
     return Status::success();
 }
 
-Status save_index(const Folder& folder, const Index& index)
+Status save_index(const Folder& folder, const Index& index, Flush flush)
 {
     Json json;
     json["format"] = INDEX_FORMAT;
@@ -106,7 +106,7 @@ Status save_index(const Folder& folder, const Index& index)
     }
     json["versions"] = std::move(versions);
     // Causes name profiles, and a name may hold bytes that are not UTF-8: keep them, never throw.
-    return write_private_file(folder.index(), json.dump(1, ' ', false, Json::error_handler_t::replace) + "\n");
+    return write_private_file(folder.index(), json.dump(1, ' ', false, Json::error_handler_t::replace) + "\n", flush);
 }
 
 // Takes the folder's lock for one change and reads the index under it.
@@ -323,10 +323,10 @@ Status HistoryStore::keep_original_bytes(std::string_view bytes, std::int64_t ti
     // A file that already holds a block was written by Corvane before history was kept.
     if (holds_managed_block(bytes))
         return Status::success();
-    if (Status written = write_private_file(folder.original(), compress_whole(bytes)); !written)
+    if (Status written = write_private_file(folder.original(), compress_whole(bytes), Flush::to_disk); !written)
         return written;
     index.original = HistoryEntry{0, time, std::string(ORIGINAL_CAUSE), bytes.size(), true};
-    if (Status saved = save_index(folder, index); !saved)
+    if (Status saved = save_index(folder, index, Flush::to_disk); !saved)
         return saved;
     original_settled_ = true;
     return Status::success();
@@ -390,7 +390,7 @@ Status HistoryStore::record(std::string_view text, std::string_view cause, std::
     }
     std::string file = encode_manifest(manifest);
     file += blobs;
-    if (Status written = write_private_file(folder.version(own), file, false); !written)
+    if (Status written = write_private_file(folder.version(own), file, Flush::rename_only); !written)
         return written;
 
     VersionRecord record;
@@ -399,7 +399,7 @@ Status HistoryStore::record(std::string_view text, std::string_view cause, std::
     index.versions.push_back(std::move(record));
     index.next = own + 1;
     prune(folder, index, limits_);
-    if (Status saved = save_index(folder, index); !saved) {
+    if (Status saved = save_index(folder, index, Flush::rename_only); !saved) {
         ::unlink(folder.version(own).c_str());
         return saved;
     }
