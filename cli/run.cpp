@@ -1,3 +1,4 @@
+#include "command_cause.h"
 #include "exit_status.h"
 #include "verb_table.h"
 #include "verbs.h"
@@ -38,7 +39,9 @@ int run_corvanectl(const std::vector<std::string>& args, Io& io)
         {"duplicate", run_duplicate}, {"remove", run_remove}, {"apply", run_apply},   {"status", run_status},
         {"lookup", run_lookup},     {"export", run_export}, {"import", run_import},
         {"refresh", run_refresh},
+        {"history", run_history},   {"restore", run_restore},
     };
+    set_command_cause(args);
     try {
         return runners.at(verb.name)(call, io);
     } catch (const std::exception& error) {

@@ -1,6 +1,8 @@
 #include "sync.h"
 
+#include "command_cause.h"
 #include "constants.h"
+#include "history_record.h"
 #include "dns_flush.h"
 #include "hosts_file_writer.h"
 #include "installed_helper.h"
@@ -43,16 +45,21 @@ HelperState helper_state()
     return state;
 }
 
-Status sync_hosts(std::string_view text, StoreLock& lock)
+namespace {
+
+Status write_hosts(std::string_view text, StoreLock& lock)
 {
     const writer::HelperClient helper = system_helper();
-    if (helper.probe())
+    if (helper.probe()) {
+        keep_original_before_write();
         return send_to_helper(helper, text);
+    }
 
     if (::geteuid() == 0) {
         // The same path the helper takes: finish what a killed helper left, then write through the journal.
         writer::WriteJournal journal{std::string(writer::JOURNAL_DIR)};
         writer::recover_hosts_file(std::string(HOSTS_FILE), journal);
+        keep_original_before_write();
         if (Status written = writer::write_hosts_file(std::string(HOSTS_FILE), text, journal); !written)
             return written;
         writer::run_flush_commands(writer::default_flush_commands(),
@@ -65,7 +72,18 @@ Status sync_hosts(std::string_view text, StoreLock& lock)
         return Status::failure("no Corvane helper is running, and " + installed.error() +
                                "; start the Corvane window, or run an installed corvanectl");
     lock.release();
+    keep_original_before_write();
     return sync_through_temporary_helper(helper_path, text);
+}
+
+}  // namespace
+
+Status sync_hosts(std::string_view text, StoreLock& lock, std::string_view cause)
+{
+    Status written = write_hosts(text, lock);
+    if (written)
+        record_written(text, cause.empty() ? std::string_view(command_cause()) : cause);
+    return written;
 }
 
 }  // namespace corvane::cli

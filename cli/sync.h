@@ -26,6 +26,8 @@ HelperState helper_state();
 // otherwise, as root, by the writer's own code; otherwise through the installed helper, started by
 // pkexec for this one text and stopped again. The store lock is released before pkexec may ask for
 // a password, so the window's saves never wait on the prompt. On failure, the reason.
-Status sync_hosts(std::string_view text, StoreLock& lock);
+// A written text is kept in the hosts file's history with `cause` (the command line as given when
+// empty); before the first write ever, the file as found is kept as the original.
+Status sync_hosts(std::string_view text, StoreLock& lock, std::string_view cause = {});
 
 }  // namespace corvane::cli

@@ -63,6 +63,18 @@ constexpr std::array VERBS = {
              "Adds the profiles of an exported JSON file ('-' for standard input), off. A profile whose id\n"
              "is already in the store is left alone unless --replace is given, which takes the imported\n"
              "name and content and keeps its on or off state.\n"},
+    VerbSpec{"history", 0, 2, true, false, false, "history [show N|original] [--json]",
+             "Lists the versions of /etc/hosts that Corvane wrote, newest first: number, time, size and\n"
+             "what caused it; 'original' is the file as Corvane found it before its first write.\n"
+             "--json prints an array of objects with number, original, time (UTC), cause and size.\n"
+             "'show N' (or 'show original') prints that version exactly as it was written.\n"},
+    VerbSpec{"restore", 1, 1, false, true, false, "restore N|original [--yes]",
+             "Goes back to a kept version: its lines outside the managed block become the base text,\n"
+             "the profiles its block held are switched on and every other one off (profiles that no\n"
+             "longer exist are named, not recreated), and /etc/hosts is written. 'original' gives back\n"
+             "the file as Corvane found it, byte for byte, with every profile off. Asks first on a\n"
+             "terminal; elsewhere --yes is needed. The restore is kept as a new version, so it can be\n"
+             "undone by restoring the version before it.\n"},
 };
 
 }  // namespace

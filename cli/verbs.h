@@ -39,6 +39,10 @@ int run_import(const Invocation& call, Io& io);
 int run_add_remote(const Invocation& call, Io& io);
 int run_refresh(const Invocation& call, Io& io);
 
+// The hosts file's history (verbs_history.cpp).
+int run_history(const Invocation& call, Io& io);
+int run_restore(const Invocation& call, Io& io);
+
 // Parses args (those after the program name) and runs the verb.
 int run_corvanectl(const std::vector<std::string>& args, Io& io);
 

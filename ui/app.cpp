@@ -27,7 +27,8 @@ App::App(QWidget& root, AppConfig config, Dialogs& dialogs, std::unique_ptr<writ
       server_process_(std::move(launcher)),
       helper_(writer::HelperClient(config_.socket_path, config_.trusted_helper_uid), config_.answer_deadline,
               config_.slow_after, [this](const HelperLink::Report& report) { on_helper_report(report); }),
-      store_sync_(config_.store_path, config_.store_settle_delay)
+      store_sync_(config_.store_path, config_.store_settle_delay),
+      history_(config_.store_path)
 {
     root_.setWindowTitle(QStringLiteral("Corvane"));
     root_.resize(900, 600);
@@ -157,7 +158,7 @@ void App::check_server()
     probe_timer_.start();
 }
 
-void App::compile_and_sync()
+void App::compile_and_sync(std::string cause)
 {
     QString outcome;
     if (!state_.hosts_file_read) {
@@ -165,12 +166,18 @@ void App::compile_and_sync()
         outcome = QStringLiteral("Not writing %1: it could not be read at start (%2)")
                       .arg(to_qstring(config_.hosts_path), to_qstring(state_.hosts_read_error));
     } else {
-        helper_.sync(state_.compose());
+        sync_text(state_.compose(), std::move(cause));
         return;
     }
     if (store_error_)
         outcome = QStringLiteral("Error saving data: ") + *store_error_ + QStringLiteral("; ") + outcome;
     set_status(outcome);
+}
+
+void App::sync_text(std::string text, std::string cause)
+{
+    history_.keep_original(config_.hosts_path);
+    helper_.sync(std::move(text), std::move(cause));
 }
 
 void App::on_helper_report(const HelperLink::Report& report)
@@ -179,7 +186,11 @@ void App::on_helper_report(const HelperLink::Report& report)
     QString outcome;
     switch (report.kind) {
     case Kind::written:
-        set_status(sync_success_text());
+        history_.record(report.text, report.cause.empty() ? std::string_view("Saved") : report.cause);
+        set_status(history_.last_error().isEmpty()
+                       ? sync_success_text()
+                       : sync_success_text() + QStringLiteral(" (this version was not kept in the history: %1)")
+                                                   .arg(history_.last_error()));
         return;
     case Kind::slow:
         set_status(QStringLiteral("Saving... the background helper is busy or slow to answer"));

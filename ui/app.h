@@ -5,6 +5,7 @@
 #include "helper_client.h"
 #include "helper_link.h"
 #include "helper_launcher.h"
+#include "history_keeper.h"
 #include "profile_merge.h"
 #include "profile_store.h"
 #include "store_sync.h"
@@ -30,6 +31,7 @@ class Dialogs;
 class EditorTools;
 class ElidedLabel;
 class HelperStarter;
+class HistoryView;
 class HostsEditor;
 class HoverLabel;
 class ListNavigation;
@@ -76,7 +78,10 @@ public:
     bool save_data();
     void start_root_server();
     void check_server();
-    void compile_and_sync();
+    // cause: what the user did, as the hosts file's history names it ("Enabled Dev").
+    void compile_and_sync(std::string cause = {});
+    // Sends a text as it is (a restored original), after keeping the file as found if it is the first write.
+    void sync_text(std::string text, std::string cause);
     // Runs a scheduled save now (before the session ends, for instance).
     void flush_pending_save();
     // The close path of the window and of Quit: a pending save runs first, then the helper gets its
@@ -84,6 +89,13 @@ public:
     void on_close();
 
     void create_profile();
+
+    // The hosts file's history (app_history.cpp): the History window, and going back to a version
+    // after the user confirms. False when nothing was restored.
+    HistoryKeeper& history() { return history_; }
+    const AppConfig& config() const { return config_; }
+    void open_history();
+    bool restore_version(const history::HistoryEntry& entry);
 
     // The window's commands with their shortcuts; built by setup_ui.
     WindowActions& actions() { return *actions_; }
@@ -121,6 +133,7 @@ private:
     std::unique_ptr<writer::HelperLauncher> server_process_;
     HelperLink helper_;
     StoreSync store_sync_;
+    HistoryKeeper history_;
     AppState state_;
 
     bool ignore_modifications_ = false;
@@ -152,6 +165,7 @@ private:
     WindowActions* actions_ = nullptr;
     EditorTools* tools_ = nullptr;
     HelperStarter* helper_starter_ = nullptr;
+    QPointer<HistoryView> history_view_;
 };
 
 }  // namespace corvane::ui

@@ -99,7 +99,8 @@ void App::trigger_save()
 {
     save_current_to_memory();
     save_data();
-    compile_and_sync();
+    const Profile* current = state_.current_profile_id ? state_.find_profile(*state_.current_profile_id) : nullptr;
+    compile_and_sync("Typing in " + std::string(current != nullptr ? display_name(*current) : "Local Hosts"));
     text_->document()->setModified(false);
 }
 

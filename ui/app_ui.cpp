@@ -113,6 +113,11 @@ void App::build_sidebar()
     new_profile_button_->setObjectName(QStringLiteral("new_profile_button"));
     connect(new_profile_button_, &QPushButton::clicked, this, &App::create_profile);
     button_layout->addWidget(new_profile_button_);
+    auto* history_button = new QPushButton(QStringLiteral("🕘 History"), button_area);
+    history_button->setObjectName(QStringLiteral("history_button"));
+    history_button->setToolTip(QStringLiteral("Versions of /etc/hosts, and going back to one (Ctrl+Shift+H)"));
+    connect(history_button, &QPushButton::clicked, this, &App::open_history);
+    button_layout->addWidget(history_button);
     layout->addWidget(button_area);
 
     paned_->addWidget(sidebar_frame_);

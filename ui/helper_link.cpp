@@ -57,29 +57,41 @@ Status HelperLink::probe()
 void HelperLink::send_waiting()
 {
     if (helper_answered_ && waiting_ && !exchange_) {
-        std::string text = std::move(*waiting_);
+        Pending pending = std::move(*waiting_);
         waiting_.reset();
-        start(std::move(text));
+        start(std::move(pending));
     }
 }
 
-void HelperLink::sync(std::string text)
+void HelperLink::set_waiting(Pending pending)
+{
+    // The waiting text is replaced, but what caused it still happened: its cause goes along.
+    if (waiting_ && !waiting_->cause.empty() && waiting_->cause != pending.cause) {
+        const bool already_named = pending.cause.find(waiting_->cause) != std::string::npos;
+        if (!already_named)
+            pending.cause = pending.cause.empty() ? waiting_->cause : waiting_->cause + "; " + pending.cause;
+    }
+    waiting_ = std::move(pending);
+}
+
+void HelperLink::sync(std::string text, std::string cause)
 {
     if (!helper_answered_) {
-        waiting_ = std::move(text);
+        set_waiting(Pending{std::move(text), std::move(cause)});
         report(Report::Kind::waiting_for_helper, last_probe_failure_);
         return;
     }
     if (exchange_) {
-        waiting_ = std::move(text);  // the text in flight is older; only the latest matters
+        set_waiting(Pending{std::move(text), std::move(cause)});  // the text in flight is older; only the latest matters
         return;
     }
-    start(std::move(text));
+    start(Pending{std::move(text), std::move(cause)});
 }
 
-void HelperLink::start(std::string text)
+void HelperLink::start(Pending pending)
 {
-    exchange_ = std::make_unique<writer::HelperExchange>(client_, std::move(text));
+    in_flight_ = std::move(pending);
+    exchange_ = std::make_unique<writer::HelperExchange>(client_, std::string_view(in_flight_.text));
     deadline_.start();
     slow_.start();
     drive(exchange_->step());
@@ -131,28 +143,35 @@ void HelperLink::complete()
     slow_.stop();
     const writer::SendResult result = exchange_->result();
     exchange_.reset();
+    const Pending sent = std::exchange(in_flight_, Pending{});
     switch (result.outcome) {
     case writer::SendResult::Outcome::written:
-        report(Report::Kind::written, {});
+        report(Report::Kind::written, {}, &sent);
         break;
     case writer::SendResult::Outcome::refused:
-        report(Report::Kind::refused, result.description);
+        report(Report::Kind::refused, result.description, &sent);
         break;
     case writer::SendResult::Outcome::failed:
-        report(Report::Kind::failed, result.description);
+        report(Report::Kind::failed, result.description, &sent);
         break;
     }
     if (waiting_ && !exchange_) {
-        std::string text = std::move(*waiting_);
+        Pending pending = std::move(*waiting_);
         waiting_.reset();
-        start(std::move(text));
+        start(std::move(pending));
     }
 }
 
-void HelperLink::report(Report::Kind kind, const std::string& description)
+void HelperLink::report(Report::Kind kind, const std::string& description, const Pending* sent)
 {
-    if (on_report_)
-        on_report_(Report{kind, to_qstring(description)});
+    if (!on_report_)
+        return;
+    Report message{kind, to_qstring(description), {}, {}};
+    if (sent != nullptr) {
+        message.text = sent->text;
+        message.cause = sent->cause;
+    }
+    on_report_(message);
 }
 
 void HelperLink::finish_and_stop(std::chrono::milliseconds deadline)
@@ -183,7 +202,7 @@ void HelperLink::finish_and_stop(std::chrono::milliseconds deadline)
     }
     exchange_.reset();
     if (waiting_ && remaining().count() > 0)
-        (void)client_.deliver_text(*waiting_, remaining());
+        (void)client_.deliver_text(waiting_->text, remaining());
     waiting_.reset();
     client_.send_stop(std::max(remaining(), std::chrono::milliseconds(500)));
 }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 class QSocketNotifier;
 
@@ -36,6 +37,10 @@ public:
         };
         Kind kind;
         QString description;
+        // With written, refused and failed: the text that was sent and what caused it, valid during
+        // the report only.
+        std::string_view text;
+        std::string_view cause;
     };
 
     HelperLink(writer::HelperClient client, std::chrono::milliseconds answer_deadline,
@@ -49,7 +54,9 @@ public:
     Status probe();
     // Sends the text that waited for the helper's first answer, if any.
     void send_waiting();
-    void sync(std::string text);
+    // cause says what the user did ("Enabled Dev"); causes of texts that never went out because a
+    // later one replaced them are joined to the later one's.
+    void sync(std::string text, std::string cause = {});
     bool idle() const { return !exchange_ && !waiting_; }
 
     // The close path: finishes sending what is in flight and what waits, without waiting for the
@@ -57,12 +64,18 @@ public:
     void finish_and_stop(std::chrono::milliseconds deadline);
 
 private:
-    void start(std::string text);
+    struct Pending {
+        std::string text;
+        std::string cause;
+    };
+
+    void start(Pending pending);
     void drive(writer::HelperExchange::Need need);
     void on_socket_ready();
     void on_deadline();
     void complete();
-    void report(Report::Kind kind, const std::string& description);
+    void report(Report::Kind kind, const std::string& description, const Pending* sent = nullptr);
+    void set_waiting(Pending pending);
 
     writer::HelperClient client_;
     std::chrono::milliseconds answer_deadline_;
@@ -72,7 +85,8 @@ private:
 
     std::unique_ptr<writer::HelperExchange> exchange_;
     writer::HelperExchange::Need need_ = writer::HelperExchange::Need::nothing;
-    std::optional<std::string> waiting_;
+    std::optional<Pending> waiting_;
+    Pending in_flight_;  // the exchange sends from this text
     QPointer<QSocketNotifier> notifier_;
     QTimer retry_;
     QTimer deadline_;

@@ -73,9 +73,10 @@ void ProfileItem::on_check()
     } else {
         disable_profile(state, profile_index_);
     }
+    const std::string cause = (enabling ? "Enabled " : "Disabled ") + std::string(profile_name(state.profiles[profile_index_]));
 
     app_.save_data();
-    app_.compile_and_sync();
+    app_.compile_and_sync(cause);
     app_.refresh_editor();
 }
 
@@ -94,7 +95,7 @@ void ProfileItem::rename_profile()
 
     app_.save_data();
     app_.refresh_sidebar();  // this row is released once the handler has returned
-    app_.compile_and_sync();
+    app_.compile_and_sync("Renamed " + old_name + " to " + *new_name);
     app_.refresh_editor();
 }
 
@@ -132,7 +133,7 @@ void ProfileItem::delete_profile()
         app_.refresh_sidebar();
         app_.refresh_editor();
     }
-    app_.compile_and_sync();
+    app_.compile_and_sync("Deleted " + name);
 }
 
 void ProfileItem::copy_profile()

@@ -19,5 +19,7 @@ inline QKeySequence quit()
     return standard.isEmpty() ? QKeySequence(Qt::CTRL | Qt::Key_Q) : standard;
 }
 inline QKeySequence try_again() { return QKeySequence(Qt::CTRL | Qt::Key_R); }
+// Ctrl+H is Replace.
+inline QKeySequence history() { return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H); }
 
 }  // namespace corvane::ui::shortcuts

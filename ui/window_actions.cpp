@@ -46,6 +46,9 @@ WindowActions::WindowActions(App& app, QWidget& root, QLabel& status) : QObject(
     // copy over changes made by another program.
     connect(save_now_, &QAction::triggered, &app_, &App::flush_pending_save);
 
+    history_ = add(root, "action_history", QStringLiteral("History"), shortcuts::history());
+    connect(history_, &QAction::triggered, &app_, &App::open_history);
+
     quit_ = add(root, "action_quit", QStringLiteral("Quit"), shortcuts::quit());
     connect(quit_, &QAction::triggered, &root, &QWidget::close);
 

@@ -27,6 +27,7 @@ public:
     QAction* toggle() const { return toggle_; }
     QAction* save_now() const { return save_now_; }
     QAction* quit() const { return quit_; }
+    QAction* history() const { return history_; }
     // Starts the helper again; enabled, with its button shown in the status bar, only after a start
     // failed or the helper ended.
     QAction* try_again() const { return try_again_; }
@@ -52,6 +53,7 @@ private:
     QAction* toggle_;
     QAction* save_now_;
     QAction* quit_;
+    QAction* history_;
     QAction* try_again_;
     QPushButton* try_again_button_;
     QLabel* status_;

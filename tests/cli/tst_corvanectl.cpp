@@ -3,6 +3,7 @@
 // namespace where /tmp is a fresh tmpfs and /etc/hosts a throw-away file; otherwise they are skipped.
 
 #include "constants.h"
+#include "history_store.h"
 #include "hosts_document.h"
 #include "private_namespace.h"
 #include "profile.h"
@@ -111,9 +112,21 @@ private slots:
     void syncGoesThroughARunningHelper();
     void userWithoutAnInstalledHelperIsToldTheChangeWasSaved();
 
+    void historyListsAndShowsKeptVersions();
+    void historyMistakesChangeNothing_data();
+    void historyMistakesChangeNothing();
+    void everyWriteIsKeptWithItsCommand();
+    void restoreThenUndoGivesBackTheStateBefore();
+    void restoringTheOriginalGivesBackItsBytes_data();
+    void restoringTheOriginalGivesBackItsBytes();
+
 private:
     Run run(const QStringList& args, const QByteArray& input = {});
     QString store_path() const { return home_->filePath(".local/share/Corvane/data.json"); }
+    std::string history_path() const { return home_->filePath(".local/share/Corvane/history").toStdString(); }
+    // Numbers of the kept versions newest first, 0 for the original, from `history --json`.
+    QList<int> history_numbers();
+    QJsonArray history_json();
     void write_store(const ProfileList& profiles);
     ProfileList load_store() const;
     QByteArray composed(std::string_view base, const ProfileList& profiles) const;
@@ -656,6 +669,142 @@ void CorvanectlTest::userWithoutAnInstalledHelperIsToldTheChangeWasSaved()
     QCOMPARE(err.count('\n'), 1);
     QVERIFY(profile_checked(load_store()[0]));
     QCOMPARE(read_file(HOSTS), ORIGINAL_HOSTS);
+}
+
+QJsonArray CorvanectlTest::history_json()
+{
+    const Run listed = run({"history", "--json"});
+    if (listed.code != 0)
+        return {};
+    return QJsonDocument::fromJson(listed.out).array();
+}
+
+QList<int> CorvanectlTest::history_numbers()
+{
+    QList<int> numbers;
+    for (const QJsonValue& entry : history_json())
+        numbers << entry.toObject().value("number").toInt();
+    return numbers;
+}
+
+void CorvanectlTest::historyListsAndShowsKeptVersions()
+{
+    corvane::history::HistoryStore store(history_path());
+    QVERIFY(store.keep_original_bytes("# found\r\n127.0.0.1 localhost", 1'700'000'000));
+    QVERIFY(store.record("a\n", "Enabled Dev", 1'700'000'100, nullptr));
+    QVERIFY(store.record("b\n", "Typing in Dev", 1'700'000'200, nullptr));
+
+    const Run listed = run({"history"});
+    QCOMPARE(listed.code, 0);
+    const QList<QByteArray> lines = listed.out.trimmed().split('\n');
+    QCOMPARE(lines.size(), 3);
+    QVERIFY(lines[0].trimmed().startsWith("2 ") && lines[0].endsWith("Typing in Dev"));
+    QVERIFY(lines[1].trimmed().startsWith("1 ") && lines[1].endsWith("Enabled Dev"));
+    QVERIFY(lines[2].trimmed().startsWith("original ") && lines[2].endsWith("Before Corvane"));
+
+    const QJsonArray json = history_json();
+    QCOMPARE(json.size(), 3);
+    QCOMPARE(json[0].toObject().value("time").toString(), QString("2023-11-14T22:16:40Z"));
+    QCOMPARE(json[2].toObject().value("original").toBool(), true);
+    QCOMPARE(json[2].toObject().value("size").toInt(), 28);
+
+    QCOMPARE(run({"history", "show", "1"}).out, QByteArray("a\n"));
+    QCOMPARE(run({"history", "show", "original"}).out, QByteArray("# found\r\n127.0.0.1 localhost"));
+}
+
+// Every row fails and leaves the store, the hosts file and the history as they were.
+void CorvanectlTest::historyMistakesChangeNothing_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("unknown version") << QStringList{"history", "show", "9"} << 1 << "no version 9 is kept";
+    QTest::newRow("not a number") << QStringList{"history", "show", "x1"} << 1 << "not a version number";
+    QTest::newRow("unknown word") << QStringList{"history", "frob"} << 2 << "'history' takes no arguments";
+    QTest::newRow("restore unknown") << QStringList{"restore", "7", "--yes"} << 1 << "no version 7 is kept";
+    QTest::newRow("restore without a terminal or --yes") << QStringList{"restore", "1"} << 2 << "add --yes";
+    QTest::newRow("no original kept") << QStringList{"restore", "original", "--yes"} << 1 << "no original";
+}
+
+void CorvanectlTest::historyMistakesChangeNothing()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    corvane::history::HistoryStore store(history_path());
+    QVERIFY(store.record("a\n", "Enabled Dev", 1, nullptr));
+    const QByteArray store_before = read_file(store_path());
+    const QByteArray hosts_before = read_file(HOSTS);
+    const Run result = run(args);
+    QCOMPARE(result.code, code);
+    QVERIFY2(QString::fromUtf8(result.err).contains(message), result.err.constData());
+    QCOMPARE(read_file(store_path()), store_before);
+    QCOMPARE(read_file(HOSTS), hosts_before);
+    QCOMPARE(history_numbers(), QList<int>{1});
+}
+
+void CorvanectlTest::everyWriteIsKeptWithItsCommand()
+{
+    NEED_NAMESPACE();
+    QCOMPARE(run({"enable", "Dev"}).code, 0);
+    const QByteArray first = read_file(HOSTS);
+    QCOMPARE(run({"enable", "Staging"}).code, 3);  // refused: nothing written, nothing kept
+    QCOMPARE(run({"disable", "Dev"}).code, 0);
+    QCOMPARE(history_numbers(), (QList<int>{2, 1, 0}));
+    const QJsonArray json = history_json();
+    QCOMPARE(json[0].toObject().value("cause").toString(), QString("Command line: disable Dev"));
+    QCOMPARE(json[1].toObject().value("cause").toString(), QString("Command line: enable Dev"));
+    QCOMPARE(run({"history", "show", "1"}).out, first);
+    QCOMPARE(run({"history", "show", "2"}).out, read_file(HOSTS));
+    QCOMPARE(run({"history", "show", "original"}).out, ORIGINAL_HOSTS);
+}
+
+void CorvanectlTest::restoreThenUndoGivesBackTheStateBefore()
+{
+    NEED_NAMESPACE();
+    QCOMPARE(run({"enable", "Dev"}).code, 0);
+    const QByteArray version_one = read_file(HOSTS);
+    QCOMPARE(run({"disable", "Dev"}).code, 0);
+    QCOMPARE(run({"enable", TWIN_A_ID}).code, 0);
+    const QByteArray hosts_before = read_file(HOSTS);
+    const ProfileList store_before = load_store();
+
+    const Run restored = run({"restore", "1", "--yes"});
+    QCOMPARE(restored.code, 0);
+    QVERIFY2(restored.out.contains("Restored version 1"), restored.out.constData());
+    QCOMPARE(read_file(HOSTS), version_one);
+    const ProfileList after = load_store();
+    QVERIFY(profile_checked(after[0]) && !profile_checked(after[2]));
+    QCOMPARE(history_json()[0].toObject().value("cause").toString(), QString("Restored version 1"));
+
+    // Undo: the version the restore replaced.
+    QCOMPARE(run({"restore", "3", "--yes"}).code, 0);
+    QCOMPARE(read_file(HOSTS), hosts_before);
+    QCOMPARE(load_store(), store_before);
+    QCOMPARE(history_numbers(), (QList<int>{5, 4, 3, 2, 1, 0}));
+}
+
+void CorvanectlTest::restoringTheOriginalGivesBackItsBytes_data()
+{
+    QTest::addColumn<QByteArray>("original");
+    QTest::newRow("plain") << ORIGINAL_HOSTS;
+    QTest::newRow("CRLF, blank lines, no final line feed") << QByteArray("\r\n127.0.0.1 localhost \r\n\r\n10.0.0.9 web.test");
+}
+
+void CorvanectlTest::restoringTheOriginalGivesBackItsBytes()
+{
+    NEED_NAMESPACE();
+    QFETCH(QByteArray, original);
+    write_file(HOSTS, original);
+    QCOMPARE(run({"enable", "Dev"}).code, 0);
+    QCOMPARE(run({"enable", TWIN_A_ID}).code, 0);
+    QVERIFY(read_file(HOSTS) != original);
+    const Run restored = run({"restore", "original", "--yes"});
+    QCOMPARE(restored.code, 0);
+    QCOMPARE(read_file(HOSTS), original);
+    for (const Profile& p : load_store())
+        QVERIFY(!profile_checked(p));
+    QCOMPARE(history_json()[0].toObject().value("cause").toString(), QString("Restored Before Corvane"));
 }
 
 int main(int argc, char** argv)

@@ -201,6 +201,24 @@ void WindowWithHelperTest::enableWithConflictThenDisableThenClose()
     QTest::mouseClick(check_box(), Qt::LeftButton, {}, check_box()->rect().center());
     QTRY_COMPARE(read_file(hosts_path), ORIGINAL_HOSTS);
     QVERIFY(!check_box()->isChecked());
+
+    // Every confirmed write was kept, after the file as found; restoring the enabled version writes
+    // it back, and restoring the original gives back the file as found.
+    std::vector<history::HistoryEntry> entries;
+    QTRY_VERIFY(app->history().store().list(entries) && entries.size() == 4);
+    QCOMPARE(entries.back().cause, std::string(history::ORIGINAL_CAUSE));
+    std::string original;
+    QVERIFY(app->history().store().read_text(0, original));
+    QCOMPARE(QByteArray::fromStdString(original), ORIGINAL_HOSTS);
+    QCOMPARE(entries[1].cause, "Enabled " + PROFILE_NAME.toStdString());
+    dialogs.answer_yes_no(true);
+    QVERIFY(app->restore_version(entries[1]));
+    QTRY_COMPARE(read_file(hosts_path), enabled);
+    QVERIFY(check_box()->isChecked());
+    dialogs.answer_yes_no(true);
+    QVERIFY(app->restore_version(entries.back()));
+    QTRY_COMPARE(read_file(hosts_path), ORIGINAL_HOSTS);
+    QVERIFY(!check_box()->isChecked());
     QVERIFY2(dialogs.unexpected.isEmpty(), qPrintable(dialogs.unexpected.join(", ")));
     QVERIFY(dialogs.script_used_up());
     // The write went through the bind mount, into the throw-away file.

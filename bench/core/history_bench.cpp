@@ -1,0 +1,179 @@
+// What keeping the hosts file's history costs: one version of an 8 MB text against copying the
+// file, a one-line edit of it, and how much 100 such edits add to the history folder.
+
+#include "block_list_fixture.h"
+
+#include "history_store.h"
+#include "hosts_document.h"
+#include "file_io.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+extern char** environ;
+
+namespace {
+
+using corvane::history::HistoryStore;
+
+const std::string& hosts_text()
+{
+    static const std::string text = [] {
+        const corvane::bench::BlockListFixture fixture = corvane::bench::make_block_list_fixture();
+        return corvane::compose_hosts_text(fixture.base, fixture.profiles);
+    }();
+    return text;
+}
+
+// The same text with one line of the block list changed; `edit` picks the line and its new text.
+std::string edited(int edit)
+{
+    std::string text = hosts_text();
+    const std::string needle = "ad-" + std::to_string((edit * 7919) % 200'000) + ".";
+    const std::size_t at = text.find(needle);
+    text.insert(text.find('\n', at), " edit-" + std::to_string(edit));
+    return text;
+}
+
+std::filesystem::path scratch(const char* name)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("corvane-history-bench-" + std::to_string(::getpid())) / name;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+std::uint64_t folder_bytes(const std::filesystem::path& folder)
+{
+    std::uint64_t total = 0;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(folder))
+        if (item.is_regular_file())
+            total += item.file_size();
+    return total;
+}
+
+// The yardstick: the text as a file, copied by cp; with fsync_copy, a copy that is on disk when it
+// returns, as every history file is.
+void copy_with_cp(benchmark::State& state, bool fsync_copy)
+{
+    const std::filesystem::path folder = scratch(fsync_copy ? "cp-fsync" : "cp");
+    const std::string source = (folder / "hosts").string();
+    const std::string target = (folder / "copy").string();
+    (void)corvane::replace_file(source, hosts_text());
+    char* argv[] = {const_cast<char*>("cp"), const_cast<char*>(source.c_str()), const_cast<char*>(target.c_str()),
+                    nullptr};
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove(target);
+        state.ResumeTiming();
+        pid_t child = 0;
+        if (::posix_spawnp(&child, "cp", nullptr, nullptr, argv, environ) != 0) {
+            state.SkipWithError("cp did not start");
+            break;
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (fsync_copy) {
+            const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
+            ::fsync(fd);
+            ::close(fd);
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * hosts_text().size()));
+    std::filesystem::remove_all(folder);
+}
+
+void BM_CopyWithCp(benchmark::State& state)
+{
+    copy_with_cp(state, false);
+}
+BENCHMARK(BM_CopyWithCp)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CopyWithCpAndFsync(benchmark::State& state)
+{
+    copy_with_cp(state, true);
+}
+BENCHMARK(BM_CopyWithCpAndFsync)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The first version in an empty history: every piece is new.
+void BM_KeepOneVersion(benchmark::State& state)
+{
+    const std::filesystem::path folder = scratch("one");
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::filesystem::path history = folder / std::to_string(round++);
+        HistoryStore store(history.string());
+        state.ResumeTiming();
+        if (!store.record(hosts_text(), "Enabled Block list", 1, nullptr)) {
+            state.SkipWithError("record failed");
+            break;
+        }
+        state.PauseTiming();
+        std::filesystem::remove_all(history);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * hosts_text().size()));
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_KeepOneVersion)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A keystroke save: one line of the block list differs from the newest version.
+void BM_KeepOneLineEdit(benchmark::State& state)
+{
+    const std::filesystem::path folder = scratch("edit");
+    HistoryStore store((folder / "history").string());
+    (void)store.record(hosts_text(), "Enabled Block list", 1, nullptr);
+    int edit = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string text = edited(++edit);
+        state.ResumeTiming();
+        if (!store.record(text, "Typing in Block list", 1, nullptr)) {
+            state.SkipWithError("record failed");
+            break;
+        }
+    }
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_KeepOneLineEdit)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 100 saves of the 8 MB text, one line changed each: the counters give the folder's growth.
+void BM_HundredOneLineEdits(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::filesystem::path folder = scratch("hundred");
+        HistoryStore store((folder / "history").string());
+        (void)store.record(hosts_text(), "Enabled Block list", 1, nullptr);
+        const std::uint64_t first = folder_bytes(folder);
+        state.ResumeTiming();
+        for (int edit = 1; edit <= 100; ++edit) {
+            state.PauseTiming();
+            const std::string text = edited(edit);
+            state.ResumeTiming();
+            (void)store.record(text, "Typing in Block list", 1, nullptr);
+        }
+        state.PauseTiming();
+        const std::uint64_t all = folder_bytes(folder);
+        state.counters["text_MB"] = static_cast<double>(hosts_text().size()) / 1e6;
+        state.counters["first_version_MB"] = static_cast<double>(first) / 1e6;
+        state.counters["growth_100_edits_MB"] = static_cast<double>(all - first) / 1e6;
+        state.counters["naive_100_copies_MB"] = 100.0 * static_cast<double>(hosts_text().size()) / 1e6;
+        std::filesystem::remove_all(folder);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_HundredOneLineEdits)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

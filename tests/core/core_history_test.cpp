@@ -1,0 +1,435 @@
+// The hosts file's history: what is kept, how long, how it reads back, the line diff and the
+// restore rules shared by the window and corvanectl.
+#include "app_state.h"
+#include "constants.h"
+#include "history_chunking.h"
+#include "history_restore.h"
+#include "history_store.h"
+#include "hosts_comparison.h"
+#include "hosts_document.h"
+#include "profile.h"
+#include "text.h"
+
+#include <QtTest>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <set>
+#include <fstream>
+#include <string>
+
+using namespace corvane;
+using namespace corvane::history;
+
+Q_DECLARE_METATYPE(std::string)
+
+namespace {
+
+const std::string BLOCK_HEAD = std::string(BEGIN_MARKER) + "\n" + std::string(MANAGED_BLOCK_NOTICE) + "\n";
+const std::string BLOCK_TAIL = std::string(END_MARKER) + "\n";
+
+std::string block_list(int lines, int changed_line = -1, int change = 0)
+{
+    std::string text;
+    for (int n = 0; n < lines; ++n) {
+        text += "0.0.0.0 ad-" + std::to_string(n) + ".tracker-" + std::to_string(n % 997) + ".example.com";
+        if (n == changed_line)
+            text += " edit-" + std::to_string(change);
+        text += '\n';
+    }
+    return text;
+}
+
+std::string write_file(const QTemporaryDir& dir, const char* name, const std::string& bytes)
+{
+    const std::string path = dir.filePath(name).toStdString();
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+unsigned mode_of(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 0777) : 0xFFFF;
+}
+
+std::vector<std::uint64_t> numbers(const HistoryStore& store)
+{
+    std::vector<HistoryEntry> entries;
+    if (!store.list(entries))
+        return {};
+    std::vector<std::uint64_t> out;
+    for (const HistoryEntry& entry : entries)
+        out.push_back(entry.original ? 0 : entry.number);
+    return out;
+}
+
+Profile profile(std::string name, std::string content, bool checked)
+{
+    Profile p = make_profile(std::move(name), std::move(content));
+    set_profile_checked(p, checked);
+    return p;
+}
+
+}  // namespace
+
+class HistoryTest final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void chunksAreStableAroundAnEdit();
+    void textsReadBackByteForByte_data();
+    void textsReadBackByteForByte();
+    void originalIsKeptOnlyBeforeTheFirstWrite_data();
+    void originalIsKeptOnlyBeforeTheFirstWrite();
+    void originalOutlivesEveryPrune();
+    void limitsPruneTheOldestFirst_data();
+    void limitsPruneTheOldestFirst();
+    void equalTextAddsNoVersion();
+    void manySmallEditsOfALargeListStayCheap();
+    void folderAndFilesAreTheUsersAlone();
+    void diffMarksLinesAndSetsTheBlockApart_data();
+    void diffMarksLinesAndSetsTheBlockApart();
+    void diffOfLargeUnrelatedTextsFallsBack();
+    void restoringTheOriginalGivesItsBytes_data();
+    void restoringTheOriginalGivesItsBytes();
+    void restoreSwitchesProfilesAndListsMissingOnes();
+    void restoreThenUndoGivesBackTheStateBefore();
+};
+
+void HistoryTest::chunksAreStableAroundAnEdit()
+{
+    const std::string before = block_list(50'000);
+    const std::string after = block_list(50'000, 25'000, 1);
+    const auto a = split_into_chunks(before);
+    const auto b = split_into_chunks(after);
+    QVERIFY(a.size() > 50);
+    std::string joined;
+    for (std::string_view piece : b) {
+        QVERIFY(piece.size() <= MAX_CHUNK);
+        joined += piece;
+    }
+    QCOMPARE(joined, after);
+    std::set<std::string> old_hashes;
+    for (std::string_view piece : a)
+        old_hashes.insert(hash_hex(chunk_hash(piece)));
+    int fresh = 0;
+    for (std::string_view piece : b)
+        fresh += old_hashes.count(hash_hex(chunk_hash(piece))) == 0;
+    QVERIFY2(fresh <= 2, qPrintable(QString::number(fresh)));
+}
+
+void HistoryTest::textsReadBackByteForByte_data()
+{
+    QTest::addColumn<std::string>("text");
+    QTest::newRow("empty") << std::string();
+    QTest::newRow("one line feed") << std::string("\n");
+    QTest::newRow("no final line feed, CRLF, Chinese") << std::string("# 开发\r\n10.0.0.1 api.test\r\n10.0.0.2 b");
+    QTest::newRow("one line longer than a piece") << std::string(200'000, 'x');
+    QTest::newRow("large list") << block_list(40'000);
+}
+
+void HistoryTest::textsReadBackByteForByte()
+{
+    QFETCH(std::string, text);
+    QTemporaryDir dir;
+    HistoryStore store(dir.filePath("history").toStdString());
+    std::uint64_t first = 0;
+    QVERIFY(store.record("127.0.0.1 localhost\n", "Typing in Local Hosts", 100, &first));
+    std::uint64_t number = 0;
+    QVERIFY(store.record(text, "Enabled Dev", 200, &number));
+    QCOMPARE(number, first + 1);
+    std::string back;
+    QVERIFY(store.read_text(number, back));
+    QVERIFY(back == text);
+    std::vector<HistoryEntry> entries;
+    QVERIFY(store.list(entries));
+    QCOMPARE(entries.front().cause, std::string("Enabled Dev"));
+    QCOMPARE(entries.front().time, std::int64_t(200));
+    QCOMPARE(entries.front().size, std::uint64_t(text.size()));
+}
+
+void HistoryTest::originalIsKeptOnlyBeforeTheFirstWrite_data()
+{
+    QTest::addColumn<std::string>("file");
+    QTest::addColumn<bool>("recorded_before");
+    QTest::addColumn<bool>("kept");
+    const std::string plain = "127.0.0.1 localhost\r\n::1 localhost";
+    QTest::newRow("plain file") << plain << false << true;
+    QTest::newRow("file Corvane wrote before history was kept")
+        << "127.0.0.1 localhost\n\n" + BLOCK_HEAD + "# [Profile: Dev]\n10.0.0.1 a\n#\n" + BLOCK_TAIL << false << false;
+    QTest::newRow("indented marker") << "127.0.0.1 localhost\n  " + std::string(BEGIN_MARKER) + " \n" << false << false;
+    QTest::newRow("versions recorded already") << plain << true << false;
+}
+
+void HistoryTest::originalIsKeptOnlyBeforeTheFirstWrite()
+{
+    QFETCH(std::string, file);
+    QFETCH(bool, recorded_before);
+    QFETCH(bool, kept);
+    QTemporaryDir dir;
+    const std::string hosts = write_file(dir, "hosts", file);
+    HistoryStore store(dir.filePath("history").toStdString());
+    if (recorded_before)
+        QVERIFY(store.record("1.2.3.4 x\n", "Typing in Local Hosts", 5, nullptr));
+    QVERIFY(store.keep_original(hosts, 10));
+    if (kept) {
+        // A second look, with another file and a fresh store object, never replaces what was kept.
+        write_file(dir, "hosts", "changed\n");
+        QVERIFY(HistoryStore(store.folder()).keep_original(hosts, 20));
+    }
+
+    std::vector<HistoryEntry> entries;
+    QVERIFY(store.list(entries));
+    const bool has_original = !entries.empty() && entries.back().original;
+    QCOMPARE(has_original, kept);
+    if (kept) {
+        QCOMPARE(entries.back().cause, std::string("Before Corvane"));
+        QCOMPARE(entries.back().time, std::int64_t(10));
+        std::string bytes;
+        QVERIFY(store.read_text(0, bytes));
+        QVERIFY(bytes == file);
+    }
+}
+
+void HistoryTest::originalOutlivesEveryPrune()
+{
+    QTemporaryDir dir;
+    const std::string original = "# as found\n127.0.0.1 localhost";
+    HistoryStore store(dir.filePath("history").toStdString(), HistoryLimits{1, 2});
+    QVERIFY(store.keep_original_bytes(original, 1));
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(store.record(block_list(3'000, i, i), "Typing in Dev", 10 + i, nullptr));
+    QCOMPARE(numbers(store), (std::vector<std::uint64_t>{5, 0}));
+    std::string bytes;
+    QVERIFY(store.read_text(0, bytes));
+    QVERIFY(bytes == original);
+}
+
+void HistoryTest::limitsPruneTheOldestFirst_data()
+{
+    QTest::addColumn<std::uint64_t>("max_bytes");
+    QTest::addColumn<int>("max_versions");
+    QTest::addColumn<std::vector<std::uint64_t>>("kept");
+    QTest::newRow("count") << UINT64_MAX << 3 << std::vector<std::uint64_t>{6, 5, 4};
+    // Unrelated texts share no piece: each version costs its own compressed size.
+    QTest::newRow("size") << std::uint64_t(0) << 1000 << std::vector<std::uint64_t>{6, 5};
+    QTest::newRow("a single version over the size limit stays") << std::uint64_t(1) << 1000 << std::vector<std::uint64_t>{6};
+}
+
+void HistoryTest::limitsPruneTheOldestFirst()
+{
+    QFETCH(std::uint64_t, max_bytes);
+    QFETCH(int, max_versions);
+    QFETCH(std::vector<std::uint64_t>, kept);
+    QTemporaryDir dir;
+    const std::string folder = dir.filePath("history").toStdString();
+    auto text = [](int i) {
+        std::string t;
+        for (int n = 0; n < 4'000; ++n)
+            t += std::to_string((n * 7919 + i * 104729) % 1000003) + "." + std::to_string(i) + " h" + std::to_string(n) + "\n";
+        return t;
+    };
+    if (max_bytes == 0) {
+        // Room for two of these versions, not three.
+        HistoryStore probe(dir.filePath("probe").toStdString());
+        QVERIFY(probe.record(text(0), "x", 1, nullptr));
+        max_bytes = probe.stored_bytes() * 5 / 2;
+    }
+    HistoryStore store(folder, HistoryLimits{max_bytes, static_cast<std::size_t>(max_versions)});
+    for (int i = 1; i <= 6; ++i)
+        QVERIFY(store.record(text(i), "Typing in Dev", i, nullptr));
+    QCOMPARE(numbers(store), kept);
+    for (std::uint64_t number : kept) {
+        std::string back;
+        QVERIFY(store.read_text(number, back));
+        QVERIFY(back == text(static_cast<int>(number)));
+    }
+    // Numbers are never given twice, and pruned files are gone from the folder.
+    std::uint64_t next = 0;
+    QVERIFY(store.record("new\n", "Typing in Dev", 7, &next));
+    QCOMPARE(next, std::uint64_t(7));
+    std::size_t files = 0;
+    for (const auto& item : std::filesystem::directory_iterator(folder + "/versions"))
+        files += item.is_regular_file();
+    QVERIFY(files <= kept.size() + 1);
+}
+
+void HistoryTest::equalTextAddsNoVersion()
+{
+    QTemporaryDir dir;
+    HistoryStore store(dir.filePath("history").toStdString());
+    std::uint64_t a = 0, b = 0, c = 0;
+    QVERIFY(store.record("a\n", "Typing in Dev", 1, &a));
+    QVERIFY(store.record("a\n", "Typing in Dev", 2, &b));
+    QVERIFY(store.record("b\n", "Typing in Dev", 3, &c));
+    QCOMPARE(b, a);
+    QCOMPARE(c, a + 1);
+    QCOMPARE(numbers(store).size(), std::size_t(2));
+}
+
+void HistoryTest::manySmallEditsOfALargeListStayCheap()
+{
+    QTemporaryDir dir;
+    HistoryStore store(dir.filePath("history").toStdString());
+    constexpr int LINES = 100'000;  // about 4.5 MB
+    QVERIFY(store.record(block_list(LINES), "Enabled Block list", 1, nullptr));
+    const std::uint64_t one = store.stored_bytes();
+    for (int i = 1; i <= 30; ++i)
+        QVERIFY(store.record(block_list(LINES, (i * 3089) % LINES, i), "Typing in Block list", 1 + i, nullptr));
+    const std::uint64_t all = store.stored_bytes();
+    // Each edit costs its changed piece and the list of pieces: well under 1 % of the text.
+    const std::uint64_t text_size = block_list(LINES).size();
+    QVERIFY2(all - one < 30 * text_size / 100,
+             qPrintable(QStringLiteral("%1 bytes for one version, %2 for 31").arg(one).arg(all)));
+    std::string back;
+    QVERIFY(store.read_text(17, back));
+    QVERIFY(back == block_list(LINES, (16 * 3089) % LINES, 16));
+}
+
+void HistoryTest::folderAndFilesAreTheUsersAlone()
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.filePath("data/history").toStdString();
+    HistoryStore store(folder);
+    const mode_t old_mask = ::umask(0);
+    const Status kept = store.keep_original_bytes("a\n", 1);
+    const Status recorded = store.record("b\n", "x", 2, nullptr);
+    ::umask(old_mask);
+    QVERIFY(kept && recorded);
+    QCOMPARE(mode_of(folder), 0700u);
+    QCOMPARE(mode_of(folder + "/index.json"), 0600u);
+    QCOMPARE(mode_of(folder + "/original.zst"), 0600u);
+    QCOMPARE(mode_of(folder + "/versions/1"), 0600u);
+}
+
+void HistoryTest::diffMarksLinesAndSetsTheBlockApart_data()
+{
+    QTest::addColumn<std::string>("old_text");
+    QTest::addColumn<std::string>("new_text");
+    QTest::addColumn<QString>("own");    // one letter a row: = same, + added, - removed, ~ changed
+    QTest::addColumn<QString>("block");
+    auto row = [](const char* name, std::string a, std::string b, const char* own, const char* block) {
+        QTest::newRow(name) << a << b << QString::fromLatin1(own) << QString::fromLatin1(block);
+    };
+    const std::string block = BLOCK_HEAD + "# [Profile: Dev]\n10.0.0.1 a\n#\n" + BLOCK_TAIL;
+    row("identical", "a\nb\n", "a\nb\n", "==", "");
+    row("one line changed", "a\nb\nc\n", "a\nB\nc\n", "=~=", "");
+    row("added at the end, no final line feed", "a\nb", "a\nb\nc", "==+", "");
+    row("removed in the middle", "a\nb\nc\nd\n", "a\nd\n", "=--=", "");
+    row("block added after the own lines", "a\n", "a\n\n" + block, "=+", "++++++");
+    row("only the block changed", "a\n\n" + block, "a\n\n" + BLOCK_HEAD + "# [Profile: Dev]\n10.0.0.2 a\n#\n" + BLOCK_TAIL, "==", "===~==");
+    row("CRLF differs from LF", "a\r\nb\r\n", "a\nb\n", "~~", "");
+}
+
+void HistoryTest::diffMarksLinesAndSetsTheBlockApart()
+{
+    QFETCH(std::string, old_text);
+    QFETCH(std::string, new_text);
+    QFETCH(QString, own);
+    QFETCH(QString, block);
+    const HostsComparison comparison = compare_hosts_texts(old_text, new_text);
+    auto letters = [](const DiffSection& section) {
+        QString out;
+        for (const DiffRow& row : section.rows)
+            out += QLatin1Char("=+-~"[static_cast<int>(row.kind)]);
+        return out;
+    };
+    QCOMPARE(letters(comparison.own_lines), own);
+    QCOMPARE(letters(comparison.managed_block), block);
+}
+
+void HistoryTest::diffOfLargeUnrelatedTextsFallsBack()
+{
+    std::string a, b;
+    for (int n = 0; n < 100'000; ++n) {
+        a += "a" + std::to_string(n) + "\n";
+        b += "b" + std::to_string(n) + "\n";
+    }
+    const HostsComparison comparison = compare_hosts_texts(a, b);
+    QCOMPARE(comparison.own_lines.changed, std::size_t(100'000));
+    // And a large list with a handful of edits still gets the exact answer.
+    const HostsComparison few = compare_hosts_texts(block_list(100'000), block_list(100'000, 500, 1));
+    QCOMPARE(few.own_lines.changed, std::size_t(1));
+    QCOMPARE(few.own_lines.added + few.own_lines.removed, std::size_t(0));
+}
+
+void HistoryTest::restoringTheOriginalGivesItsBytes_data()
+{
+    QTest::addColumn<std::string>("original");
+    QTest::newRow("plain") << std::string("127.0.0.1 localhost\n::1 localhost\n");
+    QTest::newRow("no final line feed") << std::string("127.0.0.1 localhost\n::1 localhost");
+    QTest::newRow("CRLF and blank lines around") << std::string("\r\n127.0.0.1 localhost\r\n\r\n::1 x \r\n\r\n");
+    QTest::newRow("empty") << std::string();
+}
+
+void HistoryTest::restoringTheOriginalGivesItsBytes()
+{
+    QFETCH(std::string, original);
+    AppState state;
+    state.base_system_hosts = "10.9.9.9 mine\n";
+    state.profiles = {profile("Dev", "10.0.0.1 api.test\n", true), profile("Staging", "10.0.0.2 web\n", true)};
+    const RestorePlan plan = plan_restore(original, true, state.profiles);
+    apply_restore(state, plan);
+    QVERIFY(restored_hosts_text(state, plan) == original);
+    for (const Profile& p : state.profiles)
+        QVERIFY(!profile_checked(p));
+    QCOMPARE(state.base_system_hosts, base_from_editor_text(normalize_line_ends(original)));
+}
+
+void HistoryTest::restoreSwitchesProfilesAndListsMissingOnes()
+{
+    ProfileList then = {profile("Dev", "10.0.0.1 a\n", true), profile("Gone", "10.0.0.5 g\n", true),
+                        profile("Twin", "1.1.1.1 t\n", true), profile("Off", "2.2.2.2 o\n", false)};
+    const std::string version = compose_hosts_text("127.0.0.1 localhost\n", then);
+    AppState state;
+    state.base_system_hosts = "other\n";
+    state.profiles = {profile("Off", "2.2.2.2 o\n", true), profile("Twin", "1.1.1.1 t\n", false),
+                      profile("Twin", "1.1.1.9 t\n", false), profile("Dev", "10.0.0.1 a\n", false)};
+    const RestorePlan plan = plan_restore(version, false, state.profiles);
+    QCOMPARE(plan.missing, std::vector<std::string>{"Gone"});
+    apply_restore(state, plan);
+    QCOMPARE(state.base_system_hosts, std::string("127.0.0.1 localhost\n"));
+    std::vector<bool> on;
+    for (const Profile& p : state.profiles)
+        on.push_back(profile_checked(p));
+    QCOMPARE(on, (std::vector<bool>{false, true, false, true}));
+    QCOMPARE(restore_cause(HistoryEntry{12, 0, "", 0, false}), std::string("Restored version 12"));
+    QCOMPARE(restore_cause(HistoryEntry{0, 0, "", 0, true}), std::string("Restored Before Corvane"));
+}
+
+void HistoryTest::restoreThenUndoGivesBackTheStateBefore()
+{
+    QTemporaryDir dir;
+    HistoryStore store(dir.filePath("history").toStdString());
+    AppState state;
+    state.base_system_hosts = "127.0.0.1 localhost\n";
+    state.profiles = {profile("Dev", "10.0.0.1 a\n", false), profile("Staging", "10.0.0.2 b\n", true)};
+    std::uint64_t old_version = 0, before = 0, restored = 0;
+    QVERIFY(store.record(state.compose(), "Enabled Staging", 1, &old_version));
+
+    state.base_system_hosts = "127.0.0.1 localhost\n192.168.1.1 router\n";
+    set_profile_checked(state.profiles[0], true);
+    set_profile_checked(state.profiles[1], false);
+    const AppState state_before = state;
+    QVERIFY(store.record(state.compose(), "Enabled Dev", 2, &before));
+
+    std::string text;
+    QVERIFY(store.read_text(old_version, text));
+    RestorePlan plan = plan_restore(text, false, state.profiles);
+    apply_restore(state, plan);
+    QVERIFY(store.record(restored_hosts_text(state, plan), "Restored version 1", 3, &restored));
+    QVERIFY(restored_hosts_text(state, plan) == text);
+
+    // Undo: the version the restore replaced.
+    QVERIFY(store.read_text(before, text));
+    plan = plan_restore(text, false, state.profiles);
+    apply_restore(state, plan);
+    QVERIFY(restored_hosts_text(state, plan) == state_before.compose());
+    QCOMPARE(state.base_system_hosts, state_before.base_system_hosts);
+    QVERIFY(state.profiles == state_before.profiles);
+}
+
+QTEST_APPLESS_MAIN(HistoryTest)
+#include "core_history_test.moc"

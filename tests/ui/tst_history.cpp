@@ -1,0 +1,257 @@
+// The hosts file's history in the window: what is kept on each write, the History view and Restore.
+#include "ui_test_support.h"
+
+#include "history_store.h"
+#include "profile_item.h"
+#include "window_actions.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace corvane;
+using namespace corvane::ui;
+using namespace corvane::ui::test;
+
+namespace {
+
+const QByteArray ORIGINAL = "# found here\r\n127.0.0.1 localhost\r\n10.0.0.9 web.test";
+
+// Numbers newest first, 0 for the original, and their causes.
+struct Kept {
+    QList<int> numbers;
+    QStringList causes;
+};
+
+Kept kept(AppFixture& fixture)
+{
+    std::vector<history::HistoryEntry> entries;
+    (void)fixture.app().history().store().list(entries);
+    Kept out;
+    for (const history::HistoryEntry& entry : entries) {
+        out.numbers << int(entry.original ? 0 : entry.number);
+        out.causes << QString::fromStdString(entry.cause);
+    }
+    return out;
+}
+
+bool saved(const AppFixture& fixture)
+{
+    return fixture.status()->text().startsWith(QStringLiteral("Saved and DNS flushed at "));
+}
+
+void start_with_profiles(AppFixture& fixture)
+{
+    fixture.write_hosts(ORIGINAL);
+    fixture.write_store(store_json({{"id-dev", "Dev", "10.0.0.1 api.test", false},
+                                    {"id-staging", "Staging", "10.0.0.2 cdn.test", false}}));
+    fixture.start(true);
+    QTRY_VERIFY(fixture.app().save_pending() == false && fixture.helper.probes() > 0);
+}
+
+// Switches a row and waits for the helper's confirmation to reach the window.
+void switch_row(AppFixture& fixture, int row, int expected_messages)
+{
+    fixture.click_check_box(row);
+    QTRY_COMPARE(fixture.helper.messages().size(), expected_messages);
+    QTRY_VERIFY(saved(fixture));
+}
+
+QDialog* open_history(AppFixture& fixture)
+{
+    fixture.activate();
+    QTest::keyClick(&fixture.root(), Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
+    auto* dialog = fixture.root().findChild<QDialog*>(QStringLiteral("history_dialog"));
+    return dialog != nullptr && dialog->isVisible() ? dialog : nullptr;
+}
+
+// Selects the row of a version in the History view (0: the original) and presses Restore.
+void restore_from_view(QDialog& view, const QString& title)
+{
+    auto* list = view.findChild<QListWidget*>(QStringLiteral("history_list"));
+    const QList<QListWidgetItem*> items = list->findItems(title, Qt::MatchStartsWith);
+    QCOMPARE(items.size(), 1);
+    list->setCurrentItem(items.first());
+    QTest::mouseClick(view.findChild<QPushButton*>(QStringLiteral("history_restore_button")), Qt::LeftButton);
+}
+
+}  // namespace
+
+class HistoryTest final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void eachConfirmedWriteIsKeptWithItsCause_data();
+    void eachConfirmedWriteIsKeptWithItsCause();
+    void typingIsKeptAsTyping();
+    void viewListsVersionsAndComparesWithTheFile();
+    void restoringTheOriginalSendsItsBytes();
+    void restoreThenUndoGivesBackTheStateBefore();
+    void declinedRestoreChangesNothing();
+    void historyThatCannotBeKeptIsToldAndTheWriteStands();
+};
+
+void HistoryTest::eachConfirmedWriteIsKeptWithItsCause_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QList<int>>("numbers");
+    QTest::newRow("written") << QByteArray("written\n") << QList<int>{1, 0};
+    QTest::newRow("refused") << QByteArray("refused the folder belongs to someone else\n") << QList<int>{0};
+    QTest::newRow("too large") << QByteArray("too-large 1024\n") << QList<int>{0};
+}
+
+void HistoryTest::eachConfirmedWriteIsKeptWithItsCause()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QList<int>, numbers);
+    AppFixture fixture;
+    start_with_profiles(fixture);
+    fixture.helper.set_answer(answer);
+    fixture.click_check_box(0);
+    QTRY_COMPARE(fixture.helper.messages().size(), 1);
+    QTRY_VERIFY(saved(fixture) || fixture.status()->text().startsWith(QStringLiteral("Error saving")));
+    const Kept history = kept(fixture);
+    QCOMPARE(history.numbers, numbers);
+    if (numbers.size() == 2) {
+        QCOMPARE(history.causes.first(), QStringLiteral("Enabled Dev"));
+        std::string text;
+        QVERIFY(fixture.app().history().store().read_text(1, text));
+        QCOMPARE(QByteArray::fromStdString(text), fixture.helper.messages().first());
+    }
+    // The file as found is kept before the first text goes out, whatever the helper answers.
+    std::string original;
+    QVERIFY(fixture.app().history().store().read_text(0, original));
+    QCOMPARE(QByteArray::fromStdString(original), ORIGINAL);
+}
+
+void HistoryTest::typingIsKeptAsTyping()
+{
+    AppFixture fixture;
+    start_with_profiles(fixture);
+    switch_row(fixture, 0, 1);
+    fixture.click_label(0);
+    fixture.type(QStringLiteral("\n10.0.0.3 more.test"));
+    QTRY_COMPARE(fixture.helper.messages().size(), 2);
+    QTRY_COMPARE(kept(fixture).numbers, (QList<int>{2, 1, 0}));
+    QCOMPARE(kept(fixture).causes.first(), QStringLiteral("Typing in Dev"));
+}
+
+void HistoryTest::viewListsVersionsAndComparesWithTheFile()
+{
+    AppFixture fixture;
+    start_with_profiles(fixture);
+    switch_row(fixture, 0, 1);
+    QDialog* view = open_history(fixture);
+    QVERIFY(view != nullptr);
+    auto* list = view->findChild<QListWidget*>(QStringLiteral("history_list"));
+    QCOMPARE(list->count(), 2);
+    QVERIFY(list->item(0)->text().startsWith(QStringLiteral("Version 1 · ")));
+    QVERIFY(list->item(0)->text().endsWith(QStringLiteral("\nEnabled Dev")));
+    QVERIFY(list->item(1)->text().startsWith(QStringLiteral("Before Corvane · ")));
+
+    // The fake helper leaves the file as found: version 1 differs from it by the block, and in
+    // its own lines by the line ends the original had.
+    auto* diff = view->findChild<QPlainTextEdit*>(QStringLiteral("history_diff"));
+    auto* summary = view->findChild<QLabel*>(QStringLiteral("history_summary"));
+    QVERIFY2(summary->text().contains(QStringLiteral("managed block: 6 removed")), qPrintable(summary->text()));
+    QVERIFY(diff->toPlainText().contains(QStringLiteral("\n- # [Profile: Dev]\n")));
+    QVERIFY(diff->toPlainText().contains(QStringLiteral("\n~ 127.0.0.1 localhost\n→ 127.0.0.1 localhost\\r\n")));
+    list->setCurrentRow(1);
+    QVERIFY2(summary->text().contains(QStringLiteral("your own lines: no difference; managed block: no difference")),
+             qPrintable(summary->text()));
+    QCOMPARE(view->findChild<QPlainTextEdit*>(QStringLiteral("history_text"))->toPlainText(),
+             QString::fromUtf8(ORIGINAL).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+
+    // A new version shows up in the open view.
+    switch_row(fixture, 1, 2);
+    QTRY_COMPARE(list->count(), 3);
+    QVERIFY(list->item(0)->text().endsWith(QStringLiteral("\nEnabled Staging")));
+}
+
+void HistoryTest::restoringTheOriginalSendsItsBytes()
+{
+    AppFixture fixture;
+    start_with_profiles(fixture);
+    switch_row(fixture, 0, 1);
+    switch_row(fixture, 1, 2);
+    QDialog* view = open_history(fixture);
+    QVERIFY(view != nullptr);
+    fixture.dialogs.answer_yes_no(true);
+    restore_from_view(*view, QStringLiteral("Before Corvane"));
+    QTRY_COMPARE(fixture.helper.messages().size(), 3);
+    QCOMPARE(fixture.helper.messages().last(), ORIGINAL);
+    QVERIFY(fixture.dialogs.asked.back().message.contains(QStringLiteral("every profile is switched off")));
+    QVERIFY(!fixture.row(0)->cb()->isChecked() && !fixture.row(1)->cb()->isChecked());
+    QVERIFY(fixture.store_bytes().contains("\"checked\": false"));
+    QVERIFY(!fixture.store_bytes().contains("\"checked\": true"));
+    QTRY_COMPARE(kept(fixture).causes.first(), QStringLiteral("Restored Before Corvane"));
+}
+
+void HistoryTest::restoreThenUndoGivesBackTheStateBefore()
+{
+    AppFixture fixture;
+    start_with_profiles(fixture);
+    switch_row(fixture, 0, 1);  // version 1: Dev on
+    switch_row(fixture, 1, 2);  // version 2: Dev and Staging on
+    const QByteArray text_before = fixture.helper.messages().last();
+    const QByteArray store_before = fixture.store_bytes();
+
+    QDialog* view = open_history(fixture);
+    QVERIFY(view != nullptr);
+    fixture.dialogs.answer_yes_no(true);
+    restore_from_view(*view, QStringLiteral("Version 1 "));
+    QTRY_COMPARE(fixture.helper.messages().size(), 3);
+    QCOMPARE(fixture.helper.messages().last(), fixture.helper.messages().first());
+    QVERIFY(fixture.row(0)->cb()->isChecked() && !fixture.row(1)->cb()->isChecked());
+    QTRY_COMPARE(kept(fixture).numbers, (QList<int>{3, 2, 1, 0}));
+
+    // Undo: the version the restore replaced.
+    fixture.dialogs.answer_yes_no(true);
+    restore_from_view(*view, QStringLiteral("Version 2 "));
+    QTRY_COMPARE(fixture.helper.messages().size(), 4);
+    QCOMPARE(fixture.helper.messages().last(), text_before);
+    QCOMPARE(fixture.store_bytes(), store_before);
+    QTRY_COMPARE(kept(fixture).causes.first(), QStringLiteral("Restored version 2"));
+    QVERIFY(fixture.dialogs.unexpected.isEmpty());
+}
+
+void HistoryTest::declinedRestoreChangesNothing()
+{
+    AppFixture fixture;
+    start_with_profiles(fixture);
+    switch_row(fixture, 0, 1);
+    const QByteArray store_before = fixture.store_bytes();
+    QDialog* view = open_history(fixture);
+    QVERIFY(view != nullptr);
+    fixture.dialogs.answer_yes_no(false);
+    restore_from_view(*view, QStringLiteral("Before Corvane"));
+    QVERIFY(fixture.dialogs.script_used_up());
+    QCOMPARE(fixture.helper.messages().size(), 1);
+    QCOMPARE(fixture.store_bytes(), store_before);
+    QVERIFY(fixture.row(0)->cb()->isChecked());
+    QCOMPARE(kept(fixture).numbers, (QList<int>{1, 0}));
+}
+
+void HistoryTest::historyThatCannotBeKeptIsToldAndTheWriteStands()
+{
+    AppFixture fixture;
+    QFile blocker(fixture.dir.filePath(QStringLiteral("history")));  // a file where the folder belongs
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    start_with_profiles(fixture);
+    fixture.click_check_box(0);
+    QTRY_COMPARE(fixture.helper.messages().size(), 1);
+    QTRY_VERIFY2(fixture.status()->text().contains(QStringLiteral("(this version was not kept in the history: ")),
+                 qPrintable(fixture.status()->text()));
+    QVERIFY(saved(fixture));
+    QVERIFY(fixture.row(0)->cb()->isChecked());
+}
+
+QTEST_MAIN(HistoryTest)
+#include "tst_history.moc"
