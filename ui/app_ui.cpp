@@ -6,6 +6,8 @@
 #include "hover_label.h"
 #include "list_navigation.h"
 #include "profile_item.h"
+#include "remote_bar.h"
+#include "remote_profiles.h"
 #include "scrollable_frame.h"
 #include "theme.h"
 #include "window_actions.h"
@@ -34,6 +36,7 @@ void App::setup_ui()
     auto* window_layout = new QVBoxLayout(&root_);
     window_layout->setContentsMargins(0, 0, 0, 0);
     window_layout->setSpacing(0);
+    remote_ = new RemoteProfiles(*this);
 
     paned_ = new QSplitter(Qt::Horizontal, &root_);
     paned_->setObjectName(QStringLiteral("paned"));
@@ -110,6 +113,7 @@ void App::build_sidebar()
     new_profile_button_->setObjectName(QStringLiteral("new_profile_button"));
     connect(new_profile_button_, &QPushButton::clicked, this, &App::create_profile);
     button_layout->addWidget(new_profile_button_);
+    button_layout->addWidget(remote_->make_button(button_area));
     layout->addWidget(button_area);
 
     paned_->addWidget(sidebar_frame_);
@@ -129,6 +133,7 @@ void App::build_editor_pane()
     editor_header_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     editor_header_->setFont(theme::label_font(14));
     layout->addWidget(editor_header_);
+    layout->addWidget(remote_->make_bar(editor_frame_));
 
     auto* text_margin = new QVBoxLayout;
     text_margin->setContentsMargins(10, 10, 10, 10);
@@ -174,6 +179,7 @@ void App::refresh_sidebar()
         layout->addWidget(row);
         row->show();  // at once, not on the layout's queued show, so the list never flashes empty
         row->installEventFilter(navigation_);
+        remote_->decorate_row(*row, profiles[index]);
         rows_.emplace_back(row);
     }
     set_list_tab_order();
