@@ -95,6 +95,7 @@ private slots:
     void refresh_saves_and_syncs_only_enabled();
     void refusal_keeps_the_last_good_list_data();
     void refusal_keeps_the_last_good_list();
+    void refresh_goes_on_the_store_record_as_it_is_now();
     void refreshes_follow_the_interval();
     void refresh_notes_new_conflicts_without_asking_data();
     void refresh_notes_new_conflicts_without_asking();
@@ -355,6 +356,33 @@ void RemoteProfilesTest::refusal_keeps_the_last_good_list()
     QCOMPARE(fixture.status()->text(), QStringLiteral("Remote profile Ads kept its last good list: ") + message);
     fixture.helper.settle();
     QVERIFY(fixture.helper.messages().isEmpty());
+}
+
+void RemoteProfilesTest::refresh_goes_on_the_store_record_as_it_is_now()
+{
+    AppFixture fixture;
+    FetchScript script;
+    std::int64_t now = NOW;
+    use_fake_remote(fixture, script, now);
+    fixture.write_store(remote_store_json({{"id-ads", "Ads", "0.0.0.0 old.test\n", false, fetched_source(NOW - 60)}}));
+    fixture.start();
+    fixture.click_label(0);
+    click(fixture, "remote_refresh_button");
+    QCOMPARE(script.requests.size(), std::size_t(1));
+
+    // While the list is on its way, another program renames the profile, sets it weekly and adds one.
+    RemoteSource weekly = fetched_source(NOW - 60, RefreshInterval::Weekly);
+    fixture.write_store(remote_store_json({{"id-ads", "Ads (team)", "0.0.0.0 old.test\n", false, weekly}},
+                                          {{"id-new", "New", "10.0.0.9 new.test\n", false}}));
+    script.fetcher->answer(QStringLiteral("id-ads"), updated("0.0.0.0 fresh.test\n", 1));
+
+    QTRY_COMPARE(std::string(profile_content(stored(fixture, "id-ads"))), std::string("0.0.0.0 fresh.test\n"));
+    const Profile record = stored(fixture, "id-ads");
+    QCOMPARE(std::string(profile_name(record)), std::string("Ads (team)"));
+    QCOMPARE(remote_source(record)->every, RefreshInterval::Weekly);
+    QCOMPARE(remote_source(record)->last_success, NOW);
+    QCOMPARE(std::string(profile_name(stored(fixture, "id-new"))), std::string("New"));
+    QCOMPARE(fixture.app().state().profiles.size(), std::size_t(2));
 }
 
 void RemoteProfilesTest::refreshes_follow_the_interval()
