@@ -1,8 +1,38 @@
 #include "command_line.h"
 
+#include "remote_profile.h"
 #include "verb_table.h"
 
 namespace corvane::cli {
+
+namespace {
+
+// The switches of a remote profile: "--url URL" or "--url=URL", the same for --every.
+bool takes_remote_switches(std::string_view verb)
+{
+    return verb == "add";
+}
+
+// Reads the value of a switch that takes one; false when it is missing.
+bool switch_value(const std::vector<std::string>& args, std::size_t& i, std::string_view name, std::string& value)
+{
+    const std::string& arg = args[i];
+    if (arg.size() > name.size() && arg.compare(0, name.size(), name) == 0 && arg[name.size()] == '=') {
+        value = arg.substr(name.size() + 1);
+        return true;
+    }
+    if (i + 1 >= args.size())
+        return false;
+    value = args[++i];
+    return true;
+}
+
+bool is_switch(std::string_view arg, std::string_view name)
+{
+    return arg == name || (arg.size() > name.size() && arg.substr(0, name.size()) == name && arg[name.size()] == '=');
+}
+
+}  // namespace
 
 ParsedCommandLine parse_command_line(const std::vector<std::string>& args)
 {
@@ -40,6 +70,16 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args)
             call.yes = true;
         } else if (arg == "--replace" && verb->takes_replace) {
             call.replace = true;
+        } else if (takes_remote_switches(call.verb) && (is_switch(arg, "--url") || is_switch(arg, "--every"))) {
+            const bool url = is_switch(arg, "--url");
+            const std::string name = url ? "--url" : "--every";
+            std::string& value = url ? call.url : call.every;
+            if (!switch_value(args, i, name, value) || value.empty()) {
+                parsed.usage_error = "'" + name + "' needs a value";
+                return parsed;
+            }
+        } else if (takes_remote_switches(call.verb) && arg == "--no-block-list") {
+            call.no_block_list = true;
         } else {
             parsed.usage_error = "'" + call.verb + "' has no option '" + arg + "'";
             return parsed;
@@ -52,6 +92,18 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args)
         }
         if (call.operands.size() > verb->max_operands) {
             parsed.usage_error = "'" + call.verb + "' takes fewer arguments";
+            return parsed;
+        }
+        if (call.url.empty() && (!call.every.empty() || call.no_block_list)) {
+            parsed.usage_error = "'--every' and '--no-block-list' go with '--url'";
+            return parsed;
+        }
+        if (!call.url.empty() && call.operands.size() > 1) {
+            parsed.usage_error = "'" + call.verb + "' takes a FILE or '--url', not both";
+            return parsed;
+        }
+        if (!call.every.empty() && !parse_interval(call.every)) {
+            parsed.usage_error = "'--every' takes off, hourly, daily or weekly";
             return parsed;
         }
     }

@@ -15,6 +15,10 @@ struct Invocation {
     bool yes = false;
     bool replace = false;
     bool help = false;
+    // A remote profile ('add NAME --url URL [--every WORD] [--no-block-list]').
+    std::string url;
+    std::string every;
+    bool no_block_list = false;
 };
 
 struct ParsedCommandLine {

@@ -37,6 +37,7 @@ int run_corvanectl(const std::vector<std::string>& args, Io& io)
         {"toggle", run_toggle},     {"add", run_add},       {"set", run_set},         {"rename", run_rename},
         {"duplicate", run_duplicate}, {"remove", run_remove}, {"apply", run_apply},   {"status", run_status},
         {"lookup", run_lookup},     {"export", run_export}, {"import", run_import},
+        {"refresh", run_refresh},
     };
     try {
         return runners.at(verb.name)(call, io);

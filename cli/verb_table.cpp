@@ -24,9 +24,14 @@ constexpr std::array VERBS = {
              "Switches the profile off and writes /etc/hosts; the lines it had switched off come back.\n"},
     VerbSpec{"toggle", 1, 1, false, true, false, "toggle NAME [--yes]",
              "Disables the profile when it is on, otherwise enables it as 'enable' does.\n"},
-    VerbSpec{"add", 1, 2, false, false, false, "add NAME [FILE|-]",
+    VerbSpec{"add", 1, 2, false, false, false, "add NAME [FILE|-] | add NAME --url URL [--every WHEN] [--no-block-list]",
              "Adds a new profile, off, at the end of the list. Its content is read from FILE, or from\n"
-             "standard input with '-'; without either it is the line '# New Hosts Profile'.\n"},
+             "standard input with '-'; without either it is the line '# New Hosts Profile'.\n"
+             "With --url it is a remote profile: its content is the last good download of URL (http,\n"
+             "https or file), fetched once now and again by the window every WHEN (off, hourly, daily,\n"
+             "weekly; daily by default). A download that is not a hosts list is refused. In block-list\n"
+             "mode, on unless --no-block-list is given, only lines for 0.0.0.0, 127.0.0.1, :: and ::1 are\n"
+             "kept, so the list can block names but never send them elsewhere.\n"},
     VerbSpec{"set", 1, 2, false, false, false, "set NAME [FILE|-]",
              "Replaces the profile's content with FILE, or with standard input ('-' or no FILE).\n"
              "When the profile is on, /etc/hosts is written too.\n"},
@@ -39,6 +44,10 @@ constexpr std::array VERBS = {
              "Removes the profile. An enabled profile first gives back the lines it switched off; its\n"
              "own lines stay in /etc/hosts under '# Preserved from deleted profile: NAME' unless --yes\n"
              "is given, which removes them with the profile.\n"},
+    VerbSpec{"refresh", 0, 1, false, false, false, "refresh [NAME]",
+             "Downloads the remote profile NAME (every remote profile when none is named) now. A list that\n"
+             "is refused or cannot be fetched keeps its last good content and the exit status is 1. When an\n"
+             "enabled profile's content changed, /etc/hosts is written too.\n"},
     VerbSpec{"apply", 0, 0, false, false, false, "apply",
              "Writes /etc/hosts now from the profiles and the base text it holds.\n"},
     VerbSpec{"status", 0, 0, true, false, false, "status [--json]",

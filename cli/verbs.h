@@ -35,6 +35,10 @@ int run_remove(const Invocation& call, Io& io);
 int run_apply(const Invocation& call, Io& io);
 int run_import(const Invocation& call, Io& io);
 
+// The verbs of remote profiles (verbs_remote.cpp).
+int run_add_remote(const Invocation& call, Io& io);
+int run_refresh(const Invocation& call, Io& io);
+
 // Parses args (those after the program name) and runs the verb.
 int run_corvanectl(const std::vector<std::string>& args, Io& io);
 

@@ -8,6 +8,7 @@
 #include "name_rules.h"
 #include "profile_ref.h"
 #include "profile_switch.h"
+#include "remote_profile.h"
 #include "store_json.h"
 #include "store_session.h"
 #include "sync.h"
@@ -185,6 +186,8 @@ int run_toggle(const Invocation& call, Io& io)
 
 int run_add(const Invocation& call, Io& io)
 {
+    if (!call.url.empty())
+        return run_add_remote(call, io);
     std::string name;
     if (Status ok = checked_profile_name(call.operands[0], name); !ok)
         return fail(io, ok.error());
@@ -216,6 +219,9 @@ int run_set(const Invocation& call, Io& io)
     std::size_t index = 0;
     if (const int opened = open_with_profile(io, session, call.operands[0], index); opened != EXIT_DONE)
         return opened;
+    // The next refresh would replace what is set here.
+    if (is_remote(session.state().profiles[index]))
+        return fail(io, name_of(session, index) + " is a remote profile: its content is the last download of its URL");
     // Only an enabled profile's text reaches the hosts file.
     const bool enabled = profile_checked(session.state().profiles[index]);
     if (enabled) {

@@ -9,6 +9,8 @@
 #include "hosts_document.h"
 #include "profile_ref.h"
 #include "profile_store.h"
+#include "remote_listing.h"
+#include "remote_profile.h"
 #include "store_session.h"
 #include "sync.h"
 #include "text.h"
@@ -102,13 +104,18 @@ int run_list(const Invocation& call, Io& io)
                              {"name", display_name(p)},
                              {"checked", profile_checked(p)},
                              {"lines", line_count(profile_content(p))}});
+            if (is_remote(p))
+                array.back()["remote"] = remote_json(p);
         }
         print_json(io, array);
         return EXIT_DONE;
     }
     for (const Profile& p : profiles) {
         io.out << (profile_checked(p) ? "on " : "off") << "  " << profile_id(p) << "  "
-               << line_count(profile_content(p)) << "  " << display_name(p) << '\n';
+               << line_count(profile_content(p)) << "  " << display_name(p);
+        if (is_remote(p))
+            io.out << "  [" << remote_summary(p) << "]";
+        io.out << '\n';
     }
     return EXIT_DONE;
 }

@@ -7,7 +7,7 @@ namespace corvane {
 bool apply_fetch_outcome(Profile& p, const FetchOutcome& outcome, std::int64_t now)
 {
     std::optional<RemoteSource> source = remote_source(p);
-    if (!source)
+    if (!source || (!outcome.url.empty() && outcome.url != source->url))
         return false;
     source->last_attempt = now;
     source->last_result = outcome.message;

@@ -1,0 +1,41 @@
+#include "remote_download.h"
+
+#include "remote_fetcher.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <memory>
+
+namespace corvane::cli {
+
+std::vector<FetchOutcome> download_now(const std::vector<RemoteSource>& sources)
+{
+    std::vector<FetchOutcome> outcomes(sources.size());
+    if (sources.empty())
+        return outcomes;
+    // Qt's network code needs an application object for its event loop; corvanectl has none otherwise.
+    std::unique_ptr<QCoreApplication> application;
+    static int argc = 1;
+    static char name[] = "corvanectl";
+    static char* argv[] = {name, nullptr};
+    if (QCoreApplication::instance() == nullptr)
+        application = std::make_unique<QCoreApplication>(argc, argv);
+
+    RemoteFetcher fetcher;
+    QEventLoop loop;
+    std::size_t left = sources.size();
+    QObject::connect(&fetcher, &RemoteFetcher::finished, &loop,
+                     [&](const QString& id, const FetchOutcome& outcome) {
+                         outcomes[id.toULongLong()] = outcome;
+                         if (--left == 0)
+                             loop.quit();
+                     });
+    for (std::size_t i = 0; i < sources.size(); ++i)
+        fetcher.fetch(QString::number(i), sources[i]);
+    // Every fetch answers within its time limit, whatever the server does.
+    loop.exec();
+    return outcomes;
+}
+
+}  // namespace corvane::cli

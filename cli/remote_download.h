@@ -1,0 +1,14 @@
+#pragma once
+
+#include "remote_profile.h"
+#include "remote_update.h"
+
+#include <vector>
+
+namespace corvane::cli {
+
+// Downloads and checks every source at once, through the window's fetcher with its limits, and waits
+// for all of them. The outcomes come back in the order of the sources.
+std::vector<FetchOutcome> download_now(const std::vector<RemoteSource>& sources);
+
+}  // namespace corvane::cli

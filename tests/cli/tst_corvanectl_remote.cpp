@@ -1,0 +1,306 @@
+// corvanectl's remote profiles, run as a separate process on a throw-away store against a scripted
+// HTTP server on 127.0.0.1 in this process. The case that writes /etc/hosts runs only as root, inside
+// a private mount namespace; otherwise it is skipped.
+
+#include "constants.h"
+#include "hosts_document.h"
+#include "private_namespace.h"
+#include "profile.h"
+#include "profile_store.h"
+#include "remote_profile.h"
+#include "scripted_http_server.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace corvane;
+using corvane::test::ScriptedHttpServer;
+using corvane::test::ScriptedResponse;
+
+namespace {
+
+constexpr const char* NAMESPACE_MARK = "CORVANE_CLI_REMOTE_TEST_NAMESPACE";
+const QString HOSTS = QString::fromUtf8(HOSTS_FILE.data(), HOSTS_FILE.size());
+const QByteArray ORIGINAL_HOSTS = "127.0.0.1 localhost\n";
+const QByteArray MIXED_LIST = "# Ads\n0.0.0.0 ads.example\n1.2.3.4 yourbank.example\n::1 tracker.example\n";
+const QByteArray BLOCKED = "# Ads\n0.0.0.0 ads.example\n::1 tracker.example\n";
+
+QString namespace_problem;
+
+QByteArray read_file(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void write_file(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+ScriptedResponse ok(const QByteArray& body, const QByteArray& etag = {})
+{
+    ScriptedResponse response;
+    response.body = body;
+    response.etag = etag;
+    return response;
+}
+
+struct Run {
+    int code = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+}  // namespace
+
+class CorvanectlRemoteTest final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void addFetchesOnceAndKeepsOnlyBlockingLines();
+    void addWithoutBlockListKeepsEveryLine();
+    void addWhoseFirstDownloadIsRefusedKeepsTheProfileEmpty();
+    void addRefusals_data();
+    void addRefusals();
+    void refreshKeepsTheLastGoodContentAndSaysWhy();
+    void refreshOfAnEnabledProfileWritesTheHostsFile();
+
+private:
+    Run run(const QStringList& args);
+    QString store_path() const { return home_->filePath(".local/share/Corvane/data.json"); }
+    ProfileList load_store() const;
+    QString url(const char* path) const { return server_->url(path); }
+
+    std::unique_ptr<QTemporaryDir> home_;
+    std::unique_ptr<ScriptedHttpServer> server_;
+};
+
+void CorvanectlRemoteTest::init()
+{
+    home_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(home_->isValid());
+    QDir().mkpath(QFileInfo(store_path()).path());
+    Profile dev = make_profile("Dev", "10.0.0.1 api.test\n");
+    write_file(store_path(), QByteArray::fromStdString(dump_store({dev})));
+    server_ = std::make_unique<ScriptedHttpServer>();
+    QVERIFY(server_->listen());
+    if (namespace_problem.isEmpty())
+        write_file(HOSTS, ORIGINAL_HOSTS);
+}
+
+void CorvanectlRemoteTest::cleanup()
+{
+    server_.reset();
+    home_.reset();
+}
+
+// The server lives in this process, so the wait must keep the event loop turning.
+Run CorvanectlRemoteTest::run(const QStringList& args)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home_->path());
+    env.remove("XDG_DATA_HOME");
+    process.setProcessEnvironment(env);
+    QSignalSpy finished(&process, &QProcess::finished);
+    process.start(CORVANECTL_EXECUTABLE, args);
+    process.closeWriteChannel();
+    Run result;
+    if (!finished.wait(60000))
+        return result;
+    result.code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+ProfileList CorvanectlRemoteTest::load_store() const
+{
+    ProfileStore store(store_path().toStdString());
+    return store.load().profiles;
+}
+
+void CorvanectlRemoteTest::addFetchesOnceAndKeepsOnlyBlockingLines()
+{
+    server_->set_response("/ads.txt", ok(MIXED_LIST, "\"v1\""));
+    const Run added = run({"add", "Ads", "--url", url("/ads.txt"), "--every", "hourly"});
+    QCOMPARE(added.code, 0);
+    QVERIFY2(added.out.startsWith("Added Ads ("), added.out.constData());
+    QVERIFY2(added.out.contains("Updated: 2 host lines, 1 line with an address other than"), added.out.constData());
+    QVERIFY(added.err.isEmpty());
+
+    const ProfileList profiles = load_store();
+    QCOMPARE(profiles.size(), std::size_t(2));
+    const Profile& ads = profiles[1];
+    std::vector<std::string> keys;
+    for (const auto& member : ads.items())
+        keys.push_back(member.key());
+    QCOMPARE(keys, (std::vector<std::string>{"id", "name", "content", "checked", "remote"}));
+    QCOMPARE(QByteArray::fromStdString(std::string(profile_content(ads))), BLOCKED);
+    QVERIFY(!profile_checked(ads));
+    const RemoteSource source = *remote_source(ads);
+    QCOMPARE(QString::fromStdString(source.url), url("/ads.txt"));
+    QCOMPARE(source.every, RefreshInterval::Hourly);
+    QVERIFY(source.block_list);
+    QCOMPARE(source.etag, std::string("\"v1\""));
+    QCOMPARE(source.dropped_lines, 1);
+    QVERIFY(source.last_success > 0);
+
+    const Run listed = run({"list"});
+    QVERIFY2(listed.out.contains("Ads  [remote " + url("/ads.txt").toUtf8() + " (hourly, block list): Updated: 2"),
+             listed.out.constData());
+    const QJsonArray array = QJsonDocument::fromJson(run({"list", "--json"}).out).array();
+    QVERIFY(!array[0].toObject().contains("remote"));
+    QCOMPARE(array[1].toObject().value("remote").toObject().value("url").toString(), url("/ads.txt"));
+    QCOMPARE(array[1].toObject().value("remote").toObject().value("dropped_lines").toInt(), 1);
+}
+
+void CorvanectlRemoteTest::addWithoutBlockListKeepsEveryLine()
+{
+    server_->set_response("/team.txt", ok(MIXED_LIST));
+    QCOMPARE(run({"add", "Team", "--url=" + url("/team.txt"), "--no-block-list"}).code, 0);
+    const Profile team = load_store()[1];
+    QCOMPARE(QByteArray::fromStdString(std::string(profile_content(team))), MIXED_LIST);
+    QVERIFY(!remote_source(team)->block_list);
+    QCOMPARE(remote_source(team)->every, RefreshInterval::Daily);
+}
+
+void CorvanectlRemoteTest::addWhoseFirstDownloadIsRefusedKeepsTheProfileEmpty()
+{
+    server_->set_response("/ads.txt", ok("<!DOCTYPE html><html><body>Log in</body></html>"));
+    const Run added = run({"add", "Ads", "--url", url("/ads.txt")});
+    QCOMPARE(added.code, 0);
+    QVERIFY2(added.out.contains("Refused: the server sent an HTML page, not a hosts list"), added.out.constData());
+    QVERIFY2(added.err.startsWith("corvanectl: warning: the first download of Ads did not succeed"), added.err.constData());
+    const Profile ads = load_store()[1];
+    QVERIFY(profile_content(ads).empty());
+    QCOMPARE(remote_source(ads)->failures, 1);
+    QCOMPARE(remote_source(ads)->last_success, 0);
+}
+
+// Each row changes nothing: the store stays byte-identical and nothing is requested.
+void CorvanectlRemoteTest::addRefusals_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("ftp") << QStringList{"add", "A", "--url", "ftp://127.0.0.1/a"} << 1
+                         << "cannot use that URL: only http, https and file URLs are fetched, not ftp";
+    QTest::newRow("password") << QStringList{"add", "A", "--url", "http://me:pw@127.0.0.1/a"} << 1 << "password";
+    QTest::newRow("no scheme") << QStringList{"add", "A", "--url", "lists.example/a"} << 1 << "needs a scheme";
+    QTest::newRow("bad name") << QStringList{"add", "  ", "--url", "http://127.0.0.1/a"} << 1
+                              << "the profile name is empty";
+    QTest::newRow("unknown interval") << QStringList{"add", "A", "--url", "http://127.0.0.1/a", "--every", "monthly"}
+                                      << 2 << "'--every' takes off, hourly, daily or weekly";
+    QTest::newRow("url and file") << QStringList{"add", "A", "file.txt", "--url", "http://127.0.0.1/a"} << 2
+                                  << "takes a FILE or '--url', not both";
+    QTest::newRow("every without url") << QStringList{"add", "A", "--every", "daily"} << 2 << "go with '--url'";
+    QTest::newRow("url without value") << QStringList{"add", "A", "--url"} << 2 << "'--url' needs a value";
+    QTest::newRow("url on another verb") << QStringList{"set", "Dev", "--url", "http://127.0.0.1/a"} << 2
+                                         << "'set' has no option '--url'";
+    QTest::newRow("refresh of an ordinary profile") << QStringList{"refresh", "Dev"} << 1
+                                                                  << "Dev is not a remote profile";
+}
+
+void CorvanectlRemoteTest::addRefusals()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    const QByteArray store = read_file(store_path());
+    const Run result = run(args);
+    QCOMPARE(result.code, code);
+    QVERIFY2(result.err.startsWith("corvanectl: "), result.err.constData());
+    QVERIFY2(result.err.contains(message.toUtf8()), result.err.constData());
+    QCOMPARE(read_file(store_path()), store);
+    QVERIFY(server_->requests().isEmpty());
+}
+
+void CorvanectlRemoteTest::refreshKeepsTheLastGoodContentAndSaysWhy()
+{
+    server_->set_response("/ads.txt", ok(MIXED_LIST, "\"v1\""));
+    QCOMPARE(run({"add", "Ads", "--url", url("/ads.txt")}).code, 0);
+
+    // Unchanged: the request carries the ETag and the server answers 304.
+    const Run unchanged = run({"refresh"});
+    QCOMPARE(unchanged.code, 0);
+    QVERIFY2(unchanged.out.contains("Ads: Unchanged"), unchanged.out.constData());
+    QCOMPARE(server_->requests().last().headers.value("if-none-match"), QByteArray("\"v1\""));
+
+    server_->set_response("/ads.txt", ok("<html><head></head><body>oops</body></html>"));
+    const Run refused = run({"refresh", "Ads"});
+    QCOMPARE(refused.code, 1);
+    QVERIFY2(refused.out.contains("Ads: Refused: the server sent an HTML page"), refused.out.constData());
+    QVERIFY(refused.err.startsWith("corvanectl: not every download succeeded"));
+    Profile ads = load_store()[1];
+    QCOMPARE(QByteArray::fromStdString(std::string(profile_content(ads))), BLOCKED);
+    QCOMPARE(remote_source(ads)->failures, 1);
+
+    server_->set_response("/ads.txt", ok("0.0.0.0 new.example\n", "\"v2\""));
+    QCOMPARE(run({"refresh", "Ads"}).code, 0);
+    ads = load_store()[1];
+    QCOMPARE(std::string(profile_content(ads)), std::string("0.0.0.0 new.example\n"));
+    QCOMPARE(remote_source(ads)->failures, 0);
+    QCOMPARE(remote_source(ads)->etag, std::string("\"v2\""));
+
+    write_file(home_->filePath("mine.txt"), "10.9.9.9 mine.test\n");
+    const Run set = run({"set", "Ads", home_->filePath("mine.txt")});
+    QCOMPARE(set.code, 1);
+    QVERIFY2(set.err.contains("Ads is a remote profile"), set.err.constData());
+}
+
+void CorvanectlRemoteTest::refreshOfAnEnabledProfileWritesTheHostsFile()
+{
+    if (!namespace_problem.isEmpty())
+        QSKIP(qPrintable("writes /etc/hosts: " + namespace_problem));
+    server_->set_response("/ads.txt", ok(MIXED_LIST, "\"v1\""));
+    QCOMPARE(run({"add", "Ads", "--url", url("/ads.txt")}).code, 0);
+    QCOMPARE(run({"enable", "Ads"}).code, 0);
+    QCOMPARE(read_file(HOSTS), QByteArray::fromStdString(compose_hosts_text(ORIGINAL_HOSTS.toStdString(), load_store())));
+    QVERIFY(read_file(HOSTS).contains("0.0.0.0 ads.example"));
+
+    server_->set_response("/ads.txt", ok("0.0.0.0 new.example\n10.0.0.1 api.test\n0.0.0.0 api.test\n", "\"v2\""));
+    const Run refreshed = run({"refresh"});
+    QCOMPARE(refreshed.code, 0);
+    const QByteArray hosts = read_file(HOSTS);
+    QVERIFY2(hosts.contains("0.0.0.0 new.example\n0.0.0.0 api.test\n"), hosts.constData());
+    QVERIFY(!hosts.contains("ads.example"));
+    QCOMPARE(hosts, QByteArray::fromStdString(compose_hosts_text(ORIGINAL_HOSTS.toStdString(), load_store())));
+    // Dev is off, so api.test conflicts with nothing in force.
+    QVERIFY2(!refreshed.out.contains("more line"), refreshed.out.constData());
+
+    // With Dev on, the next list that maps api.test says so.
+    QCOMPARE(run({"enable", "Dev", "--yes"}).code, 0);
+    server_->set_response("/ads.txt", ok("0.0.0.0 api.test\n0.0.0.0 other.example\n", "\"v3\""));
+    const Run conflicting = run({"refresh", "Ads"});
+    QCOMPARE(conflicting.code, 0);
+    QVERIFY2(conflicting.out.contains("it now maps names that 1 more line in force map too"), conflicting.out.constData());
+}
+
+int main(int argc, char** argv)
+{
+    namespace_problem = QString::fromStdString(
+        corvane::test::enter_private_namespace(argv, NAMESPACE_MARK, ORIGINAL_HOSTS.toStdString()));
+    QCoreApplication app(argc, argv);
+    CorvanectlRemoteTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_corvanectl_remote.moc"
