@@ -11,7 +11,7 @@
 #include "remote_profile.h"
 #include "remote_refresh.h"
 #include "remote_source_fetcher.h"
-#include "remote_url_check.h"
+#include "remote_url.h"
 #include "shortcuts.h"
 #include "text.h"
 
@@ -124,8 +124,10 @@ void RemoteProfiles::create_remote_profile()
             dialogs.show_warning(to_qstring(UNACCEPTABLE_NAME_TITLE),
                                  QStringLiteral("A profile name cannot contain line breaks, tabs or other control "
                                                 "characters."));
-        } else if (const QString problem = remote_url_problem(request.url); !problem.isEmpty()) {
-            dialogs.show_warning(QStringLiteral("Invalid address"), problem);
+        } else if (const std::string problem = remote_url_problem(request.url.trimmed().toStdString());
+                   !problem.empty()) {
+            dialogs.show_warning(QStringLiteral("Invalid address"),
+                                 QStringLiteral("This address cannot be used: %1.").arg(to_qstring(problem)));
         } else {
             break;
         }

@@ -6,6 +6,7 @@
 #include "profile_store.h"
 #include "remote_bar.h"
 #include "remote_profile.h"
+#include "scripted_http_server.h"
 
 #include <QAction>
 #include <QLabel>
@@ -99,6 +100,7 @@ private slots:
     void refreshes_follow_the_interval();
     void refresh_notes_new_conflicts_without_asking_data();
     void refresh_notes_new_conflicts_without_asking();
+    void network_fetcher_against_a_local_server();
 };
 
 void RemoteProfilesTest::create_remote_profile()
@@ -159,11 +161,13 @@ void RemoteProfilesTest::refused_entries_are_asked_again_data()
     const auto request = [](const char* name, const char* url) {
         return RemoteProfileRequest{QString::fromUtf8(name), QString::fromUtf8(url), RefreshInterval::Weekly, false};
     };
-    QTest::addRow("ftp address") << request("Ads", "ftp://lists.example/hosts") << "Invalid address" << "ftp://";
+    QTest::addRow("ftp address") << request("Ads", "ftp://lists.example/hosts") << "Invalid address" << "not ftp";
     QTest::addRow("no scheme") << request("Ads", "lists.example/hosts") << "Invalid address" << "https://";
-    QTest::addRow("script address") << request("Ads", "javascript:alert(1)") << "Invalid address" << "javascript://";
-    QTest::addRow("no server") << request("Ads", "https:///hosts") << "Invalid address" << "no server";
-    QTest::addRow("no address") << request("Ads", "  ") << "Invalid address" << "address";
+    QTest::addRow("script address") << request("Ads", "javascript:alert(1)") << "Invalid address" << "https://";
+    QTest::addRow("no server") << request("Ads", "https:///hosts") << "Invalid address" << "no host";
+    QTest::addRow("password") << request("Ads", "https://me:secret@lists.example/hosts") << "Invalid address"
+                              << "password";
+    QTest::addRow("no address") << request("Ads", "  ") << "Invalid address" << "empty";
     QTest::addRow("blank name") << request(" \t", "https://lists.example/hosts") << "New Remote Profile" << "name";
     QTest::addRow("name with a line feed") << request("Ads\nBank", "https://lists.example/hosts")
                                            << "Invalid profile name" << "line breaks";
@@ -490,6 +494,71 @@ void RemoteProfilesTest::refresh_notes_new_conflicts_without_asking()
         QVERIFY2(fixture.status()->text().contains(part), qPrintable(fixture.status()->text()));
     }
     QVERIFY(!note->text().contains(QStringLiteral("ads.test")));
+}
+
+void RemoteProfilesTest::network_fetcher_against_a_local_server()
+{
+    using corvane::test::ScriptedHttpServer;
+    using corvane::test::ScriptedResponse;
+    constexpr int WAIT_MS = 20'000;
+    ScriptedHttpServer server;
+    QVERIFY(server.listen());
+    ScriptedResponse list;
+    list.body = "0.0.0.0 ads.example\n10.1.1.1 bank.example\n0.0.0.0 tracker.example\n";
+    list.etag = "\"v1\"";
+    server.set_response("/list", list);
+
+    // The shipped fetcher and clock.
+    AppFixture fixture;
+    fixture.write_hosts("127.0.0.1 localhost\n");
+    RemoteSource source;
+    source.url = server.url(QStringLiteral("/list")).toStdString();
+    fixture.write_store(remote_store_json({{"id-ads", "Ads", "", true, source}}));
+    fixture.start();
+    const auto content = [&fixture] { return QString::fromStdString(std::string(profile_content(held(fixture, "id-ads")))); };
+    const auto failures = [&fixture] { return remote_source(held(fixture, "id-ads"))->failures; };
+
+    // Never fetched: fetched at start, the line that redirects a name dropped, and written.
+    QTRY_VERIFY_WITH_TIMEOUT(content().contains(QStringLiteral("0.0.0.0 tracker.example")), WAIT_MS);
+    QVERIFY(!content().contains(QStringLiteral("bank.example")));
+    QCOMPARE(remote_source(stored(fixture, "id-ads"))->dropped_lines, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!fixture.helper.messages().isEmpty() &&
+                                 fixture.helper.messages().last().contains("0.0.0.0 tracker.example"),
+                             WAIT_MS);
+    QVERIFY(!fixture.helper.messages().last().contains("bank.example"));
+    const qsizetype synced = fixture.helper.messages().size();
+    const QString first_content = content();
+
+    // Unchanged: asked with the validator, answered 304, nothing written.
+    fixture.click_label(0);
+    click(fixture, "remote_refresh_button");
+    QTRY_COMPARE_WITH_TIMEOUT(server.requests().size(), qsizetype(2), WAIT_MS);
+    QCOMPARE(server.requests().last().headers.value("if-none-match"), QByteArray("\"v1\""));
+    QTRY_VERIFY_WITH_TIMEOUT(widget<QPushButton>(fixture, "remote_refresh_button")->isEnabled(), WAIT_MS);
+    QCOMPARE(content(), first_content);
+    QCOMPARE(failures(), 0);
+
+    // An HTML page is refused and the last good list kept.
+    ScriptedResponse page;
+    page.body = "<!DOCTYPE html><html><body>Service unavailable</body></html>\n";
+    page.headers = {{"Content-Type", "text/html"}};
+    server.set_response("/list", page);
+    click(fixture, "remote_refresh_button");
+    QTRY_COMPARE_WITH_TIMEOUT(failures(), 1, WAIT_MS);
+    QCOMPARE(content(), first_content);
+    QVERIFY(fixture.status()->text().startsWith(QStringLiteral("Remote profile Ads kept its last good list: ")));
+
+    // A changed list replaces it and is written.
+    list.body = "0.0.0.0 new.example\n";
+    list.etag = "\"v2\"";
+    server.set_response("/list", list);
+    click(fixture, "remote_refresh_button");
+    QTRY_COMPARE_WITH_TIMEOUT(content(), QStringLiteral("0.0.0.0 new.example\n"), WAIT_MS);
+    QCOMPARE(failures(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(fixture.helper.messages().size() > synced &&
+                                 fixture.helper.messages().last().contains("0.0.0.0 new.example"),
+                             WAIT_MS);
+    QCOMPARE(fixture.text()->toPlainText(), QStringLiteral("0.0.0.0 new.example\n"));
 }
 
 QTEST_MAIN(RemoteProfilesTest)
