@@ -58,7 +58,7 @@ QString result_text(const RemoteSource& source, bool refreshing)
         parts << QStringLiteral("%1 dropped by the block-list rule").arg(line_count_text(source.dropped_lines));
     if (source.failures > 0 && source.last_attempt != 0) {
         parts << (source.last_success > 0
-                      ? QStringLiteral("showing the last good download, of %1").arg(refresh_time_text(source.last_success))
+                      ? QStringLiteral("the last good download, of %1, is kept").arg(refresh_time_text(source.last_success))
                       : QStringLiteral("nothing downloaded yet"));
     }
     return parts.join(QStringLiteral(" · "));

@@ -206,6 +206,7 @@ void RemoteProfiles::decorate_row(ProfileItem& row, const Profile& profile) cons
     auto* marker = new QLabel(QStringLiteral("⇣"), &row);
     marker->setObjectName(QStringLiteral("remote_marker"));
     marker->setStyleSheet(QStringLiteral("color: #858585; background: transparent;"));
+    marker->setContentsMargins(4, 0, 0, 0);
     const QString tip = row_tooltip(*source);
     marker->setToolTip(tip);
     row.lbl()->setToolTip(tip);

@@ -9,6 +9,7 @@
 #include "scripted_http_server.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -97,6 +98,7 @@ private slots:
     void refusal_keeps_the_last_good_list_data();
     void refusal_keeps_the_last_good_list();
     void refresh_goes_on_the_store_record_as_it_is_now();
+    void refresh_waits_for_an_open_dialog();
     void refreshes_follow_the_interval();
     void refresh_notes_new_conflicts_without_asking_data();
     void refresh_notes_new_conflicts_without_asking();
@@ -355,7 +357,7 @@ void RemoteProfilesTest::refusal_keeps_the_last_good_list()
     QCOMPARE(remote_source(record)->last_success, NOW - 60);
     QCOMPARE(fixture.text()->toPlainText(), QStringLiteral("0.0.0.0 old.test\n"));
     const QString result = bar_text(fixture, "remote_result_label");
-    QVERIFY2(result.contains(message) && result.contains(QStringLiteral("showing the last good download")),
+    QVERIFY2(result.contains(message) && result.contains(QStringLiteral("the last good download, of %1, is kept").arg(refresh_time_text(NOW - 60))),
              qPrintable(result));
     QCOMPARE(fixture.status()->text(), QStringLiteral("Remote profile Ads kept its last good list: ") + message);
     fixture.helper.settle();
@@ -387,6 +389,32 @@ void RemoteProfilesTest::refresh_goes_on_the_store_record_as_it_is_now()
     QCOMPARE(remote_source(record)->last_success, NOW);
     QCOMPARE(std::string(profile_name(stored(fixture, "id-new"))), std::string("New"));
     QCOMPARE(fixture.app().state().profiles.size(), std::size_t(2));
+}
+
+void RemoteProfilesTest::refresh_waits_for_an_open_dialog()
+{
+    AppFixture fixture;
+    FetchScript script;
+    std::int64_t now = NOW;
+    use_fake_remote(fixture, script, now);
+    fixture.write_store(remote_store_json({{"id-ads", "Ads", "0.0.0.0 old.test\n", true, fetched_source(NOW - 60)}}));
+    fixture.start();
+    fixture.click_label(0);
+    click(fixture, "remote_refresh_button");
+
+    // A command's question holds a row's place in the list: the list must not change under it.
+    QDialog question(&fixture.root());
+    bool unchanged_while_open = false;
+    QTimer::singleShot(0, &question, [&] {
+        script.fetcher->answer(QStringLiteral("id-ads"), updated("0.0.0.0 new.test\n", 1));
+        QTest::qWait(300);
+        unchanged_while_open = profile_content(held(fixture, "id-ads")) == "0.0.0.0 old.test\n";
+        question.accept();
+    });
+    question.exec();
+    QVERIFY(unchanged_while_open);
+    QTRY_COMPARE(std::string(profile_content(stored(fixture, "id-ads"))), std::string("0.0.0.0 new.test\n"));
+    QTRY_VERIFY(!fixture.helper.messages().isEmpty());
 }
 
 void RemoteProfilesTest::refreshes_follow_the_interval()
