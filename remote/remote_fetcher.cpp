@@ -217,6 +217,11 @@ void RemoteFetcher::on_reply_finished(const QString& profile_id)
                                             "Failed: more than " + std::to_string(limits_.max_redirects) +
                                                 " redirects"));
         return;
+    case QNetworkReply::SslHandshakeFailedError:
+        finish_later(profile_id, outcome_of(FetchOutcome::Kind::Failed,
+                                            "Failed: the secure connection was refused (" +
+                                                printable(reply->errorString()) + ")"));
+        return;
     case QNetworkReply::InsecureRedirectError:
         finish_later(profile_id, outcome_of(FetchOutcome::Kind::Refused,
                                             "Refused: the server redirected from https to http"));

@@ -9,6 +9,10 @@
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -87,6 +91,7 @@ private slots:
     void schemesOtherThanHttpHttpsAndFileAreRefused();
     void oneFetchPerProfileAtATimeAndNeverASynchronousAnswer();
     void destroyingTheFetcherMidwayIsQuiet();
+    void certificatesAreCheckedAndHttpsNeverFallsBackToHttp();
 
 private:
     RemoteSource source_for(const QString& path, bool block_list = true) const;
@@ -414,6 +419,58 @@ void RemoteFetcherTest::destroyingTheFetcherMidwayIsQuiet()
     }
     QTest::qWait(300);
     QVERIFY(!answered.contains("slow"));
+}
+
+// The server's certificate is self-signed for 127.0.0.1 (tests/remote/tls, made for this test only).
+void RemoteFetcherTest::certificatesAreCheckedAndHttpsNeverFallsBackToHttp()
+{
+    if (!QSslSocket::supportsSsl())
+        QSKIP("this Qt has no TLS backend");
+    QFile cert_file(CORVANE_TEST_TLS_DIR "/localhost.crt");
+    QFile key_file(CORVANE_TEST_TLS_DIR "/localhost.key");
+    QVERIFY(cert_file.open(QIODevice::ReadOnly));
+    QVERIFY(key_file.open(QIODevice::ReadOnly));
+    const QSslCertificate certificate(&cert_file, QSsl::Pem);
+    const QSslKey key(&key_file, QSsl::Ec, QSsl::Pem);
+    QVERIFY(!certificate.isNull());
+    QVERIFY(!key.isNull());
+    QSslConfiguration served = QSslConfiguration::defaultConfiguration();
+    served.setLocalCertificate(certificate);
+    served.setPrivateKey(key);
+    ScriptedHttpServer tls;
+    QVERIFY(tls.listen_tls(served));
+    tls.set_response("/list", ok(GOOD_LIST));
+    tls.set_redirect("/down", server_->url("/list").toUtf8());
+    server_->set_response("/list", ok(GOOD_LIST));
+    RemoteSource source;
+
+    // Not trusted: the download fails, whatever the server would have sent.
+    {
+        RemoteFetcher fetcher(test_limits());
+        source.url = tls.url("/list").toStdString();
+        const FetchOutcome untrusted = fetch_once(fetcher, source);
+        QCOMPARE(untrusted.kind, FetchOutcome::Kind::Failed);
+        QVERIFY2(QString::fromStdString(untrusted.message).startsWith("Failed: the secure connection was refused"),
+                 untrusted.message.c_str());
+        QVERIFY(tls.requests().isEmpty());
+    }
+
+    // Trusted (as a system certificate would be): the list comes, and a redirect to http is refused.
+    const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+    QSslConfiguration trusting = before;
+    trusting.addCaCertificate(certificate);
+    QSslConfiguration::setDefaultConfiguration(trusting);
+    const auto restore = qScopeGuard([&] { QSslConfiguration::setDefaultConfiguration(before); });
+    RemoteFetcher fetcher(test_limits());
+    const FetchOutcome trusted = fetch_once(fetcher, source);
+    QVERIFY2(trusted.kind == FetchOutcome::Kind::Updated, trusted.message.c_str());
+    QCOMPARE(trusted.content, text(GOOD_LIST));
+
+    source.url = tls.url("/down").toStdString();
+    const FetchOutcome downgraded = fetch_once(fetcher, source);
+    QCOMPARE(downgraded.kind, FetchOutcome::Kind::Refused);
+    QCOMPARE(downgraded.message, std::string("Refused: the server redirected from https to http"));
+    QVERIFY(server_->requests().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(RemoteFetcherTest)

@@ -2,6 +2,8 @@
 
 #include <QHostAddress>
 #include <QPointer>
+#include <QSslConfiguration>
+#include <QSslServer>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -22,22 +24,36 @@ struct Sending {
 
 }  // namespace
 
-ScriptedHttpServer::ScriptedHttpServer(QObject* parent) : QObject(parent)
+ScriptedHttpServer::ScriptedHttpServer(QObject* parent) : QObject(parent), server_(std::make_unique<QTcpServer>()) {}
+
+void ScriptedHttpServer::accept_connections()
 {
-    connect(&server_, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket* socket = server_.nextPendingConnection())
+    // A TLS server has its connections ready only once their handshake is done.
+    connect(server_.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
+        while (QTcpSocket* socket = server_->nextPendingConnection())
             serve(socket);
     });
 }
 
 bool ScriptedHttpServer::listen()
 {
-    return server_.listen(QHostAddress::LocalHost, 0);
+    accept_connections();
+    return server_->listen(QHostAddress::LocalHost, 0);
+}
+
+bool ScriptedHttpServer::listen_tls(const QSslConfiguration& configuration)
+{
+    auto server = std::make_unique<QSslServer>();
+    server->setSslConfiguration(configuration);
+    server_ = std::move(server);
+    tls_ = true;
+    accept_connections();
+    return server_->listen(QHostAddress::LocalHost, 0);
 }
 
 QString ScriptedHttpServer::url(const QString& path) const
 {
-    return QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path);
+    return QStringLiteral("%1://127.0.0.1:%2%3").arg(tls_ ? "https" : "http").arg(port()).arg(path);
 }
 
 void ScriptedHttpServer::set_redirect(const QByteArray& path, const QByteArray& target, int status)

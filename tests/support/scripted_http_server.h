@@ -8,6 +8,10 @@
 #include <QString>
 #include <QTcpServer>
 
+#include <memory>
+
+class QSslConfiguration;
+
 namespace corvane::test {
 
 // What the server answers on one path.
@@ -39,7 +43,9 @@ public:
     explicit ScriptedHttpServer(QObject* parent = nullptr);
 
     bool listen();
-    quint16 port() const { return server_.serverPort(); }
+    // The same over TLS with the configuration's certificate and key; url() then gives https URLs.
+    bool listen_tls(const QSslConfiguration& configuration);
+    quint16 port() const { return server_->serverPort(); }
     QString url(const QString& path) const;
 
     // Unknown paths get 404.
@@ -54,7 +60,10 @@ private:
     void serve(class QTcpSocket* socket);
     void answer(QTcpSocket* socket, const RecordedRequest& request);
 
-    QTcpServer server_;
+    void accept_connections();
+
+    std::unique_ptr<QTcpServer> server_;
+    bool tls_ = false;
     QHash<QByteArray, ScriptedResponse> responses_;
     QList<RecordedRequest> requests_;
     qint64 body_bytes_sent_ = 0;
