@@ -182,6 +182,11 @@ void RemoteProfiles::show_current()
 {
     if (bar_ == nullptr)
         return;
+    // Switching a profile off takes its conflicts with it, and switching it on again settles them.
+    std::erase_if(notes_, [this](const auto& note) {
+        const Profile* noted = app_.state_.find_profile(note.first);
+        return noted == nullptr || !profile_checked(*noted);
+    });
     const std::optional<std::string>& id = app_.state_.current_profile_id;
     const Profile* profile = id ? app_.state_.find_profile(*id) : nullptr;
     const std::optional<RemoteSource> source = profile ? remote_source(*profile) : std::nullopt;

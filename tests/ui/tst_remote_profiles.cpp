@@ -522,6 +522,11 @@ void RemoteProfilesTest::refresh_notes_new_conflicts_without_asking()
         QVERIFY2(fixture.status()->text().contains(part), qPrintable(fixture.status()->text()));
     }
     QVERIFY(!note->text().contains(QStringLiteral("ads.test")));
+
+    // Switched off, the profile has no conflicts left to speak of.
+    fixture.click_check_box(0);
+    QVERIFY(note->isHidden());
+    QVERIFY(bar_shown(fixture));
 }
 
 void RemoteProfilesTest::network_fetcher_against_a_local_server()
