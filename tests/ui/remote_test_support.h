@@ -14,7 +14,8 @@ namespace corvane::ui::test {
 
 class FakeFetcher;
 
-// What the fake fetcher answers, and what it was asked.
+// What the fake fetcher answers, and what it was asked. Declared before the AppFixture, so it outlives
+// the App, whose fetcher lets go of it when the App goes.
 struct FetchScript {
     struct Request {
         QString profile_id;

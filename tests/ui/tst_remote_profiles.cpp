@@ -107,9 +107,9 @@ private slots:
 
 void RemoteProfilesTest::create_remote_profile()
 {
-    AppFixture fixture;
     FetchScript script;
     std::int64_t now = NOW;
+    AppFixture fixture;
     use_fake_remote(fixture, script, now);
     fixture.write_store(store_json({{"id-dev", "Dev", "10.0.0.2 api.test\n", true}}));
     fixture.start();
@@ -180,9 +180,9 @@ void RemoteProfilesTest::refused_entries_are_asked_again()
     QFETCH(RemoteProfileRequest, refused);
     QFETCH(QString, warning_title);
     QFETCH(QString, warning_part);
-    AppFixture fixture;
     FetchScript script;
     std::int64_t now = NOW;
+    AppFixture fixture;
     use_fake_remote(fixture, script, now);
     fixture.write_store(store_json({{"id-dev", "Dev", "10.0.0.2 api.test\n", false}}));
     fixture.start();
@@ -207,9 +207,9 @@ void RemoteProfilesTest::refused_entries_are_asked_again()
 
 void RemoteProfilesTest::remote_profile_is_read_only_with_its_bar()
 {
-    AppFixture fixture;
     FetchScript script;
     std::int64_t now = NOW;
+    AppFixture fixture;
     use_fake_remote(fixture, script, now);
     RemoteSource source = fetched_source(NOW - 60);
     source.dropped_lines = 3;
@@ -251,9 +251,9 @@ void RemoteProfilesTest::remote_profile_is_read_only_with_its_bar()
 
 void RemoteProfilesTest::make_local_gives_an_ordinary_profile()
 {
-    AppFixture fixture;
     FetchScript script;
     std::int64_t now = NOW;
+    AppFixture fixture;
     use_fake_remote(fixture, script, now);
     fixture.write_store(remote_store_json({{"id-ads", "Ads", "0.0.0.0 a.test\n", true, fetched_source(NOW - 60)}}));
     fixture.start();
@@ -288,9 +288,9 @@ void RemoteProfilesTest::refresh_saves_and_syncs_only_enabled_data()
 void RemoteProfilesTest::refresh_saves_and_syncs_only_enabled()
 {
     QFETCH(bool, enabled);
-    AppFixture fixture;
     FetchScript script;
     std::int64_t now = NOW;
+    AppFixture fixture;
     use_fake_remote(fixture, script, now);
     fixture.write_hosts("127.0.0.1 localhost\n");
     fixture.write_store(remote_store_json({{"id-ads", "Ads", "0.0.0.0 old.test\n", enabled, fetched_source(NOW - 60)}},
@@ -336,9 +336,9 @@ void RemoteProfilesTest::refusal_keeps_the_last_good_list()
 {
     QFETCH(int, kind);
     QFETCH(QString, message);
-    AppFixture fixture;
     FetchScript script;
     std::int64_t now = NOW;
+    AppFixture fixture;
     use_fake_remote(fixture, script, now);
     fixture.write_store(remote_store_json({{"id-ads", "Ads", "0.0.0.0 old.test\n", true, fetched_source(NOW - 60)}}));
     fixture.start();
@@ -366,9 +366,9 @@ void RemoteProfilesTest::refusal_keeps_the_last_good_list()
 
 void RemoteProfilesTest::refresh_goes_on_the_store_record_as_it_is_now()
 {
-    AppFixture fixture;
     FetchScript script;
     std::int64_t now = NOW;
+    AppFixture fixture;
     use_fake_remote(fixture, script, now);
     fixture.write_store(remote_store_json({{"id-ads", "Ads", "0.0.0.0 old.test\n", false, fetched_source(NOW - 60)}}));
     fixture.start();
@@ -393,9 +393,9 @@ void RemoteProfilesTest::refresh_goes_on_the_store_record_as_it_is_now()
 
 void RemoteProfilesTest::refresh_waits_for_an_open_dialog()
 {
-    AppFixture fixture;
     FetchScript script;
     std::int64_t now = NOW;
+    AppFixture fixture;
     use_fake_remote(fixture, script, now);
     fixture.write_store(remote_store_json({{"id-ads", "Ads", "0.0.0.0 old.test\n", true, fetched_source(NOW - 60)}}));
     fixture.start();
@@ -419,9 +419,9 @@ void RemoteProfilesTest::refresh_waits_for_an_open_dialog()
 
 void RemoteProfilesTest::refreshes_follow_the_interval()
 {
-    AppFixture fixture;
     FetchScript script;
     std::int64_t now = NOW;
+    AppFixture fixture;
     use_fake_remote(fixture, script, now);
     RemoteSource never;
     never.url = "https://lists.example/never";
@@ -489,9 +489,9 @@ void RemoteProfilesTest::refresh_notes_new_conflicts_without_asking()
     QFETCH(QString, before);
     QFETCH(QString, after);
     QFETCH(QStringList, noted);
-    AppFixture fixture;
     FetchScript script;
     std::int64_t now = NOW;
+    AppFixture fixture;
     use_fake_remote(fixture, script, now);
     fixture.write_hosts("127.0.0.1 localhost\n10.0.0.1 api.test\n");
     fixture.write_store(remote_store_json({{"id-ads", "Ads", before, true, fetched_source(NOW - 60)}},
