@@ -3,21 +3,18 @@
 #include "remote_profile.h"
 #include "remote_update.h"
 
-#include <QByteArray>
-#include <QHash>
 #include <QMetaType>
 #include <QObject>
-#include <QPointer>
+#include <QSet>
 #include <QString>
-#include <QThreadPool>
 
 #include <cstdint>
 
-class QNetworkAccessManager;
-class QNetworkReply;
-class QTimer;
+class QThread;
 
 namespace corvane {
+
+class DownloadWorker;
 
 struct FetchLimits {
     std::int64_t max_bytes = 32 * 1024 * 1024;  // enforced while downloading
@@ -26,8 +23,9 @@ struct FetchLimits {
 };
 
 // Downloads remote profiles: http, https (certificates checked, never an https-to-http redirect) and
-// file URLs, conditional on the validators of the last good download, within the limits. Reading a
-// file and checking a body run on a worker thread, so a long list never holds up the caller's thread.
+// file URLs, conditional on the validators of the last good download, within the limits. The download,
+// the file read and the check all run on a thread of the fetcher's own, so a long list never holds up
+// the caller's thread: it only receives the finished outcome.
 class RemoteFetcher : public QObject {
     Q_OBJECT
 public:
@@ -44,31 +42,11 @@ signals:
     void finished(const QString& profile_id, const corvane::FetchOutcome& outcome);
 
 private:
-    struct Running {
-        RemoteSource source;
-        QPointer<QNetworkReply> reply;
-        QTimer* deadline = nullptr;
-        QByteArray body;
-        // Set when this side ended the download (too big, too slow): the outcome to give.
-        bool stopped = false;
-        FetchOutcome stop_outcome;
-    };
+    void on_done(const QString& profile_id, const corvane::FetchOutcome& outcome);
 
-    void start_download(const QString& profile_id);
-    void read_file(const QString& profile_id);
-    void on_metadata(const QString& profile_id);
-    void on_ready_read(const QString& profile_id);
-    void on_reply_finished(const QString& profile_id);
-    void stop(const QString& profile_id, FetchOutcome outcome);
-    void check_body_in_background(const QString& profile_id, QByteArray body, std::string etag,
-                                  std::string last_modified);
-    void finish_later(const QString& profile_id, FetchOutcome outcome);
-    void finish(const QString& profile_id, FetchOutcome outcome);
-
-    FetchLimits limits_;
-    QNetworkAccessManager* network_ = nullptr;
-    QHash<QString, Running> running_;
-    QThreadPool workers_;
+    QThread* thread_ = nullptr;
+    DownloadWorker* worker_ = nullptr;  // lives on thread_
+    QSet<QString> running_;
 };
 
 }  // namespace corvane
