@@ -42,6 +42,9 @@ public:
     using QCoreApplication::QCoreApplication;
     bool notify(QObject* receiver, QEvent* event) override
     {
+        // The download thread's events come through here too; only the asking thread's count.
+        if (QThread::currentThread() != thread())
+            return QCoreApplication::notify(receiver, event);
         if (depth_++ > 0) {
             const bool handled = QCoreApplication::notify(receiver, event);
             --depth_;
