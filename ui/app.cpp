@@ -6,6 +6,7 @@
 #include "hosts_document.h"
 #include "hosts_editor.h"
 #include "qt_text.h"
+#include "remote_profiles.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -62,6 +63,7 @@ App::App(QWidget& root, AppConfig config, Dialogs& dialogs, std::unique_ptr<writ
     probe_timer_.setInterval(config_.probe_interval);
     connect(&probe_timer_, &QTimer::timeout, this, &App::check_server);
     start_root_server();
+    remote_->start();
 
     root_.installEventFilter(this);
 }
@@ -102,11 +104,12 @@ void App::set_status(const QString& text)
 {
     if (text == QLatin1String("Editing...")) {
         merge_notice_.clear();
+        refresh_notice_.clear();
         status_->setText(text);
         return;
     }
     QString shown = text;
-    for (const QString& notice : {merge_notice_, store_notice_}) {
+    for (const QString& notice : {refresh_notice_, merge_notice_, store_notice_}) {
         if (!notice.isEmpty())
             shown += QStringLiteral(" — ") + notice;
     }

@@ -36,6 +36,7 @@ class HostsEditor;
 class HoverLabel;
 class ListNavigation;
 class ProfileItem;
+class RemoteProfiles;
 class ScrollableFrame;
 class WindowActions;
 
@@ -109,6 +110,7 @@ private:
     // Keyboard walking of the list and the window's shortcuts reach into the list's widgets.
     friend class ListNavigation;
     friend class WindowActions;
+    friend class RemoteProfiles;
 
     void load_store();
     // A change to the store made by another program (app_store_sync.cpp).
@@ -150,6 +152,8 @@ private:
     std::optional<std::string> reported_kept_aside_;
     // What the last merge with another program's change kept aside; said until the next edit.
     QString merge_notice_;
+    // What the last refresh of a remote profile changed; said with the outcome of its sync, until the next edit.
+    QString refresh_notice_;
 
     QSplitter* paned_ = nullptr;
     QFrame* sidebar_frame_ = nullptr;
@@ -166,6 +170,7 @@ private:
     EditorTools* tools_ = nullptr;
     HelperStarter* helper_starter_ = nullptr;
     QPointer<HistoryView> history_view_;
+    RemoteProfiles* remote_ = nullptr;
 };
 
 }  // namespace corvane::ui

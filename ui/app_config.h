@@ -1,10 +1,14 @@
 #pragma once
 
 #include "protocol.h"
+#include "remote_source_fetcher.h"
 
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace corvane::ui {
@@ -25,6 +29,10 @@ struct AppConfig {
     std::chrono::milliseconds slow_after{1000};
     // The close path's limit for the last text and the stop word.
     std::chrono::milliseconds close_deadline{3000};
+    // Remote profiles: what downloads them, and the clock their refresh times are kept in (seconds since
+    // the epoch). Empty: over the network, by the system clock.
+    std::function<std::unique_ptr<RemoteSourceFetcher>()> remote_fetcher;
+    std::function<std::int64_t()> wall_clock;
 };
 
 }  // namespace corvane::ui

@@ -4,6 +4,8 @@
 #include "hosts_document.h"
 #include "hosts_editor.h"
 #include "qt_text.h"
+#include "remote_profile.h"
+#include "remote_profiles.h"
 
 #include <QLabel>
 #include <QTextDocument>
@@ -61,6 +63,7 @@ void App::refresh_editor()
     }
     text_->document()->setModified(false);
     ignore_modifications_ = false;
+    remote_->show_current();
 }
 
 void App::save_current_to_memory()
@@ -82,7 +85,8 @@ void App::save_current_to_memory()
         state_.base_system_hosts = base_from_editor_text(text_->whole_text_utf8());
         return;
     }
-    if (Profile* profile = state_.find_profile(*state_.current_profile_id))
+    // A remote profile's text is its last good download, whatever its read-only view was made to hold.
+    if (Profile* profile = state_.find_profile(*state_.current_profile_id); profile != nullptr && !is_remote(*profile))
         set_profile_content(*profile, text_->whole_text_utf8());
 }
 

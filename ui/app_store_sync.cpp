@@ -3,6 +3,7 @@
 
 #include "hosts_editor.h"
 #include "qt_text.h"
+#include "remote_profiles.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -102,6 +103,7 @@ void App::adopt_merged_profiles(ProfileMerge merged)
         // Only the header: reloading the text would move the insertion cursor of someone typing.
         editor_header_->setText(QStringLiteral("正在编辑: 📄 ") + to_qstring(after.name));
     }
+    remote_->profiles_changed();
 }
 
 }  // namespace corvane::ui

@@ -9,6 +9,8 @@
 #include "hover_label.h"
 #include "list_navigation.h"
 #include "profile_item.h"
+#include "remote_bar.h"
+#include "remote_profiles.h"
 #include "scrollable_frame.h"
 #include "theme.h"
 #include "window_actions.h"
@@ -37,6 +39,7 @@ void App::setup_ui()
     auto* window_layout = new QVBoxLayout(&root_);
     window_layout->setContentsMargins(0, 0, 0, 0);
     window_layout->setSpacing(0);
+    remote_ = new RemoteProfiles(*this);
 
     paned_ = new QSplitter(Qt::Horizontal, &root_);
     paned_->setObjectName(QStringLiteral("paned"));
@@ -118,6 +121,7 @@ void App::build_sidebar()
     history_button->setToolTip(QStringLiteral("Versions of /etc/hosts, and going back to one (Ctrl+Shift+H)"));
     connect(history_button, &QPushButton::clicked, this, &App::open_history);
     button_layout->addWidget(history_button);
+    button_layout->addWidget(remote_->make_button(button_area));
     layout->addWidget(button_area);
 
     paned_->addWidget(sidebar_frame_);
@@ -137,6 +141,7 @@ void App::build_editor_pane()
     editor_header_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     editor_header_->setFont(theme::label_font(14));
     layout->addWidget(editor_header_);
+    layout->addWidget(remote_->make_bar(editor_frame_));
 
     auto* text_margin = new QVBoxLayout;
     text_margin->setContentsMargins(10, 10, 10, 10);
@@ -185,6 +190,7 @@ void App::refresh_sidebar()
         layout->addWidget(row);
         row->show();  // at once, not on the layout's queued show, so the list never flashes empty
         row->installEventFilter(navigation_);
+        remote_->decorate_row(*row, profiles[index]);
         rows_.emplace_back(row);
     }
     set_list_tab_order();

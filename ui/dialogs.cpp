@@ -1,5 +1,7 @@
 #include "dialogs.h"
 
+#include "new_remote_profile_dialog.h"
+
 #include <QFontMetrics>
 #include <QInputDialog>
 #include <QLayout>
@@ -50,6 +52,14 @@ void QtDialogs::show_warning(const QString& title, const QString& message)
 {
     QMessageBox box(QMessageBox::Warning, title, message, QMessageBox::Ok, parent_);
     box.exec();
+}
+
+std::optional<RemoteProfileRequest> QtDialogs::ask_remote_profile(const RemoteProfileRequest& initial)
+{
+    NewRemoteProfileDialog dialog(initial, parent_);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.request();
 }
 
 }  // namespace corvane::ui

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "remote_profile_request.h"
+
 #include <QString>
 
 #include <optional>
@@ -22,6 +24,13 @@ public:
     // A message with a warning icon and one OK button, for input that was refused. Scripts that
     // never meet refused input need not answer it.
     virtual void show_warning(const QString& /*title*/, const QString& /*message*/) {}
+
+    // New Remote Profile: name, address, refresh interval and block-list mode, filled in from initial
+    // (a refused answer comes back this way, so nothing typed is lost); nothing when cancelled.
+    virtual std::optional<RemoteProfileRequest> ask_remote_profile(const RemoteProfileRequest& /*initial*/)
+    {
+        return std::nullopt;
+    }
 };
 
 class QtDialogs final : public Dialogs {
@@ -38,6 +47,7 @@ public:
     bool ask_yes_no(const QString& title, const QString& message) override;
     std::optional<QString> ask_text(const QString& title, const QString& prompt, const QString& initial) override;
     void show_warning(const QString& title, const QString& message) override;
+    std::optional<RemoteProfileRequest> ask_remote_profile(const RemoteProfileRequest& initial) override;
 
 private:
     QWidget* parent_;

@@ -7,6 +7,7 @@
 namespace corvane::ui::shortcuts {
 
 inline QKeySequence new_profile() { return QKeySequence(QKeySequence::New); }
+inline QKeySequence new_remote_profile() { return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N); }
 inline QKeySequence rename() { return QKeySequence(Qt::Key_F2); }
 inline QKeySequence remove() { return QKeySequence(QKeySequence::Delete); }
 inline QKeySequence duplicate() { return QKeySequence(Qt::CTRL | Qt::Key_D); }

@@ -2,6 +2,8 @@
 #include "dialogs.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -9,6 +11,7 @@
 
 #include <functional>
 
+using namespace corvane;
 using namespace corvane::ui;
 
 namespace {
@@ -32,6 +35,7 @@ private slots:
     void question_keys();
     void prompt_proposal_is_selected_and_escape_cancels();
     void prompt_is_wide_enough_for_its_title();
+    void remote_profile_form();
 };
 
 void DialogsTest::question_keys_data()
@@ -90,6 +94,38 @@ void DialogsTest::prompt_is_wide_enough_for_its_title()
     });
     dialogs.ask_text(title, QStringLiteral("Enter new profile name:"), QString());
     QVERIFY2(width >= needed, qPrintable(QStringLiteral("%1 < %2").arg(width).arg(needed)));
+}
+
+void DialogsTest::remote_profile_form()
+{
+    QWidget window;
+    window.show();
+    QtDialogs dialogs(&window);
+    // Filled in from what it is given (a refused answer comes back this way); Return is OK.
+    RemoteProfileRequest initial{QStringLiteral("Ads"), QStringLiteral("ftp://lists.example/hosts"),
+                                 RefreshInterval::Daily, true};
+    when_dialog_shows([](QWidget* dialog) {
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("remote_name_edit"));
+        auto* url = dialog->findChild<QLineEdit*>(QStringLiteral("remote_url_edit"));
+        auto* every = dialog->findChild<QComboBox*>(QStringLiteral("remote_every_box"));
+        auto* block_list = dialog->findChild<QCheckBox*>(QStringLiteral("remote_block_list_box"));
+        QVERIFY(name != nullptr && url != nullptr && every != nullptr && block_list != nullptr);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("New Remote Profile"));
+        QCOMPARE(name->text(), QStringLiteral("Ads"));
+        QCOMPARE(url->text(), QStringLiteral("ftp://lists.example/hosts"));
+        QCOMPARE(every->currentText(), QStringLiteral("Daily"));
+        QVERIFY(block_list->isChecked());
+        url->setText(QStringLiteral("https://lists.example/hosts"));
+        every->setCurrentIndex(every->findText(QStringLiteral("Weekly")));
+        block_list->setChecked(false);
+        QTest::keyClick(url, Qt::Key_Return);
+    });
+    const RemoteProfileRequest expected{QStringLiteral("Ads"), QStringLiteral("https://lists.example/hosts"),
+                                        RefreshInterval::Weekly, false};
+    QCOMPARE(dialogs.ask_remote_profile(initial), std::optional<RemoteProfileRequest>(expected));
+
+    when_dialog_shows([](QWidget* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
+    QCOMPARE(dialogs.ask_remote_profile(initial), std::optional<RemoteProfileRequest>());
 }
 
 QTEST_MAIN(DialogsTest)

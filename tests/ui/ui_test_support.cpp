@@ -52,6 +52,23 @@ std::optional<QString> ScriptedDialogs::ask_text(const QString& title, const QSt
     return answer;
 }
 
+std::optional<RemoteProfileRequest> ScriptedDialogs::ask_remote_profile(const RemoteProfileRequest& initial)
+{
+    asked.push_back({QStringLiteral("New Remote Profile"), {}, {}});
+    remote_initial.push_back(initial);
+    if (answers_.empty() || !std::holds_alternative<std::optional<RemoteProfileRequest>>(answers_.front())) {
+        unexpected << QStringLiteral("remote profile form");
+        return std::nullopt;
+    }
+    const std::optional<RemoteProfileRequest>& scripted = std::get<std::optional<RemoteProfileRequest>>(answers_.front());
+    const RemoteProfileRequest answer = scripted.value_or(RemoteProfileRequest{});
+    const bool cancelled = !scripted.has_value();
+    answers_.pop_front();
+    if (cancelled)
+        return std::nullopt;
+    return answer;
+}
+
 void ScriptedDialogs::show_warning(const QString& title, const QString& message)
 {
     asked.push_back({title, message, {}});
@@ -233,6 +250,8 @@ void AppFixture::start(bool helper_running, writer::LaunchResult launch_result)
     config.trusted_helper_uid = getuid();
     config.slow_after = std::chrono::milliseconds(slow_after_ms);
     config.answer_deadline = std::chrono::milliseconds(answer_deadline_ms);
+    if (configure)
+        configure(config);
     root_ = std::make_unique<QWidget>();
     app_ = std::make_unique<App>(*root_, config, dialogs,
                                  std::make_unique<RecordingLauncher>(launches, launcher,

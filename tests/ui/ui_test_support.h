@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -40,19 +41,23 @@ public:
 
     void answer_yes_no(bool answer) { answers_.emplace_back(answer); }
     void answer_text(std::optional<QString> answer) { answers_.emplace_back(std::move(answer)); }
+    void answer_remote_profile(std::optional<RemoteProfileRequest> answer) { answers_.emplace_back(std::move(answer)); }
 
     bool ask_yes_no(const QString& title, const QString& message) override;
     std::optional<QString> ask_text(const QString& title, const QString& prompt, const QString& initial) override;
     // Needs no answer: recorded in `asked` and in `warnings`.
     void show_warning(const QString& title, const QString& message) override;
+    // Recorded in `asked` (title "New Remote Profile") and its initial entries in `remote_initial`.
+    std::optional<RemoteProfileRequest> ask_remote_profile(const RemoteProfileRequest& initial) override;
 
     std::vector<Question> asked;
     std::vector<Question> warnings;
+    std::vector<RemoteProfileRequest> remote_initial;
     QStringList unexpected;
     bool script_used_up() const { return answers_.empty(); }
 
 private:
-    std::deque<std::variant<bool, std::optional<QString>>> answers_;
+    std::deque<std::variant<bool, std::optional<QString>, std::optional<RemoteProfileRequest>>> answers_;
 };
 
 // What the fake launcher answers: the result of every launch, and the end of its child once the test
@@ -155,6 +160,8 @@ public:
     int probe_interval_ms = 30;
     int slow_after_ms = 1000;
     int answer_deadline_ms = 10'000;
+    // Changes the App's surroundings further, just before the App is built.
+    std::function<void(AppConfig&)> configure;
     int launches = 0;
     LauncherScript launcher;
     ScriptedDialogs dialogs;

@@ -1,0 +1,108 @@
+#include "new_remote_profile_dialog.h"
+
+#include "theme.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace corvane::ui {
+
+namespace {
+
+constexpr RefreshInterval INTERVALS[] = {RefreshInterval::Off, RefreshInterval::Hourly, RefreshInterval::Daily,
+                                         RefreshInterval::Weekly};
+
+QString interval_label(RefreshInterval every)
+{
+    switch (every) {
+    case RefreshInterval::Off:
+        return QStringLiteral("Off (only the Refresh button)");
+    case RefreshInterval::Hourly:
+        return QStringLiteral("Hourly");
+    case RefreshInterval::Daily:
+        return QStringLiteral("Daily");
+    case RefreshInterval::Weekly:
+        return QStringLiteral("Weekly");
+    }
+    return {};
+}
+
+QString dialog_style_sheet()
+{
+    using namespace theme;
+    return QStringLiteral(R"(
+QDialog#new_remote_profile_dialog { background-color: %1; }
+QDialog#new_remote_profile_dialog QLabel, QDialog#new_remote_profile_dialog QCheckBox { color: %2; }
+QDialog#new_remote_profile_dialog QLabel#remote_hint { color: %3; }
+QDialog#new_remote_profile_dialog QLineEdit, QDialog#new_remote_profile_dialog QComboBox {
+    background-color: %4; color: %5; border: 1px solid %6; padding: 3px; }
+)")
+        .arg(SIDEBAR_BACKGROUND, ITEM_TEXT, SECTION_TITLE_TEXT, PANE_BACKGROUND, EDITOR_TEXT, SELECTED_BACKGROUND);
+}
+
+}  // namespace
+
+NewRemoteProfileDialog::NewRemoteProfileDialog(const RemoteProfileRequest& initial, QWidget* parent)
+    : QDialog(parent),
+      name_(new QLineEdit(initial.name, this)),
+      url_(new QLineEdit(initial.url, this)),
+      every_(new QComboBox(this)),
+      block_list_(new QCheckBox(QStringLiteral("Block list: keep only lines that block names"), this))
+{
+    setObjectName(QStringLiteral("new_remote_profile_dialog"));
+    setWindowTitle(QStringLiteral("New Remote Profile"));
+    setStyleSheet(dialog_style_sheet());
+    setMinimumWidth(460);
+
+    name_->setObjectName(QStringLiteral("remote_name_edit"));
+    url_->setObjectName(QStringLiteral("remote_url_edit"));
+    url_->setPlaceholderText(QStringLiteral("https://example.com/hosts"));
+    every_->setObjectName(QStringLiteral("remote_every_box"));
+    for (RefreshInterval every : INTERVALS)
+        every_->addItem(interval_label(every), int(every));
+    every_->setCurrentIndex(every_->findData(int(initial.every)));
+    block_list_->setObjectName(QStringLiteral("remote_block_list_box"));
+    block_list_->setChecked(initial.block_list);
+
+    auto* hint = new QLabel(QStringLiteral("Lines that send a name to 0.0.0.0, 127.0.0.1, :: or ::1 are kept; the "
+                                           "others are dropped, so the list can block names but never redirect "
+                                           "them."),
+                            this);
+    hint->setObjectName(QStringLiteral("remote_hint"));
+    hint->setWordWrap(true);
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Name:"), name_);
+    form->addRow(QStringLiteral("Address:"), url_);
+    form->addRow(QStringLiteral("Refresh:"), every_);
+    form->addRow(block_list_);
+    form->addRow(hint);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(buttons);
+    name_->setFocus();
+}
+
+RemoteProfileRequest NewRemoteProfileDialog::request() const
+{
+    RemoteProfileRequest answer;
+    answer.name = name_->text();
+    answer.url = url_->text();
+    answer.every = RefreshInterval(every_->currentData().toInt());
+    answer.block_list = block_list_->isChecked();
+    return answer;
+}
+
+}  // namespace corvane::ui

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "remote_profile.h"
+
+#include <QFrame>
+#include <QString>
+
+class QLabel;
+class QPushButton;
+
+namespace corvane::ui {
+
+class ElidedLabel;
+
+// The strip above a remote profile's read-only text: where the list comes from, how the last refresh
+// went, and the Refresh and Make local buttons.
+class RemoteBar final : public QFrame {
+    Q_OBJECT
+
+public:
+    explicit RemoteBar(QWidget* parent = nullptr);
+
+    // refreshing: a fetch is in flight. note: what the last refresh brought that the user should know
+    // (new conflicts), or empty.
+    void show_source(const RemoteSource& source, bool refreshing, const QString& note);
+
+signals:
+    void refresh_clicked();
+    void make_local_clicked();
+
+private:
+    ElidedLabel* source_label_;
+    QLabel* result_label_;
+    QLabel* note_label_;
+    QPushButton* refresh_button_;
+    QPushButton* make_local_button_;
+};
+
+// "1 line", "200,000 lines": counts in the bar and the status bar.
+QString line_count_text(std::int64_t count);
+// A refresh time as the bar shows it, in local time.
+QString refresh_time_text(std::int64_t seconds_since_epoch);
+
+}  // namespace corvane::ui

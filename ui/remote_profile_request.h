@@ -1,0 +1,20 @@
+#pragma once
+
+#include "remote_profile.h"
+
+#include <QString>
+
+namespace corvane::ui {
+
+// What New Remote Profile asks for. New remote profiles refresh daily and are block lists unless the
+// user says otherwise.
+struct RemoteProfileRequest {
+    QString name;
+    QString url;
+    RefreshInterval every = RefreshInterval::Daily;
+    bool block_list = true;
+
+    bool operator==(const RemoteProfileRequest&) const = default;
+};
+
+}  // namespace corvane::ui

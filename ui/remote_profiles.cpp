@@ -1,0 +1,340 @@
+#include "remote_profiles.h"
+
+#include "app.h"
+#include "dialogs.h"
+#include "hosts_editor.h"
+#include "profile_item.h"
+#include "profile_name_rules.h"
+#include "qt_text.h"
+#include "refresh_conflicts.h"
+#include "remote_bar.h"
+#include "remote_profile.h"
+#include "remote_refresh.h"
+#include "remote_source_fetcher.h"
+#include "remote_url.h"
+#include "shortcuts.h"
+#include "text.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTextDocument>
+
+#include <utility>
+
+namespace corvane::ui {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto DIALOG_RETRY = 200ms;
+
+QString row_tooltip(const RemoteSource& source)
+{
+    const QString every = source.every == RefreshInterval::Off
+                              ? QStringLiteral("refreshed only with the Refresh button")
+                              : QStringLiteral("refreshed ") + to_qstring(interval_word(source.every));
+    return QStringLiteral("Remote profile from %1, %2").arg(to_qstring(source.url), every);
+}
+
+QString updated_text(const QString& name, const FetchOutcome& outcome)
+{
+    QString text = QStringLiteral("Updated remote profile %1: %2").arg(name, line_count_text(outcome.line_count));
+    if (outcome.dropped_lines > 0)
+        text += QStringLiteral(" (%1 dropped by the block-list rule)").arg(line_count_text(outcome.dropped_lines));
+    return text;
+}
+
+}  // namespace
+
+RemoteProfiles::RemoteProfiles(App& app)
+    : QObject(&app),
+      app_(app),
+      fetcher_(app.config_.remote_fetcher ? app.config_.remote_fetcher() : make_network_fetcher()),
+      refresh_(new RemoteRefresh(
+          *fetcher_,
+          app.config_.wall_clock ? app.config_.wall_clock : std::function<std::int64_t()>(seconds_since_epoch),
+          [&app]() -> const ProfileList& { return app.state_.profiles; }, this))
+{
+    qRegisterMetaType<corvane::FetchOutcome>();
+    // Queued: an outcome is applied from the event loop, never in the middle of the command that asked.
+    connect(fetcher_.get(), &RemoteSourceFetcher::finished, this, &RemoteProfiles::on_fetched, Qt::QueuedConnection);
+    connect(refresh_, &RemoteRefresh::due, this, [this] {
+        if (!app_.closed_)
+            refresh_->run_due();
+    });
+    retry_.setSingleShot(true);
+    retry_.setInterval(DIALOG_RETRY);
+    connect(&retry_, &QTimer::timeout, this, &RemoteProfiles::apply_waiting);
+
+    new_remote_profile_ = new QAction(QStringLiteral("New Remote Profile…"), this);
+    new_remote_profile_->setObjectName(QStringLiteral("action_new_remote_profile"));
+    new_remote_profile_->setShortcut(shortcuts::new_remote_profile());
+    new_remote_profile_->setShortcutContext(Qt::WindowShortcut);
+    app.root_.addAction(new_remote_profile_);
+    connect(new_remote_profile_, &QAction::triggered, this, &RemoteProfiles::create_remote_profile);
+}
+
+RemoteProfiles::~RemoteProfiles() = default;
+
+QPushButton* RemoteProfiles::make_button(QWidget* parent)
+{
+    auto* button = new QPushButton(QStringLiteral("＋ New Remote Profile…"), parent);
+    button->setObjectName(QStringLiteral("new_remote_profile_button"));
+    button->setToolTip(QStringLiteral("A profile downloaded from an address and refreshed by itself (%1)")
+                           .arg(new_remote_profile_->shortcut().toString(QKeySequence::NativeText)));
+    connect(button, &QPushButton::clicked, new_remote_profile_, &QAction::trigger);
+    return button;
+}
+
+RemoteBar* RemoteProfiles::make_bar(QWidget* parent)
+{
+    bar_ = new RemoteBar(parent);
+    bar_->hide();
+    connect(bar_, &RemoteBar::refresh_clicked, this, &RemoteProfiles::refresh_current);
+    connect(bar_, &RemoteBar::make_local_clicked, this, &RemoteProfiles::make_current_local);
+    return bar_;
+}
+
+void RemoteProfiles::start()
+{
+    refresh_->run_due();
+}
+
+void RemoteProfiles::create_remote_profile()
+{
+    Dialogs& dialogs = app_.dialogs();
+    RemoteProfileRequest request;
+    std::string name;
+    for (;;) {
+        const std::optional<RemoteProfileRequest> answer = dialogs.ask_remote_profile(request);
+        if (!answer)
+            return;
+        request = *answer;
+        name = std::string(trim(request.name.toStdString()));
+        if (name.empty() && request.url.trimmed().isEmpty())
+            return;  // nothing typed: as good as Cancel
+        // A refusal asks again with the answer filled in, so nothing typed is lost.
+        if (name.empty()) {
+            dialogs.show_warning(QStringLiteral("New Remote Profile"), QStringLiteral("Enter a name for the profile."));
+        } else if (!is_acceptable_profile_name(name)) {
+            dialogs.show_warning(to_qstring(UNACCEPTABLE_NAME_TITLE),
+                                 QStringLiteral("A profile name cannot contain line breaks, tabs or other control "
+                                                "characters."));
+        } else if (const std::string problem = remote_url_problem(request.url.trimmed().toStdString());
+                   !problem.empty()) {
+            dialogs.show_warning(QStringLiteral("Invalid address"),
+                                 QStringLiteral("This address cannot be used: %1.").arg(to_qstring(problem)));
+        } else {
+            break;
+        }
+    }
+
+    RemoteSource source;
+    source.url = request.url.trimmed().toStdString();
+    source.every = request.every;
+    source.block_list = request.block_list;
+    Profile profile = make_remote_profile(name, source);
+    const std::string id(profile_id(profile));
+    app_.state_.profiles.push_back(std::move(profile));
+    app_.save_data();
+    app_.refresh_sidebar();
+    app_.select_profile(id);
+    refresh_->fetch(id, source);
+    show_current();
+    refresh_->reschedule();
+}
+
+void RemoteProfiles::refresh_current()
+{
+    const std::optional<std::string>& id = app_.state_.current_profile_id;
+    const Profile* profile = id ? app_.state_.find_profile(*id) : nullptr;
+    const std::optional<RemoteSource> source = profile ? remote_source(*profile) : std::nullopt;
+    if (!source)
+        return;
+    refresh_->fetch(*id, *source);
+    show_current();
+}
+
+void RemoteProfiles::make_current_local()
+{
+    AppState& state = app_.state_;
+    if (!state.current_profile_id)
+        return;
+    const std::string id = *state.current_profile_id;
+    Profile* profile = state.find_profile(id);
+    if (profile == nullptr || !is_remote(*profile))
+        return;
+    const QString name = to_qstring(display_name(*profile));
+    make_local(*profile);
+    notes_.erase(id);
+    app_.save_data();
+    app_.refresh_sidebar();
+    app_.refresh_editor();
+    report(QStringLiteral("%1 is now a local profile: it is no longer refreshed, and you can edit it").arg(name));
+    refresh_->reschedule();
+}
+
+void RemoteProfiles::show_current()
+{
+    if (bar_ == nullptr)
+        return;
+    // Switching a profile off takes its conflicts with it, and switching it on again settles them.
+    std::erase_if(notes_, [this](const auto& note) {
+        const Profile* noted = app_.state_.find_profile(note.first);
+        return noted == nullptr || !profile_checked(*noted);
+    });
+    const std::optional<std::string>& id = app_.state_.current_profile_id;
+    const Profile* profile = id ? app_.state_.find_profile(*id) : nullptr;
+    const std::optional<RemoteSource> source = profile ? remote_source(*profile) : std::nullopt;
+    // The text of a remote profile is its last good download; edits would be lost at the next refresh.
+    HostsEditor& text = *app_.text_;
+    if (text.isReadOnly() != source.has_value())
+        text.setReadOnly(source.has_value());
+    if (source)
+        text.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    bar_->setVisible(source.has_value());
+    if (!source)
+        return;
+    const auto note = notes_.find(*id);
+    bar_->show_source(*source, refresh_->in_flight(*id), note == notes_.end() ? QString() : note->second);
+}
+
+void RemoteProfiles::decorate_row(ProfileItem& row, const Profile& profile) const
+{
+    const std::optional<RemoteSource> source = remote_source(profile);
+    if (!source)
+        return;
+    auto* marker = new QLabel(QStringLiteral("⇣"), &row);
+    marker->setObjectName(QStringLiteral("remote_marker"));
+    marker->setStyleSheet(QStringLiteral("color: #858585; background: transparent;"));
+    marker->setContentsMargins(4, 0, 0, 0);
+    const QString tip = row_tooltip(*source);
+    marker->setToolTip(tip);
+    row.lbl()->setToolTip(tip);
+    // After the name, before the row's right margin.
+    if (auto* layout = qobject_cast<QBoxLayout*>(row.layout()))
+        layout->insertWidget(layout->count() - 1, marker);
+}
+
+void RemoteProfiles::profiles_changed()
+{
+    show_current();
+    refresh_->reschedule();
+}
+
+void RemoteProfiles::on_fetched(const QString& profile_id, const FetchOutcome& outcome)
+{
+    std::optional<std::string> url = refresh_->take_outcome(profile_id);
+    if (!url)
+        return;
+    waiting_.push_back({profile_id, std::move(*url), outcome});
+    apply_waiting();
+}
+
+void RemoteProfiles::apply_waiting()
+{
+    if (app_.closed_) {
+        waiting_.clear();
+        return;
+    }
+    if (QApplication::activeModalWidget() != nullptr) {
+        retry_.start();
+        return;
+    }
+    while (!waiting_.empty()) {
+        const Waiting waiting = std::move(waiting_.front());
+        waiting_.pop_front();
+        apply(waiting);
+    }
+}
+
+void RemoteProfiles::take_outside_change()
+{
+    // Another program may have changed the store since this window last read it: the outcome goes
+    // on the record as it is now. Pending edits take part in the merge, as for any change from outside.
+    app_.save_current_to_memory();
+    StoreSync::OutsideChange change = app_.store_sync_.take_outside_change(app_.state_.profiles);
+    app_.set_store_notes(change.notes);
+    if (change.merged)
+        app_.adopt_merged_profiles(std::move(*change.merged));
+}
+
+void RemoteProfiles::apply(const Waiting& waiting)
+{
+    take_outside_change();
+    AppState& state = app_.state_;
+    const std::string id = waiting.profile_id.toStdString();
+    Profile* profile = state.find_profile(id);
+    const std::optional<RemoteSource> source = profile ? remote_source(*profile) : std::nullopt;
+    if (!source) {
+        // Deleted, or made local, while the list was on its way.
+        refresh_->reschedule();
+        return;
+    }
+    if (source->url != waiting.url) {
+        // The address changed meanwhile: what came is another list.
+        refresh_->fetch(id, *source);
+        show_current();
+        return;
+    }
+
+    const std::size_t index = std::size_t(profile - state.profiles.data());
+    const bool enabled = profile_checked(*profile);
+    const QString name = to_qstring(display_name(*profile));
+    const FetchOutcome& outcome = waiting.outcome;
+    SharedNames shared_before;
+    if (enabled && outcome.kind == FetchOutcome::Kind::Updated)
+        shared_before = shared_names(state, index);
+    const bool changed = apply_fetch_outcome(*profile, outcome, refresh_->now());
+    if (changed && enabled) {
+        // Asked only when a profile is switched on: a refresh says what it brought and switches nothing off.
+        notes_[id] = new_conflicts_note(name, shared_before, shared_names(state, index));
+    }
+    profile = nullptr;  // the save may take over a merged list
+
+    app_.save_data();
+    const bool shown = app_.is_current(id);
+    const bool local_hosts_shown = !state.current_profile_id.has_value();
+    if (changed && (shown || (enabled && local_hosts_shown && !app_.text_->document()->isModified())))
+        app_.refresh_editor();
+    else
+        show_current();
+
+    switch (outcome.kind) {
+    case FetchOutcome::Kind::Updated:
+        if (!changed)
+            break;
+        if (enabled) {
+            QString notice = updated_text(name, outcome);
+            if (const QString& note = notes_[id]; !note.isEmpty())
+                notice += QStringLiteral(". ") + note;
+            app_.refresh_notice_ = notice;
+            app_.compile_and_sync();  // the helper's answer brings the notice to the status bar
+        } else {
+            report(updated_text(name, outcome));
+        }
+        break;
+    case FetchOutcome::Kind::Unchanged:
+        break;
+    case FetchOutcome::Kind::Refused:
+    case FetchOutcome::Kind::Failed:
+        report(QStringLiteral("Remote profile %1 kept its last good list: %2").arg(name, to_qstring(outcome.message)));
+        break;
+    }
+    refresh_->reschedule();
+}
+
+void RemoteProfiles::report(const QString& text)
+{
+    app_.refresh_notice_.clear();
+    if (app_.store_error_)
+        app_.set_status(QStringLiteral("Error saving data: ") + *app_.store_error_ + QStringLiteral("; ") + text);
+    else
+        app_.set_status(text);
+}
+
+}  // namespace corvane::ui
