@@ -313,7 +313,8 @@ void RemoteProfiles::apply(const Waiting& waiting)
             if (const QString& note = notes_[id]; !note.isEmpty())
                 notice += QStringLiteral(". ") + note;
             app_.refresh_notice_ = notice;
-            app_.compile_and_sync();  // the helper's answer brings the notice to the status bar
+            // The helper's answer brings the notice to the status bar.
+            app_.compile_and_sync("Refreshed " + name.toStdString());
         } else {
             report(updated_text(name, outcome));
         }
