@@ -1,0 +1,10 @@
+#include "free_memory_release.h"
+
+namespace corvane::platform {
+
+void release_free_memory()
+{
+    // The system allocator returns large freed blocks to the kernel on its own.
+}
+
+}  // namespace corvane::platform
