@@ -140,21 +140,27 @@ std::uint32_t LineCheckTally::times(std::uint64_t key) const
     }
 }
 
+void LineCheckTally::resize_slots(std::size_t size)
+{
+    std::vector<std::uint64_t> old = std::move(slots_);
+    slots_.assign(size, 0);
+    const std::size_t mask = slots_.size() - 1;
+    for (const std::uint64_t slot : old) {
+        if (slot == 0)
+            continue;
+        std::size_t i = (slot >> 16) & mask;
+        while (slots_[i] != 0)
+            i = (i + 1) & mask;
+        slots_[i] = slot;
+    }
+}
+
 void LineCheckTally::count(std::uint64_t key, int delta)
 {
-    if ((used_ + 1) * 2 > slots_.size()) {
-        std::vector<std::uint64_t> old = std::move(slots_);
-        slots_.assign(std::max(MIN_SLOTS, old.size() * 2), 0);
-        const std::size_t mask = slots_.size() - 1;
-        for (const std::uint64_t slot : old) {
-            if (slot == 0)
-                continue;
-            std::size_t i = (slot >> 16) & mask;
-            while (slots_[i] != 0)
-                i = (i + 1) & mask;
-            slots_[i] = slot;
-        }
-    }
+    // Filled up to four fifths: a block list's names cost 10 to 20 bytes each, and a probe still
+    // ends after a few slots.
+    if ((used_ + 1) * 5 > slots_.size() * 4)
+        resize_slots(std::max(MIN_SLOTS, slots_.size() * 2));
     const std::size_t mask = slots_.size() - 1;
     std::size_t i = key & mask;
     while (slots_[i] != 0 && (slots_[i] >> 16) != key)
@@ -201,7 +207,16 @@ void LineCheckTally::count(std::uint64_t key, int delta)
 
 void LineCheckTally::rebuild_counts()
 {
-    std::fill(slots_.begin(), slots_.end(), 0);
+    // Sized for the names there are now, so a table grown for a long text does not outlive it.
+    std::size_t names = 0;
+    for (const LineRecord& record : lines_)
+        names += record.name == 0 ? 0 : 1 + (record.more == 0 ? 0 : more_names_[record.more - 1].size());
+    std::size_t size = MIN_SLOTS;
+    while (names * 5 > size * 4)
+        size *= 2;
+    slots_.assign(size, 0);
+    if (lines_.capacity() > 4 * lines_.size() + 1024)
+        lines_.shrink_to_fit();
     used_ = 0;
     overflow_.clear();
     repeats_ = 0;
@@ -225,7 +240,7 @@ void LineCheckTally::replace_lines(std::size_t first, std::size_t removed, std::
 
     const auto removed_boundaries_begin = std::lower_bound(boundaries_.begin(), boundaries_.end(), first);
     const auto removed_boundaries_end = std::lower_bound(boundaries_.begin(), boundaries_.end(), first + removed);
-    bool sections_move = removed_boundaries_begin != removed_boundaries_end;
+    bool recount = removed_boundaries_begin != removed_boundaries_end;
 
     std::vector<LineRecord> fresh(added);
     std::vector<std::size_t> fresh_boundaries;
@@ -237,13 +252,15 @@ void LineCheckTally::replace_lines(std::size_t first, std::size_t removed, std::
     }
     // A boundary appended after every line moves no line into another section.
     const bool appended = removed == 0 && first == lines_.size();
-    sections_move = sections_move || (!fresh_boundaries.empty() && !appended);
+    recount = recount || (!fresh_boundaries.empty() && !appended);
+    // Counting most of the lines out one by one would take longer than counting the rest anew.
+    recount = recount || removed > lines_.size() - removed;
 
     for (std::size_t i = first; i < first + removed; ++i) {
         const LineRecord& record = lines_[i];
         errors_ -= record.errors;
         line_warnings_ -= record.warnings;
-        if (!sections_move)
+        if (!recount)
             for_each_key(record, section_of(i), [&](std::uint64_t key) { count(key, -1); });
         release(record);
     }
@@ -265,7 +282,7 @@ void LineCheckTally::replace_lines(std::size_t first, std::size_t removed, std::
         errors_ += fresh[j].errors;
         line_warnings_ += fresh[j].warnings;
     }
-    if (sections_move) {
+    if (recount) {
         rebuild_counts();
         return;
     }

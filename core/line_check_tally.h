@@ -53,6 +53,7 @@ private:
     void count(std::uint64_t key, int delta);
     std::uint32_t times(std::uint64_t key) const;
     void rebuild_counts();
+    void resize_slots(std::size_t size);
 
     std::vector<LineRecord> lines_;
     std::vector<std::vector<std::uint64_t>> more_names_;
@@ -60,7 +61,7 @@ private:
     std::vector<std::size_t> boundaries_;  // indexes of section boundary lines, ascending
 
     // Open addressing with linear probing: a slot packs 48 bits of the key and a 16-bit count (0 is
-    // free), so a name costs 8 to 16 bytes. Counts that do not fit live in overflow_.
+    // free). Counts that do not fit live in overflow_.
     std::vector<std::uint64_t> slots_;
     std::size_t used_ = 0;
     std::unordered_map<std::uint64_t, std::uint32_t> overflow_;

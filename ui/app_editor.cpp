@@ -51,9 +51,9 @@ void App::refresh_editor()
     } else if (const Profile* profile = state_.find_profile(*state_.current_profile_id)) {
         // Also after a rename of the current profile: the header names what is being edited now.
         editor_header_->setText(profile_header(*profile));
-        text_->load_utf8(std::string(profile_content(*profile)));
+        text_->load_utf8(profile_content(*profile));
     } else {
-        text_->load_utf8(std::string());
+        text_->load_utf8({});
     }
     text_->document()->setModified(false);
     ignore_modifications_ = false;

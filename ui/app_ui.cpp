@@ -4,6 +4,7 @@
 #include "elided_label.h"
 #include "hosts_editor.h"
 #include "hover_label.h"
+#include "line_check_label.h"
 #include "list_navigation.h"
 #include "profile_item.h"
 #include "scrollable_frame.h"
@@ -128,7 +129,10 @@ void App::build_editor_pane()
     editor_header_->setObjectName(QStringLiteral("editor_header"));
     editor_header_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     editor_header_->setFont(theme::label_font(14));
-    layout->addWidget(editor_header_);
+    auto* header_row = new QHBoxLayout;
+    header_row->setSpacing(0);
+    header_row->addWidget(editor_header_, 1);
+    layout->addLayout(header_row);
 
     auto* text_margin = new QVBoxLayout;
     text_margin->setContentsMargins(10, 10, 10, 10);
@@ -136,6 +140,7 @@ void App::build_editor_pane()
     text_->setObjectName(QStringLiteral("text"));
     text_->setFont(theme::editor_font(14));
     text_margin->addWidget(text_);
+    header_row->addWidget(new LineCheckLabel(*text_, editor_frame_));
     layout->addLayout(text_margin, 1);
 
     paned_->addWidget(editor_frame_);

@@ -1,9 +1,12 @@
 #include "hosts_editor.h"
 
 #include "free_memory_release.h"
+#include "hosts_highlighter.h"
 #include "theme.h"
 
 #include <QApplication>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -31,6 +34,19 @@ HostsEditor::HostsEditor(QWidget* parent) : QPlainTextEdit(parent)
         if (loading() && !appending_)
             user_moved_cursor_ = true;
     });
+    highlighter_ = new HostsHighlighter(*document(), this);
+    connect(highlighter_, &HostsHighlighter::counts_changed, this, &HostsEditor::line_checks_changed);
+    connect(highlighter_, &HostsHighlighter::restyle_needed, viewport(), qOverload<>(&QWidget::update));
+}
+
+std::size_t HostsEditor::line_errors() const
+{
+    return highlighter_->errors();
+}
+
+std::size_t HostsEditor::line_warnings() const
+{
+    return highlighter_->warnings();
 }
 
 namespace {
@@ -87,7 +103,7 @@ void HostsEditor::load(const QString& text)
     load_utf8(text.toStdString());
 }
 
-void HostsEditor::load_utf8(std::string text)
+void HostsEditor::load_utf8(std::string_view whole)
 {
     slice_timer_.stop();
     pending_.clear();
@@ -95,7 +111,6 @@ void HostsEditor::load_utf8(std::string text)
     // Through the document: the widget's own setPlainText does further work over the whole new
     // content (about a tenth of the CPU time of a 200,000-line load) that a plain view does not need.
     QTextDocument* doc = document();
-    const std::string_view whole(text);
     const std::size_t first_end = after_lines(whole, 0, FIRST_SLICE_LINES);
     doc->setPlainText(from_utf8(whole.substr(0, first_end)));
     doc->clearUndoRedoStacks();
@@ -113,7 +128,6 @@ void HostsEditor::load_utf8(std::string text)
         pending_.emplace_back(whole.substr(from, end - from));
         from = end;
     }
-    text = std::string();
     setTextCursor(QTextCursor(doc));
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
@@ -181,8 +195,43 @@ void HostsEditor::place_cursor_after_load()
     horizontalScrollBar()->setValue(horizontal);
 }
 
+void HostsEditor::style_visible_blocks()
+{
+    // Only the blocks this paint shows get colours, before the base class draws them.
+    const int bottom = viewport()->rect().bottom();
+    const QPointF offset = contentOffset();
+    QTextBlock block = firstVisibleBlock();
+    const int first = block.blockNumber();
+    int last = first;
+    while (block.isValid()) {
+        if (blockBoundingGeometry(block).translated(offset).top() > bottom)
+            break;
+        highlighter_->style(block);
+        last = block.blockNumber();
+        block = block.next();
+    }
+    highlighter_->forget_hidden(first, last);
+}
+
+bool HostsEditor::viewportEvent(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QPlainTextEdit::viewportEvent(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QTextCursor at = cursorForPosition(help->pos());
+    const QString text = highlighter_->tooltip_at(at.block(), at.positionInBlock());
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+    } else {
+        QToolTip::showText(help->globalPos(), text, viewport());
+    }
+    return true;
+}
+
 void HostsEditor::paintEvent(QPaintEvent* event)
 {
+    style_visible_blocks();
     QPlainTextEdit::paintEvent(event);
     if (!hasFocus() || !cursor_shown_) {
         painted_cursor_ = {};

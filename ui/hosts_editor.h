@@ -5,8 +5,11 @@
 
 #include <deque>
 #include <string>
+#include <string_view>
 
 namespace corvane::ui {
+
+class HostsHighlighter;
 
 // The editor's text area: no wrapping, no scroll bars, and a white insertion cursor over grey text
 // (QPlainTextEdit draws its cursor in the text colour, so this one paints its own).
@@ -33,26 +36,38 @@ public:
     // ends after the text. A long text comes in slices from the event loop after its first lines; a
     // new load drops the slices of the one before.
     void load(const QString& text);
-    // The same from UTF-8 (what the app state holds): each slice is converted only when it goes in.
-    void load_utf8(std::string text);
+    // The same from UTF-8 (what the app state holds), copied at once: each slice is converted only
+    // when it goes in, and its copy is freed then.
+    void load_utf8(std::string_view text);
     // Appends whatever a load still holds back, at once.
     void finish_loading();
     bool loading() const { return slice_timer_.isActive(); }
     // True only while a load appends a later slice: such changes are the program's, not the user's.
     bool appending() const { return appending_; }
 
+    // What the line checks found in the whole text (lines on screen show where, with a tooltip).
+    std::size_t line_errors() const;
+    std::size_t line_warnings() const;
+
+signals:
+    // line_errors() or line_warnings() changed.
+    void line_checks_changed();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     void repaint_cursor_area();
     void restart_blink();
     void append_slices(bool all);
     void place_cursor_after_load();
+    void style_visible_blocks();
 
+    HostsHighlighter* highlighter_ = nullptr;
     QRect painted_cursor_;
     QTimer blink_;
     bool cursor_shown_ = true;
