@@ -10,6 +10,16 @@ namespace {
 constexpr std::uint64_t COUNT_MASK = 0xFFFF;
 constexpr std::uint32_t COUNT_IN_OVERFLOW = 0xFFFF;
 constexpr std::size_t MIN_SLOTS = 64;
+constexpr std::uint64_t KEY_MASK = 0xFFFF'FFFF'FFFFull;
+constexpr std::size_t MAX_LINE_ERRORS = 127;
+constexpr std::size_t MAX_LINE_WARNINGS = 31;
+
+// 48 bits of a name's key, never 0.
+std::uint64_t short_key(std::string_view name)
+{
+    const std::uint64_t key = host_name_key(name) & KEY_MASK;
+    return key == 0 ? 1 : key;
+}
 
 // The 48-bit key of a name in one section for one address family; never 0, which marks a free slot.
 std::uint64_t table_key(std::uint64_t name, std::uint8_t family, std::size_t section)
@@ -27,12 +37,6 @@ std::size_t weight(std::uint32_t times)
     return times >= 2 ? times : 0;
 }
 
-template <typename T>
-T capped_add(T value, std::size_t more)
-{
-    const std::size_t sum = std::size_t(value) + more;
-    return sum > std::numeric_limits<T>::max() ? std::numeric_limits<T>::max() : T(sum);
-}
 
 }  // namespace
 
@@ -50,8 +54,8 @@ LineCheckTally::LineRecord LineCheckTally::record_of(std::string_view line, bool
         boundary = is_section_boundary(line);
         return record;  // a comment line: nothing to check
     }
-    // Only a few lines of a large text have more than one name; they keep the rest in more_names_.
-    std::vector<std::uint64_t> extra;
+    // Only a few lines of a large text have more than one name; they keep theirs in more_names_.
+    std::vector<std::uint64_t> keys;
     AddressFamily family = AddressFamily::none;
     bool at_address = true;
     std::size_t names = 0;
@@ -73,38 +77,37 @@ LineCheckTally::LineRecord LineCheckTally::record_of(std::string_view line, bool
             ++errors;
         if (family == AddressFamily::none)
             return;  // a line the resolver skips maps nothing, so its names are not counted
-        const std::uint64_t key = host_name_key(field);
-        if (names == 1)
-            record.name = key;
-        else
-            extra.push_back(key);
+        keys.push_back(short_key(field));
     });
     if (!at_address && names == 0)
         ++errors;
-    record.errors = capped_add<std::uint16_t>(0, errors);
-    record.warnings = capped_add<std::uint8_t>(0, warnings);
+    record.errors = std::min(errors, MAX_LINE_ERRORS);
+    record.warnings = std::min(warnings, MAX_LINE_WARNINGS);
     record.family = static_cast<std::uint8_t>(family);
-    if (!extra.empty()) {
+    if (keys.size() == 1) {
+        record.name = keys.front();
+    } else if (keys.size() > 1) {
         std::uint32_t slot = 0;
         if (!free_more_.empty()) {
             slot = free_more_.back();
             free_more_.pop_back();
-            more_names_[slot] = std::move(extra);
+            more_names_[slot] = std::move(keys);
         } else {
             slot = std::uint32_t(more_names_.size());
-            more_names_.push_back(std::move(extra));
+            more_names_.push_back(std::move(keys));
         }
-        record.more = slot + 1;
+        record.listed = 1;
+        record.name = std::uint64_t(slot) + 1;
     }
     return record;
 }
 
 void LineCheckTally::release(const LineRecord& record)
 {
-    if (record.more == 0)
+    if (record.listed == 0)
         return;
-    more_names_[record.more - 1] = {};
-    free_more_.push_back(record.more - 1);
+    more_names_[record.name - 1] = {};
+    free_more_.push_back(std::uint32_t(record.name - 1));
 }
 
 std::size_t LineCheckTally::section_of(std::size_t index) const
@@ -115,13 +118,14 @@ std::size_t LineCheckTally::section_of(std::size_t index) const
 template <typename Visit>
 void LineCheckTally::for_each_key(const LineRecord& record, std::size_t section, Visit&& visit) const
 {
-    if (record.name == 0)
+    const auto family = std::uint8_t(record.family);
+    if (record.listed == 0) {
+        if (record.name != 0)
+            visit(table_key(record.name, family, section));
         return;
-    visit(table_key(record.name, record.family, section));
-    if (record.more != 0) {
-        for (const std::uint64_t name : more_names_[record.more - 1])
-            visit(table_key(name, record.family, section));
     }
+    for (const std::uint64_t name : more_names_[record.name - 1])
+        visit(table_key(name, family, section));
 }
 
 std::uint32_t LineCheckTally::times(std::uint64_t key) const
@@ -210,7 +214,7 @@ void LineCheckTally::rebuild_counts()
     // Sized for the names there are now, so a table grown for a long text does not outlive it.
     std::size_t names = 0;
     for (const LineRecord& record : lines_)
-        names += record.name == 0 ? 0 : 1 + (record.more == 0 ? 0 : more_names_[record.more - 1].size());
+        names += record.listed != 0 ? more_names_[record.name - 1].size() : record.name != 0 ? 1 : 0;
     std::size_t size = MIN_SLOTS;
     while (names * 5 > size * 4)
         size *= 2;
@@ -293,9 +297,9 @@ void LineCheckTally::replace_lines(std::size_t first, std::size_t removed, std::
 std::vector<LineFinding> LineCheckTally::findings(std::size_t index, std::string_view line) const
 {
     std::vector<LineFinding> found = check_line(line);
-    if (index >= lines_.size() || lines_[index].name == 0)
+    if (index >= lines_.size() || !lines_[index].has_names())
         return found;
-    const std::uint8_t family = lines_[index].family;
+    const auto family = std::uint8_t(lines_[index].family);
     const std::size_t section = section_of(index);
     bool at_address = true;
     for_each_field(line, [&](std::size_t start, std::size_t length) {
@@ -303,7 +307,7 @@ std::vector<LineFinding> LineCheckTally::findings(std::size_t index, std::string
             at_address = false;
             return;
         }
-        if (times(table_key(host_name_key(line.substr(start, length)), family, section)) >= 2)
+        if (times(table_key(short_key(line.substr(start, length)), family, section)) >= 2)
             found.push_back({LineProblem::repeated_host_name, start, length});
     });
     std::stable_sort(found.begin(), found.end(),

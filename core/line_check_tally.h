@@ -13,9 +13,9 @@ namespace corvane {
 
 // The line checks of a whole text, kept up to date one changed line at a time: the number of errors
 // and warnings, and how often each name is given within its part of the text (the base text, or one
-// profile of the managed block) for each address family. It keeps a few bytes per line and per name,
-// never the text itself, so a 200,000-line block list costs a few megabytes and a keystroke a few
-// microseconds.
+// profile of the managed block) for each address family. It keeps 8 bytes per line and about as
+// much per name, never the text itself, so a 200,000-line block list costs about 4 MB and a
+// keystroke a few microseconds.
 class LineCheckTally final {
 public:
     // Lines [first, first + removed) of the text give way to `added` lines, which next_line hands out
@@ -37,13 +37,20 @@ public:
     std::vector<LineFinding> findings(std::size_t index, std::string_view line) const;
 
 private:
+    // Eight bytes a line: what the line adds to the counts, so that it can be taken out again
+    // without its old text.
     struct LineRecord {
-        std::uint64_t name = 0;   // the key of its only name, or 0
-        std::uint32_t more = 0;   // several names: 1 + index into more_names_; else 0
-        std::uint16_t errors = 0;
-        std::uint8_t warnings = 0;
-        std::uint8_t family = 0;  // AddressFamily; none for lines whose names are not counted
+        // The 48-bit key of its only name (0: no name counted), or with `listed` 1 + the index of
+        // its names in more_names_.
+        std::uint64_t name : 48 = 0;
+        std::uint64_t errors : 7 = 0;   // capped, as they are added and taken away alike
+        std::uint64_t warnings : 5 = 0; // (underscores; repeats are counted in the table)
+        std::uint64_t listed : 1 = 0;
+        std::uint64_t family : 2 = 0;   // AddressFamily; none for lines whose names are not counted
+
+        bool has_names() const { return listed != 0 || name != 0; }
     };
+    static_assert(sizeof(LineRecord) == 8);
 
     LineRecord record_of(std::string_view line, bool& boundary);
     void release(const LineRecord& record);
@@ -56,7 +63,7 @@ private:
     void resize_slots(std::size_t size);
 
     std::vector<LineRecord> lines_;
-    std::vector<std::vector<std::uint64_t>> more_names_;
+    std::vector<std::vector<std::uint64_t>> more_names_;  // the names of lines with several
     std::vector<std::uint32_t> free_more_;
     std::vector<std::size_t> boundaries_;  // indexes of section boundary lines, ascending
 

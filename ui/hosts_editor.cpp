@@ -128,6 +128,8 @@ void HostsEditor::load_utf8(std::string_view whole)
         pending_.emplace_back(whole.substr(from, end - from));
         from = end;
     }
+    // The text shown before, and whatever the caller built to hand this one over, are gone.
+    platform::release_free_memory();
     setTextCursor(QTextCursor(doc));
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);

@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextBlock>
@@ -59,6 +60,19 @@ void show_large_profile_at_first_line()
     cursor.movePosition(QTextCursor::EndOfBlock);
     editor.setTextCursor(cursor);
     QCoreApplication::processEvents();
+}
+
+// The window sends from its event loop (the link never blocks), so the loop runs while waiting.
+bool wait_for_message_after(std::size_t already_read)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (window->listener().messages_read() <= already_read) {
+        if (waited.elapsed() > 30'000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
 }
 
 // One character typed, then taken back on the next call, so the text keeps its size.
@@ -159,7 +173,7 @@ void BM_AutosaveToHelper(benchmark::State& state)
         state.ResumeTiming();
 
         window->app().trigger_save();
-        if (!window->listener().wait_for_message_after(already_read, 30'000)) {
+        if (!wait_for_message_after(already_read)) {
             state.SkipWithError("the text never reached the listener");
             return;
         }
