@@ -11,4 +11,12 @@ void release_free_memory()
     ::malloc_trim(0);
 }
 
+void return_large_blocks_at_once()
+{
+    // A fixed threshold also stops glibc from raising it each time such a block is freed, which
+    // is what would send the next long text into the heap.
+    constexpr int LARGE_BLOCK_BYTES = 256 * 1024;
+    ::mallopt(M_MMAP_THRESHOLD, LARGE_BLOCK_BYTES);
+}
+
 }  // namespace corvane::platform

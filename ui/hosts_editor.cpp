@@ -17,6 +17,13 @@ namespace corvane::ui {
 
 HostsEditor::HostsEditor(QWidget* parent) : QPlainTextEdit(parent)
 {
+    // This editor's long texts pass through several transient copies (slices, saves); each should
+    // leave no hole behind in the heap.
+    static const bool large_blocks_apart = [] {
+        platform::return_large_blocks_at_once();
+        return true;
+    }();
+    Q_UNUSED(large_blocks_apart);
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

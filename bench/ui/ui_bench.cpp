@@ -1,5 +1,6 @@
-// How the window copes with a 200,000-line profile (about 6 MB): selecting it, one keystroke in it,
-// the autosave up to the text having reached the helper, and the window process's peak memory.
+// How the window copes with a 200,000-line profile (about 7.7 MB): selecting it, one keystroke in it
+// (with the highlighting and the line checks at work), the autosave up to the text having reached the
+// helper, and the window process's peak memory.
 
 #include "hosts_editor.h"
 #include "memory_probe.h"
@@ -12,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextLayout>
 
 #include <cstdio>
 #include <memory>
@@ -155,6 +157,9 @@ void BM_KeystrokeInLargeProfile(benchmark::State& state)
     }
     if (!window->editor().document()->firstBlock().text().endsWith(QStringLiteral(".example.com")))
         state.SkipWithError("the keystrokes did not land on the first line");
+    // Timed with the colours and the line checks at work: the line typed in is styled again each time.
+    if (window->editor().document()->firstBlock().layout()->formats().isEmpty())
+        state.SkipWithError("the first line carries no highlighting");
     report_memory(state);
 }
 BENCHMARK(BM_KeystrokeInLargeProfile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
