@@ -22,8 +22,8 @@ LineCheckLabel::LineCheckLabel(HostsEditor& editor, QWidget* parent) : QLabel(pa
     setFont(theme::label_font(12));
     setTextFormat(Qt::RichText);
     // Its own style, in the header's colours, so the window's style sheet stays as it is.
-    setStyleSheet(QStringLiteral("QLabel#line_check_label { background-color: %1; padding: 10px 15px; }")
-                      .arg(QLatin1String(theme::HEADER_BACKGROUND)));
+    setStyleSheet(QStringLiteral("QLabel#line_check_label { background-color: %1; color: %2; padding: 10px 15px; }")
+                      .arg(QLatin1String(theme::HEADER_BACKGROUND), QLatin1String(theme::HEADER_TEXT)));
     setToolTip(QStringLiteral("What the line checks found in this text; point at a marked line to read why. "
                               "Lines with problems are saved all the same."));
     connect(&editor_, &HostsEditor::line_checks_changed, this, &LineCheckLabel::refresh);
