@@ -78,8 +78,12 @@ void App::save_current_to_memory()
         state_.base_system_hosts = base_from_editor_text(text_->whole_text_utf8());
         return;
     }
-    if (Profile* profile = state_.find_profile(*state_.current_profile_id))
+    if (Profile* profile = state_.find_profile(*state_.current_profile_id)) {
+        // The old text goes first, so that a long profile's old and new texts are never held at once
+        // (one text's size less at the autosave's peak).
+        set_profile_content(*profile, std::string());
         set_profile_content(*profile, text_->whole_text_utf8());
+    }
 }
 
 void App::on_text_modified(bool modified)
