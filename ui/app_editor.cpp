@@ -1,6 +1,7 @@
 // What the editor shows, and how edits get back into the app state and out to the store and helper.
 #include "app.h"
 
+#include "free_memory_release.h"
 #include "hosts_document.h"
 #include "hosts_editor.h"
 #include "qt_text.h"
@@ -40,13 +41,8 @@ void App::select_profile(std::optional<std::string> profile_id)
 void App::render_local_hosts()
 {
     editor_header_->setText(QStringLiteral("正在编辑: 🖥️ Local Hosts (包含注入的配置)"));
-    // The composed UTF-8 text goes before the document is built, so the two are never held at once.
-    QString composed;
-    {
-        const std::string hosts_text = state_.compose();
-        composed = QString::fromStdString(hosts_text);
-    }
-    text_->load(std::move(composed));
+    // Handed over as UTF-8: the editor converts it a slice at a time as the slices go in.
+    text_->load_utf8(state_.compose());
 }
 
 void App::refresh_editor()
@@ -57,9 +53,9 @@ void App::refresh_editor()
     } else if (const Profile* profile = state_.find_profile(*state_.current_profile_id)) {
         // Also after a rename of the current profile: the header names what is being edited now.
         editor_header_->setText(profile_header(*profile));
-        text_->load(to_qstring(profile_content(*profile)));
+        text_->load_utf8(profile_content(*profile));
     } else {
-        text_->load(QString());
+        text_->load_utf8({});
     }
     text_->document()->setModified(false);
     ignore_modifications_ = false;
@@ -86,8 +82,12 @@ void App::save_current_to_memory()
         return;
     }
     // A remote profile's text is its last good download, whatever its read-only view was made to hold.
-    if (Profile* profile = state_.find_profile(*state_.current_profile_id); profile != nullptr && !is_remote(*profile))
+    if (Profile* profile = state_.find_profile(*state_.current_profile_id); profile != nullptr && !is_remote(*profile)) {
+        // The old text goes first, so that a long profile's old and new texts are never held at once
+        // (one text's size less at the autosave's peak).
+        set_profile_content(*profile, std::string());
         set_profile_content(*profile, text_->whole_text_utf8());
+    }
 }
 
 void App::on_text_modified(bool modified)
@@ -106,6 +106,8 @@ void App::trigger_save()
     const Profile* current = state_.current_profile_id ? state_.find_profile(*state_.current_profile_id) : nullptr;
     compile_and_sync("Typing in " + std::string(current != nullptr ? display_name(*current) : "Local Hosts"));
     text_->document()->setModified(false);
+    // The copies a save makes of a long text (the store's JSON, the composed hosts text) are gone now.
+    platform::release_free_memory();
 }
 
 }  // namespace corvane::ui

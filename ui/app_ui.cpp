@@ -7,6 +7,7 @@
 #include "host_lookup_panel.h"
 #include "hosts_editor.h"
 #include "hover_label.h"
+#include "line_check_label.h"
 #include "list_navigation.h"
 #include "profile_item.h"
 #include "remote_bar.h"
@@ -140,7 +141,10 @@ void App::build_editor_pane()
     editor_header_->setObjectName(QStringLiteral("editor_header"));
     editor_header_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     editor_header_->setFont(theme::label_font(14));
-    layout->addWidget(editor_header_);
+    auto* header_row = new QHBoxLayout;
+    header_row->setSpacing(0);
+    header_row->addWidget(editor_header_, 1);
+    layout->addLayout(header_row);
     layout->addWidget(remote_->make_bar(editor_frame_));
 
     auto* text_margin = new QVBoxLayout;
@@ -151,6 +155,7 @@ void App::build_editor_pane()
     text_margin->addWidget(text_);
     tools_ = new EditorTools(*this, *text_, *editor_frame_);
     layout->addWidget(tools_->find_bar());
+    header_row->addWidget(new LineCheckLabel(*text_, editor_frame_));
     layout->addLayout(text_margin, 1);
     layout->addWidget(tools_->lookup_panel());
 

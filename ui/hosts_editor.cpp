@@ -1,8 +1,12 @@
 #include "hosts_editor.h"
 
+#include "free_memory_release.h"
+#include "hosts_highlighter.h"
 #include "theme.h"
 
 #include <QApplication>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -13,6 +17,13 @@ namespace corvane::ui {
 
 HostsEditor::HostsEditor(QWidget* parent) : QPlainTextEdit(parent)
 {
+    // This editor's long texts pass through several transient copies (slices, saves); each should
+    // leave no hole behind in the heap.
+    static const bool large_blocks_apart = [] {
+        platform::return_large_blocks_at_once();
+        return true;
+    }();
+    Q_UNUSED(large_blocks_apart);
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -25,25 +36,43 @@ HostsEditor::HostsEditor(QWidget* parent) : QPlainTextEdit(parent)
     });
     slice_timer_.setSingleShot(true);
     slice_timer_.setInterval(0);
-    connect(&slice_timer_, &QTimer::timeout, this, [this] { append_slice(SLICE_LINES); });
+    connect(&slice_timer_, &QTimer::timeout, this, [this] { append_slices(false); });
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] {
         if (loading() && !appending_)
             user_moved_cursor_ = true;
     });
+    highlighter_ = new HostsHighlighter(*document(), this);
+    connect(highlighter_, &HostsHighlighter::counts_changed, this, &HostsEditor::line_checks_changed);
+    connect(highlighter_, &HostsHighlighter::restyle_needed, viewport(), qOverload<>(&QWidget::update));
+}
+
+std::size_t HostsEditor::line_errors() const
+{
+    return highlighter_->errors();
+}
+
+std::size_t HostsEditor::line_warnings() const
+{
+    return highlighter_->warnings();
 }
 
 namespace {
 
 // Where the text after `count` more lines from `from` starts, or the text's end.
-qsizetype after_lines(const QString& text, qsizetype from, int count)
+std::size_t after_lines(std::string_view text, std::size_t from, int count)
 {
     for (int line = 0; line < count; ++line) {
-        const qsizetype feed = text.indexOf(QLatin1Char('\n'), from);
-        if (feed < 0)
+        const std::size_t feed = text.find('\n', from);
+        if (feed == std::string_view::npos)
             return text.size();
         from = feed + 1;
     }
     return from;
+}
+
+QString from_utf8(std::string_view utf8)
+{
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
 }
 
 }  // namespace
@@ -60,33 +89,39 @@ QString HostsEditor::whole_text()
 
 std::string HostsEditor::whole_text_utf8()
 {
-    // Encoded a slice at a time straight into the result, so no whole UTF-8 copy is made besides it.
-    // The stateful encoder carries a surrogate pair cut by a slice's end over to the next slice.
-    constexpr qsizetype SLICE_CHARS = 64 * 1024;
-    const QString text = whole_text();
+    finish_loading();
+    // Block by block: the text of a block is its raw text, as in whole_text(), and blocks are joined
+    // with line feeds. Only the result and one line at a time exist, never a whole UTF-16 copy.
+    const QTextDocument* doc = document();
     std::string utf8;
-    utf8.reserve(std::size_t(text.size()));
+    utf8.reserve(std::size_t(doc->characterCount()));
     QStringEncoder encoder(QStringEncoder::Utf8);
-    for (qsizetype start = 0; start < text.size(); start += SLICE_CHARS) {
-        const QByteArray bytes = encoder.encode(QStringView(text).mid(start, SLICE_CHARS));
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        if (block != doc->begin())
+            utf8 += '\n';
+        const QByteArray bytes = encoder.encode(block.text());
         utf8.append(bytes.constData(), std::size_t(bytes.size()));
     }
     return utf8;
 }
 
-void HostsEditor::load(QString text)
+void HostsEditor::load(const QString& text)
+{
+    load_utf8(text.toStdString());
+}
+
+void HostsEditor::load_utf8(std::string_view whole)
 {
     slice_timer_.stop();
     pending_.clear();
-    pending_from_ = 0;
 
     // Through the document: the widget's own setPlainText does further work over the whole new
     // content (about a tenth of the CPU time of a 200,000-line load) that a plain view does not need.
     QTextDocument* doc = document();
-    const qsizetype first_end = after_lines(text, 0, FIRST_SLICE_LINES);
-    if (first_end >= text.size()) {
-        doc->setPlainText(text);
-        doc->clearUndoRedoStacks();
+    const std::size_t first_end = after_lines(whole, 0, FIRST_SLICE_LINES);
+    doc->setPlainText(from_utf8(whole.substr(0, first_end)));
+    doc->clearUndoRedoStacks();
+    if (first_end >= whole.size()) {
         moveCursor(QTextCursor::End);
         verticalScrollBar()->setValue(0);
         horizontalScrollBar()->setValue(0);
@@ -95,10 +130,13 @@ void HostsEditor::load(QString text)
 
     // Slices end after a line feed, so a carriage return and its line feed always arrive together
     // and the blocks come out as one setPlainText of the whole text would make them.
-    doc->setPlainText(QStringView(text).first(first_end).toString());
-    doc->clearUndoRedoStacks();
-    pending_ = std::move(text);
-    pending_from_ = first_end;
+    for (std::size_t from = first_end; from < whole.size();) {
+        const std::size_t end = after_lines(whole, from, SLICE_LINES);
+        pending_.emplace_back(whole.substr(from, end - from));
+        from = end;
+    }
+    // The text shown before, and whatever the caller built to hand this one over, are gone.
+    platform::release_free_memory();
     setTextCursor(QTextCursor(doc));
     verticalScrollBar()->setValue(0);
     horizontalScrollBar()->setValue(0);
@@ -109,13 +147,12 @@ void HostsEditor::load(QString text)
 void HostsEditor::finish_loading()
 {
     if (loading())
-        append_slice(-1);
+        append_slices(true);
 }
 
-void HostsEditor::append_slice(int max_lines)
+void HostsEditor::append_slices(bool all)
 {
     slice_timer_.stop();
-    const qsizetype end = max_lines < 0 ? pending_.size() : after_lines(pending_, pending_from_, max_lines);
     QTextDocument* doc = document();
     const bool user_modified = doc->isModified();
     const QTextCursor user_cursor = textCursor();
@@ -128,8 +165,10 @@ void HostsEditor::append_slice(int max_lines)
     doc->setUndoRedoEnabled(false);
     QTextCursor appender(doc);
     appender.movePosition(QTextCursor::End);
-    // A view into the pending text, not a copy of the slice; pending_ is not touched until it returns.
-    appender.insertText(QString::fromRawData(pending_.constData() + pending_from_, end - pending_from_));
+    do {
+        appender.insertText(from_utf8(pending_.front()));
+        pending_.pop_front();
+    } while (all && !pending_.empty());
     doc->setUndoRedoEnabled(true);
     if (!user_modified)
         doc->setModified(false);
@@ -141,14 +180,13 @@ void HostsEditor::append_slice(int max_lines)
         setTextCursor(restored);
     }
     appending_ = false;
+    // The slice's UTF-8 and UTF-16 forms are gone; the document keeps only its own copy.
+    platform::release_free_memory();
 
-    pending_from_ = end;
-    if (pending_from_ < pending_.size()) {
+    if (!pending_.empty()) {
         slice_timer_.start();
         return;
     }
-    pending_ = QString();
-    pending_from_ = 0;
     place_cursor_after_load();
 }
 
@@ -166,8 +204,43 @@ void HostsEditor::place_cursor_after_load()
     horizontalScrollBar()->setValue(horizontal);
 }
 
+void HostsEditor::style_visible_blocks()
+{
+    // Only the blocks this paint shows get colours, before the base class draws them.
+    const int bottom = viewport()->rect().bottom();
+    const QPointF offset = contentOffset();
+    QTextBlock block = firstVisibleBlock();
+    const int first = block.blockNumber();
+    int last = first;
+    while (block.isValid()) {
+        if (blockBoundingGeometry(block).translated(offset).top() > bottom)
+            break;
+        highlighter_->style(block);
+        last = block.blockNumber();
+        block = block.next();
+    }
+    highlighter_->forget_hidden(first, last);
+}
+
+bool HostsEditor::viewportEvent(QEvent* event)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QPlainTextEdit::viewportEvent(event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QTextCursor at = cursorForPosition(help->pos());
+    const QString text = highlighter_->tooltip_at(at.block(), at.positionInBlock());
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+    } else {
+        QToolTip::showText(help->globalPos(), text, viewport());
+    }
+    return true;
+}
+
 void HostsEditor::paintEvent(QPaintEvent* event)
 {
+    style_visible_blocks();
     QPlainTextEdit::paintEvent(event);
     if (!hasFocus() || !cursor_shown_) {
         painted_cursor_ = {};

@@ -3,9 +3,13 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
+#include <deque>
 #include <string>
+#include <string_view>
 
 namespace corvane::ui {
+
+class HostsHighlighter;
 
 // The editor's text area: no wrapping, no scroll bars, and a white insertion cursor over grey text
 // (QPlainTextEdit draws its cursor in the text colour, so this one paints its own).
@@ -25,37 +29,52 @@ public:
     // The whole text exactly as shown: no-break spaces and line separators kept, no line feed added.
     // A load still in progress is completed first, so a partial text is never handed out.
     QString whole_text();
-    // The same text as UTF-8, without a second whole copy on the way.
+    // The same text as UTF-8, built line by line from the document, so no whole UTF-16 copy is made.
     std::string whole_text_utf8();
 
     // Replaces the text and empties the undo history; the view shows the text's start and the cursor
     // ends after the text. A long text comes in slices from the event loop after its first lines; a
     // new load drops the slices of the one before.
-    void load(QString text);
+    void load(const QString& text);
+    // The same from UTF-8 (what the app state holds), copied at once: each slice is converted only
+    // when it goes in, and its copy is freed then.
+    void load_utf8(std::string_view text);
     // Appends whatever a load still holds back, at once.
     void finish_loading();
     bool loading() const { return slice_timer_.isActive(); }
     // True only while a load appends a later slice: such changes are the program's, not the user's.
     bool appending() const { return appending_; }
 
+    // What the line checks found in the whole text (lines on screen show where, with a tooltip).
+    std::size_t line_errors() const;
+    std::size_t line_warnings() const;
+
+signals:
+    // line_errors() or line_warnings() changed.
+    void line_checks_changed();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     void repaint_cursor_area();
     void restart_blink();
-    void append_slice(int max_lines);
+    void append_slices(bool all);
     void place_cursor_after_load();
+    void style_visible_blocks();
 
+    HostsHighlighter* highlighter_ = nullptr;
     QRect painted_cursor_;
     QTimer blink_;
     bool cursor_shown_ = true;
 
-    QString pending_;            // the text of a load in progress
-    qsizetype pending_from_ = 0;  // where its next slice starts
+    // The later slices of a load in progress, as UTF-8; each is released once it is in the document,
+    // so the load never holds much more than the document it builds.
+    std::deque<std::string> pending_;
     QTimer slice_timer_;
     bool appending_ = false;
     bool user_moved_cursor_ = false;

@@ -2,10 +2,13 @@
 
 #include "store_lock.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QString>
 
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace corvane::ui {
@@ -29,6 +32,85 @@ std::string unusable_change_note(const std::string& path)
     return "The profile store " + path +
            " was changed by another program and cannot be read now; the profiles shown are kept, and that file "
            "is copied aside before the next save.";
+}
+
+// The merge base only has to tell whether a profile's text changed, never what it was: each text is
+// kept as its SHA-256, so the window does not hold a second copy of every profile (a 200,000-line
+// block list would cost its whole size again). A digest is an object, which no text can equal.
+constexpr std::string_view CONTENT = "content";
+constexpr std::string_view DIGEST = "sha256";
+
+std::string digest_of(const std::string& text)
+{
+    const QByteArrayView bytes(text.data(), qsizetype(text.size()));
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString();
+}
+
+ProfileList with_digests(const ProfileList& profiles)
+{
+    ProfileList digested;
+    digested.reserve(profiles.size());
+    for (const Profile& profile : profiles) {
+        if (!profile.is_object()) {
+            digested.push_back(profile);
+            continue;
+        }
+        Profile copy = Profile::object();
+        for (auto member = profile.begin(); member != profile.end(); ++member) {
+            if (member.key() == CONTENT && member->is_string())
+                copy[member.key()] = Profile{{std::string(DIGEST), digest_of(member->get_ref<const std::string&>())}};
+            else
+                copy[member.key()] = *member;
+        }
+        digested.push_back(std::move(copy));
+    }
+    return digested;
+}
+
+const std::string* digest_in(const Profile& profile)
+{
+    if (!profile.is_object())
+        return nullptr;
+    const auto content = profile.find(CONTENT);
+    if (content == profile.end() || !content->is_object())
+        return nullptr;
+    const auto digest = content->find(DIGEST);
+    return digest != content->end() && digest->is_string() ? &digest->get_ref<const std::string&>() : nullptr;
+}
+
+// merge_profiles against the digested base: ours and theirs take part digested too, and the texts
+// are put back afterwards from the side each came from (a merged text is always ours or theirs).
+ProfileMerge merge_with_digested_base(const ProfileList& base, const ProfileList& ours, const ProfileList& theirs)
+{
+    ProfileMerge merged = merge_profiles(base, with_digests(ours), with_digests(theirs));
+    std::unordered_map<std::string, const Profile*> texts;
+    for (const ProfileList* side : {&ours, &theirs}) {
+        for (const Profile& profile : *side) {
+            if (!profile.is_object())
+                continue;
+            const auto content = profile.find(CONTENT);
+            if (content != profile.end() && content->is_string())
+                texts.emplace(digest_of(content->get_ref<const std::string&>()), &*content);
+        }
+    }
+    // Never reached while merged texts come from either side; should it be, ours by id keeps the text.
+    const auto same_id_text = [&](const Profile& merged_profile) -> Profile {
+        for (const ProfileList* side : {&ours, &theirs}) {
+            for (const Profile& profile : *side) {
+                if (profile.is_object() && profile.value("id", Profile()) == merged_profile.value("id", Profile()) &&
+                    profile.contains(CONTENT))
+                    return profile.at(std::string(CONTENT));
+            }
+        }
+        return std::string();
+    };
+    for (Profile& profile : merged.profiles) {
+        if (const std::string* digest = digest_in(profile)) {
+            const auto text = texts.find(*digest);
+            profile[std::string(CONTENT)] = text != texts.end() ? *text->second : same_id_text(profile);
+        }
+    }
+    return merged;
 }
 
 }  // namespace
@@ -69,9 +151,9 @@ StoreSync::SaveResult StoreSync::save(const ProfileList& ours)
         StoreLoad theirs = store_.load();
         if (usable(theirs)) {
             result.notes = std::move(theirs.notes);
-            if (theirs.profiles != base_)
-                result.merged = merge_profiles(base_, ours, theirs.profiles);
-            remember(std::move(theirs.profiles), found);
+            if (with_digests(theirs.profiles) != base_)
+                result.merged = merge_with_digested_base(base_, ours, theirs.profiles);
+            remember(theirs.profiles, found);
         } else {
             // The save below keeps the unreadable file aside before it writes over it.
             result.notes.push_back(unusable_change_note(path_));
@@ -109,16 +191,17 @@ StoreSync::OutsideChange StoreSync::take_outside_change(const ProfileList& ours)
         return change;
     }
     change.notes = std::move(theirs.notes);
-    if (theirs.profiles == base_)
+    ProfileList digested = with_digests(theirs.profiles);
+    if (digested == base_)
         return change;  // touched, or written back the same
-    change.merged = merge_profiles(base_, ours, theirs.profiles);
-    base_ = std::move(theirs.profiles);
+    change.merged = merge_with_digested_base(base_, ours, theirs.profiles);
+    base_ = std::move(digested);
     return change;
 }
 
-void StoreSync::remember(ProfileList profiles, const StoreStamp& stamp)
+void StoreSync::remember(const ProfileList& profiles, const StoreStamp& stamp)
 {
-    base_ = std::move(profiles);
+    base_ = with_digests(profiles);
     stamp_ = stamp;
 }
 

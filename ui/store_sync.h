@@ -62,11 +62,11 @@ private:
     void watch();
     void on_watched_path_changed();
     // After a successful write or read: what the store now holds as far as this window knows.
-    void remember(ProfileList profiles, const StoreStamp& stamp);
+    void remember(const ProfileList& profiles, const StoreStamp& stamp);
 
     std::string path_;
     ProfileStore store_;
-    ProfileList base_;
+    ProfileList base_;  // each text as its digest
     StoreStamp stamp_;
     QFileSystemWatcher watcher_;
     // Editors and sync tools write in bursts; one look after the burst is enough.

@@ -1,18 +1,20 @@
 #include "helper_listener.h"
 
 #include "local_socket.h"
-#include "message_reader.h"
+#include "protocol.h"
 
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
 
 namespace corvane::bench {
 
 namespace {
 
-constexpr std::size_t MAX_MESSAGE_BYTES = 256u * 1024u * 1024u;
 constexpr int READ_DEADLINE_MS = 60'000;
 
 }  // namespace
@@ -46,9 +48,44 @@ HelperListener::~HelperListener()
     writer::remove_socket_file(socket_path_, listener_);
 }
 
+namespace {
+
+// Reads one framed text to its end, counting its bytes without keeping them: the real helper is
+// another process, so a copy held here would be counted as the window's memory. Returns the text's
+// size, or nothing for a probe, a stop word or anything cut short.
+std::optional<std::size_t> read_and_drop_frame(int fd)
+{
+    timeval timeout{READ_DEADLINE_MS / 1000, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    std::string head;
+    char chunk[64 * 1024];
+    writer::FrameHeader header;
+    for (;;) {
+        const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
+        if (got <= 0)
+            return std::nullopt;
+        head.append(chunk, std::size_t(got));
+        const writer::HeaderScan scan = writer::scan_frame_header(head, header);
+        if (scan == writer::HeaderScan::not_a_frame)
+            return std::nullopt;
+        if (scan == writer::HeaderScan::found)
+            break;
+    }
+    std::size_t left = header.frame_bytes() - std::min(head.size(), header.frame_bytes());
+    head = std::string();
+    while (left > 0) {
+        const ssize_t got = ::recv(fd, chunk, std::min(sizeof chunk, left), 0);
+        if (got <= 0)
+            return std::nullopt;
+        left -= std::size_t(got);
+    }
+    return header.text_bytes;
+}
+
+}  // namespace
+
 void HelperListener::serve()
 {
-    std::string message;
     for (;;) {
         const writer::UniqueFd connection(::accept(listener_.fd.get(), nullptr, nullptr));
         {
@@ -58,17 +95,14 @@ void HelperListener::serve()
         }
         if (!connection.valid())
             continue;
-        const writer::ReadResult read =
-            writer::read_message(connection.get(), MAX_MESSAGE_BYTES, READ_DEADLINE_MS, message);
-        std::string_view text;
-        std::string why;
-        if (read.outcome != writer::ReadOutcome::frame || !writer::open_frame(message, read.header, text, why))
+        const std::optional<std::size_t> text_bytes = read_and_drop_frame(connection.get());
+        if (!text_bytes)
             continue;
         // Counted before the answer, which the window waits for.
         {
             const std::lock_guard lock(mutex_);
             ++messages_read_;
-            last_message_size_ = text.size();
+            last_message_size_ = *text_bytes;
             message_read_.notify_all();
         }
         writer::send_all(connection.get(), writer::format_answer({writer::Answer::Kind::written, {}}));

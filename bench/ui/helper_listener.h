@@ -11,7 +11,8 @@
 namespace corvane::bench {
 
 // Stands in for the root helper: a thread that accepts each connection on the socket path and reads
-// it to its end, as the helper does, then counts the message. Probes (empty messages) are not counted.
+// it to its end, as the helper does (dropping the bytes: the real helper holds its copy in another
+// process), then counts the message. Probes (empty messages) are not counted.
 class HelperListener final {
 public:
     explicit HelperListener(std::string socket_path);

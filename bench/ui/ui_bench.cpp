@@ -1,5 +1,6 @@
-// How the window copes with a 200,000-line profile (about 6 MB): selecting it, one keystroke in it,
-// the autosave up to the text having reached the helper, and the window process's peak memory.
+// How the window copes with a 200,000-line profile (about 7.7 MB): selecting it, one keystroke in it
+// (with the highlighting and the line checks at work), the autosave up to the text having reached the
+// helper, and the window process's peak memory.
 
 #include "hosts_editor.h"
 #include "memory_probe.h"
@@ -8,9 +9,11 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextLayout>
 
 #include <cstdio>
 #include <memory>
@@ -59,6 +62,19 @@ void show_large_profile_at_first_line()
     cursor.movePosition(QTextCursor::EndOfBlock);
     editor.setTextCursor(cursor);
     QCoreApplication::processEvents();
+}
+
+// The window sends from its event loop (the link never blocks), so the loop runs while waiting.
+bool wait_for_message_after(std::size_t already_read)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (window->listener().messages_read() <= already_read) {
+        if (waited.elapsed() > 30'000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
 }
 
 // One character typed, then taken back on the next call, so the text keeps its size.
@@ -141,6 +157,9 @@ void BM_KeystrokeInLargeProfile(benchmark::State& state)
     }
     if (!window->editor().document()->firstBlock().text().endsWith(QStringLiteral(".example.com")))
         state.SkipWithError("the keystrokes did not land on the first line");
+    // Timed with the colours and the line checks at work: the line typed in is styled again each time.
+    if (window->editor().document()->firstBlock().layout()->formats().isEmpty())
+        state.SkipWithError("the first line carries no highlighting");
     report_memory(state);
 }
 BENCHMARK(BM_KeystrokeInLargeProfile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
@@ -159,7 +178,7 @@ void BM_AutosaveToHelper(benchmark::State& state)
         state.ResumeTiming();
 
         window->app().trigger_save();
-        if (!window->listener().wait_for_message_after(already_read, 30'000)) {
+        if (!wait_for_message_after(already_read)) {
             state.SkipWithError("the text never reached the listener");
             return;
         }

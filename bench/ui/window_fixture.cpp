@@ -51,16 +51,20 @@ WindowFixture::WindowFixture()
     const std::string hosts_path = dir_.filePath(QStringLiteral("hosts")).toStdString();
     const std::string socket_path = dir_.filePath(QStringLiteral("sock")).toStdString();
 
-    std::string content = block_list(BLOCK_LIST_LINES);
-    large_content_bytes_ = content.size();
-    Profile large = make_profile("Block list", std::move(content));
-    set_profile_checked(large, true);
-    Profile small = make_profile("Dev", "127.0.0.2 api.test\n");
-    large_id_ = std::string(profile_id(large));
-    small_id_ = std::string(profile_id(small));
-    if (const Status saved = ProfileStore(store_path).save({large, small}); !saved) {
-        problem_ = saved.error();
-        return;
+    // In a scope of its own: the generated text and its profiles are gone before the window starts,
+    // so the peak measured is the window's, not this fixture's copy of the block list.
+    {
+        std::string content = block_list(BLOCK_LIST_LINES);
+        large_content_bytes_ = content.size();
+        Profile large = make_profile("Block list", std::move(content));
+        set_profile_checked(large, true);
+        Profile small = make_profile("Dev", "127.0.0.2 api.test\n");
+        large_id_ = std::string(profile_id(large));
+        small_id_ = std::string(profile_id(small));
+        if (const Status saved = ProfileStore(store_path).save({std::move(large), std::move(small)}); !saved) {
+            problem_ = saved.error();
+            return;
+        }
     }
     std::ofstream(hosts_path) << "127.0.0.1 localhost\n10.0.0.1 api.test\n";
 

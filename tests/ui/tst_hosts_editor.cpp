@@ -1,9 +1,13 @@
 // The editor widget on its own: sideways scrolling without wrapping, and loading large texts in slices.
 #include "hosts_editor.h"
+#include "syntax_theme.h"
 
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextLayout>
+#include <QToolTip>
 
 using corvane::ui::HostsEditor;
 
@@ -31,6 +35,13 @@ private slots:
     void a_new_load_drops_the_old_slices();
     void typing_during_the_load_stays_where_the_user_put_it_data();
     void typing_during_the_load_stays_where_the_user_put_it();
+    void saved_text_keeps_every_byte_data();
+    void saved_text_keeps_every_byte();
+    void fields_get_their_colours_data();
+    void fields_get_their_colours();
+    void only_the_lines_on_screen_are_styled();
+    void check_counts_follow_the_typing();
+    void a_marked_field_tells_why();
 };
 
 namespace {
@@ -173,6 +184,198 @@ void HostsEditorTest::typing_during_the_load_stays_where_the_user_put_it()
     // Undo never takes away loaded lines.
     editor.undo();
     QVERIFY(editor.whole_text().size() >= text.size() - 1);
+}
+
+void HostsEditorTest::saved_text_keeps_every_byte_data()
+{
+    QTest::addColumn<QByteArray>("loaded");
+    QTest::addColumn<QByteArray>("saved");
+    QTest::addRow("empty") << QByteArray() << QByteArray();
+    QTest::addRow("no final line feed") << QByteArray("10.0.0.1 a.test\n10.0.0.2 b.test")
+                                        << QByteArray("10.0.0.1 a.test\n10.0.0.2 b.test");
+    QTest::addRow("blank lines at both ends") << QByteArray("\n\n10.0.0.1 a.test\n\n") << QByteArray("\n\n10.0.0.1 a.test\n\n");
+    QTest::addRow("CRLF and lone CR") << QByteArray("10.0.0.1 a.test\r\n10.0.0.2 b.test\r10.0.0.3 c.test\r\n")
+                                      << QByteArray("10.0.0.1 a.test\n10.0.0.2 b.test\n10.0.0.3 c.test\n");
+    QTest::addRow("non-ASCII") << QByteArray("# 此区块 — café 🖥️\n10.0.0.1 xn--caf-dma.test")
+                               << QByteArray("# 此区块 — café 🖥️\n10.0.0.1 xn--caf-dma.test");
+    QTest::addRow("no-break space and line separator")
+        << QByteArray("10.0.0.1\u00a0a.test\u2028# kept\n") << QByteArray("10.0.0.1\u00a0a.test\u2028# kept\n");
+}
+
+// The save builds its UTF-8 block by block; it must give what the whole text gave before.
+void HostsEditorTest::saved_text_keeps_every_byte()
+{
+    QFETCH(QByteArray, loaded);
+    QFETCH(QByteArray, saved);
+    HostsEditor editor;
+    editor.load_utf8(std::string_view(loaded.constData(), std::size_t(loaded.size())));
+    QCOMPARE(QByteArray::fromStdString(editor.whole_text_utf8()), saved);
+    QCOMPARE(editor.whole_text().toUtf8(), saved);
+}
+
+namespace {
+
+// The colour the layout gives the character at `position` of the block, by the last range over it.
+QString colour_at(const QTextBlock& block, int position)
+{
+    QString colour;
+    for (const QTextLayout::FormatRange& range : block.layout()->formats()) {
+        if (position >= range.start && position < range.start + range.length && range.format.hasProperty(QTextFormat::ForegroundBrush))
+            colour = range.format.foreground().color().name(QColor::HexRgb).toUpper();
+    }
+    return colour;
+}
+
+QTextCharFormat::UnderlineStyle underline_at(const QTextBlock& block, int position)
+{
+    QTextCharFormat::UnderlineStyle style = QTextCharFormat::NoUnderline;
+    for (const QTextLayout::FormatRange& range : block.layout()->formats()) {
+        if (position >= range.start && position < range.start + range.length && range.format.hasProperty(QTextFormat::TextUnderlineStyle))
+            style = range.format.underlineStyle();
+    }
+    return style;
+}
+
+void show_painted(HostsEditor& editor)
+{
+    editor.resize(400, 240);
+    editor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&editor));
+    editor.viewport()->repaint();
+}
+
+}  // namespace
+
+void HostsEditorTest::fields_get_their_colours_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("colour");
+    using namespace corvane::ui::theme;
+    const auto colour = [](const char* name) { return QString::fromLatin1(name).toUpper(); };
+    QTest::addRow("address") << "10.0.0.1 api.test" << "10.0.0.1" << colour(SYNTAX_ADDRESS);
+    QTest::addRow("host name") << "10.0.0.1 api.test" << "api.test" << colour(SYNTAX_HOST_NAME);
+    QTest::addRow("trailing comment") << "10.0.0.1 api.test # note" << "# note" << colour(SYNTAX_COMMENT);
+    QTest::addRow("comment line") << "  # 10.0.0.1 api.test" << "api.test" << colour(SYNTAX_COMMENT);
+    QTest::addRow("disable marker") << "# [DisabledBy:Dev] 10.0.0.1 api.test" << "[DisabledBy:" << colour(SYNTAX_DISABLE_MARKER);
+    QTest::addRow("profile the marker names") << "# [DisabledBy:Dev] 10.0.0.1 api.test" << "Dev" << colour(SYNTAX_DISABLED_BY);
+    QTest::addRow("switched-off line") << "# [DisabledBy:Dev] 10.0.0.1 api.test" << "api.test" << colour(SYNTAX_COMMENT);
+    QTest::addRow("begin marker") << "# === BEGIN CORVANE PROFILES ===" << "BEGIN" << colour(SYNTAX_BLOCK_MARKER);
+    QTest::addRow("end marker") << "# === END CORVANE PROFILES ===" << "END" << colour(SYNTAX_BLOCK_MARKER);
+    QTest::addRow("profile header") << "# [Profile: Dev]" << "Dev" << colour(SYNTAX_PROFILE_HEADER);
+    QTest::addRow("after non-ASCII") << "10.0.0.1 ok.test # 注释 🖥️ x" << "x" << colour(SYNTAX_COMMENT);
+}
+
+void HostsEditorTest::fields_get_their_colours()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, field);
+    QFETCH(QString, colour);
+    HostsEditor editor;
+    editor.load(line);
+    editor.document()->setModified(false);  // as the App does after every load
+    show_painted(editor);
+    const QTextBlock block = editor.document()->firstBlock();
+    QCOMPARE(colour_at(block, int(line.lastIndexOf(field))), colour);
+    QVERIFY(!editor.document()->isModified());
+}
+
+// A long text is styled only where it is seen, and the styling is no edit: nothing to save or undo.
+void HostsEditorTest::only_the_lines_on_screen_are_styled()
+{
+    HostsEditor editor;
+    editor.load(numbered_lines(3 * HostsEditor::FIRST_SLICE_LINES));
+    editor.document()->setModified(false);
+    show_painted(editor);
+    QTRY_VERIFY(!editor.loading());
+    editor.viewport()->repaint();
+
+    QTextDocument& doc = *editor.document();
+    const int far = 2 * HostsEditor::FIRST_SLICE_LINES;
+    QVERIFY(!doc.firstBlock().layout()->formats().isEmpty());
+    QVERIFY(doc.findBlockByNumber(far).layout()->formats().isEmpty());
+
+    QTextCursor cursor(doc.findBlockByNumber(far));
+    editor.setTextCursor(cursor);
+    editor.centerCursor();
+    editor.viewport()->repaint();
+    QVERIFY(!doc.findBlockByNumber(far).layout()->formats().isEmpty());
+
+    // Scrolling through the text leaves only a few screenfuls styled.
+    for (int block = 0; block < doc.blockCount(); block += 20) {
+        editor.setTextCursor(QTextCursor(doc.findBlockByNumber(block)));
+        editor.viewport()->repaint();
+    }
+    int styled = 0;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next())
+        styled += block.layout()->formats().isEmpty() ? 0 : 1;
+    QVERIFY2(styled < 1000, qPrintable(QString::number(styled)));
+
+    QVERIFY(!doc.isModified());
+    QVERIFY(!doc.isUndoAvailable());
+}
+
+void HostsEditorTest::check_counts_follow_the_typing()
+{
+    HostsEditor editor;
+    // Enough lines that a recount on every keystroke would show; the last ones carry no problem.
+    editor.load(QStringLiteral("10.0.0.1 a.test\n10.0.0.2 b.test\n") + numbered_lines(3 * HostsEditor::FIRST_SLICE_LINES));
+    show_painted(editor);
+    QTRY_VERIFY(!editor.loading());
+    QCOMPARE(editor.line_errors(), std::size_t(0));
+    QCOMPARE(editor.line_warnings(), std::size_t(0));
+    QSignalSpy changed(&editor, &HostsEditor::line_checks_changed);
+
+    QTextCursor cursor(editor.document()->firstBlock());
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    editor.setTextCursor(cursor);
+    QTest::keyClicks(&editor, QStringLiteral(" b.test"));  // b.test twice in this profile
+    QCOMPARE(editor.line_warnings(), std::size_t(2));
+    QTest::keyClicks(&editor, QStringLiteral(" x..y"));
+    QCOMPARE(editor.line_errors(), std::size_t(1));
+    QTest::keyClick(&editor, Qt::Key_Return);
+    QTest::keyClicks(&editor, QStringLiteral("10.0.0.9"));  // an address without a name
+    QCOMPARE(editor.line_errors(), std::size_t(2));
+    QVERIFY(changed.count() >= 3);
+
+    // The repeat shows on the line that was there before, once it is painted.
+    editor.viewport()->repaint();
+    const QTextBlock second = editor.document()->findBlockByNumber(2);
+    QCOMPARE(second.text(), QStringLiteral("10.0.0.2 b.test"));
+    QCOMPARE(underline_at(second, 9), QTextCharFormat::WaveUnderline);
+
+    for (int n = 0; n < 14; ++n)
+        QTest::keyClick(&editor, Qt::Key_Backspace);
+    QCOMPARE(editor.document()->firstBlock().text(), QStringLiteral("10.0.0.1 a.test b.test"));
+    QCOMPARE(editor.line_errors(), std::size_t(0));
+    QCOMPARE(editor.line_warnings(), std::size_t(2));
+    while (editor.document()->isUndoAvailable())
+        editor.undo();
+    QCOMPARE(editor.document()->firstBlock().text(), QStringLiteral("10.0.0.1 a.test"));
+    QCOMPARE(editor.line_errors(), std::size_t(0));
+    QCOMPARE(editor.line_warnings(), std::size_t(0));
+    editor.viewport()->repaint();
+    QCOMPARE(underline_at(editor.document()->findBlockByNumber(1), 9), QTextCharFormat::NoUnderline);
+}
+
+void HostsEditorTest::a_marked_field_tells_why()
+{
+    HostsEditor editor;
+    editor.load(QStringLiteral("10.0.0.1 api.test\n300.0.0.1 bad.test\n"));
+    show_painted(editor);
+    const QTextBlock bad = editor.document()->findBlockByNumber(1);
+    QCOMPARE(underline_at(bad, 0), QTextCharFormat::WaveUnderline);
+    QCOMPARE(underline_at(bad, 10), QTextCharFormat::NoUnderline);
+    QCOMPARE(editor.line_errors(), std::size_t(1));
+
+    QTextCursor cursor(bad);
+    cursor.setPosition(bad.position() + 2);
+    const QPoint point = editor.cursorRect(cursor).center();
+    QHelpEvent help(QEvent::ToolTip, point, editor.viewport()->mapToGlobal(point));
+    QCoreApplication::sendEvent(editor.viewport(), &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QVERIFY2(QToolTip::text().contains(QStringLiteral("\"300.0.0.1\" is no IPv4 or IPv6 address")),
+             qPrintable(QToolTip::text()));
 }
 
 QTEST_MAIN(HostsEditorTest)

@@ -1,0 +1,242 @@
+#include "hosts_highlighter.h"
+
+#include "constants.h"
+#include "syntax_theme.h"
+#include "text.h"
+
+#include <QColor>
+#include <QTextCharFormat>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <algorithm>
+
+namespace corvane::ui {
+
+namespace {
+
+// Styled blocks kept beyond the screen before they lose their colours: a few screenfuls, so
+// scrolling back and forth a little costs nothing.
+constexpr std::size_t STYLED_BLOCKS_KEPT = 512;
+constexpr int GENERATION_MASK = 0x3FFFFFFF;
+
+QTextCharFormat coloured(const char* colour)
+{
+    QTextCharFormat format;
+    format.setForeground(QColor(QString::fromLatin1(colour)));
+    return format;
+}
+
+QTextCharFormat marked(bool warning)
+{
+    QTextCharFormat format;
+    format.setUnderlineStyle(QTextCharFormat::WaveUnderline);
+    format.setUnderlineColor(QColor(QString::fromLatin1(warning ? theme::CHECK_WARNING : theme::CHECK_ERROR)));
+    return format;
+}
+
+// Where each byte offset of a UTF-8 line falls in its UTF-16 form (the layout counts in UTF-16).
+class Utf16Positions {
+public:
+    explicit Utf16Positions(std::string_view utf8)
+    {
+        if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            return;
+        at_.resize(utf8.size() + 1);
+        int position = 0;
+        for (std::size_t i = 0; i < utf8.size();) {
+            const auto lead = static_cast<unsigned char>(utf8[i]);
+            const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+            for (std::size_t k = 0; k < length && i + k < utf8.size(); ++k)
+                at_[i + k] = position;
+            position += length == 4 ? 2 : 1;  // a surrogate pair
+            i += length;
+        }
+        at_[utf8.size()] = position;
+    }
+
+    int operator()(std::size_t byte) const { return at_.empty() ? int(byte) : at_[byte]; }
+
+private:
+    std::vector<int> at_;
+};
+
+QList<QTextLayout::FormatRange> formats_of(std::string_view line, const std::vector<LineFinding>& findings)
+{
+    const Utf16Positions utf16(line);
+    QList<QTextLayout::FormatRange> ranges;
+    const auto add = [&](std::size_t start, std::size_t length, const QTextCharFormat& format) {
+        if (length == 0)
+            return;
+        const int from = utf16(start);
+        ranges.append({from, utf16(start + length) - from, format});
+    };
+
+    const std::string_view trimmed = trim(line);
+    if (!trimmed.empty() && trimmed.front() == '#') {
+        const auto at = static_cast<std::size_t>(trimmed.data() - line.data());
+        const std::size_t marker_end = at + DISABLE_MARKER_PREFIX.size();
+        const std::size_t close = trimmed.substr(0, DISABLE_MARKER_PREFIX.size()) == DISABLE_MARKER_PREFIX
+                                      ? line.find("] ", marker_end)
+                                      : std::string_view::npos;
+        if (trimmed == BEGIN_MARKER || trimmed == END_MARKER) {
+            add(at, trimmed.size(), coloured(theme::SYNTAX_BLOCK_MARKER));
+        } else if (is_section_boundary(line)) {
+            add(at, trimmed.size(), coloured(theme::SYNTAX_PROFILE_HEADER));
+        } else if (close != std::string_view::npos) {
+            // The marker, the profile it names, then the line it switched off.
+            add(at, DISABLE_MARKER_PREFIX.size(), coloured(theme::SYNTAX_DISABLE_MARKER));
+            add(marker_end, close - marker_end, coloured(theme::SYNTAX_DISABLED_BY));
+            add(close, 2, coloured(theme::SYNTAX_DISABLE_MARKER));
+            add(close + 2, line.size() - close - 2, coloured(theme::SYNTAX_COMMENT));
+        } else {
+            add(at, line.size() - at, coloured(theme::SYNTAX_COMMENT));
+        }
+    } else {
+        bool address = true;
+        for_each_field(line, [&](std::size_t start, std::size_t length) {
+            add(start, length, coloured(address ? theme::SYNTAX_ADDRESS : theme::SYNTAX_HOST_NAME));
+            address = false;
+        });
+        if (const std::size_t hash = line.find('#'); hash != std::string_view::npos)
+            add(hash, line.size() - hash, coloured(theme::SYNTAX_COMMENT));
+    }
+    // Later ranges are merged over earlier ones: the marks keep the colours under them.
+    for (const LineFinding& finding : findings)
+        add(finding.start, finding.length, marked(is_warning(finding.problem)));
+    return ranges;
+}
+
+}  // namespace
+
+HostsHighlighter::HostsHighlighter(QTextDocument& document, QObject* parent) : QObject(parent), document_(document)
+{
+    connect(&document_, &QTextDocument::contentsChange, this, &HostsHighlighter::on_contents_change);
+    recount_all();
+}
+
+void HostsHighlighter::style(const QTextBlock& block)
+{
+    if (!block.isValid() || block.userState() == generation_)
+        return;
+    const std::string line = block.text().toStdString();
+    const QList<QTextLayout::FormatRange> formats = formats_of(line, tally_.findings(std::size_t(block.blockNumber()), line));
+    QTextLayout* layout = block.layout();
+    if (layout->formats() != formats) {
+        layout->setFormats(formats);
+        // Lays the block out again with its new formats; no edit, so neither the modified flag nor
+        // the undo history notices.
+        restyling_ = true;
+        document_.markContentsDirty(block.position(), block.length());
+        restyling_ = false;
+    }
+    QTextBlock(block).setUserState(generation_);
+    if (!formats.isEmpty())
+        styled_.push_back(block.blockNumber());
+}
+
+void HostsHighlighter::unstyle(QTextBlock block)
+{
+    block.setUserState(-1);
+    QTextLayout* layout = block.layout();
+    if (layout->formats().isEmpty())
+        return;
+    layout->clearFormats();
+    restyling_ = true;
+    document_.markContentsDirty(block.position(), block.length());
+    restyling_ = false;
+}
+
+void HostsHighlighter::forget_hidden(int first_visible, int last_visible)
+{
+    if (styled_.size() < STYLED_BLOCKS_KEPT)
+        return;
+    std::sort(styled_.begin(), styled_.end());
+    styled_.erase(std::unique(styled_.begin(), styled_.end()), styled_.end());
+    std::vector<int> kept;
+    for (const int number : styled_) {
+        if (number >= first_visible && number <= last_visible) {
+            kept.push_back(number);
+            continue;
+        }
+        if (const QTextBlock block = document_.findBlockByNumber(number); block.isValid())
+            unstyle(block);
+    }
+    styled_ = std::move(kept);
+}
+
+QString HostsHighlighter::tooltip_at(const QTextBlock& block, int position) const
+{
+    if (!block.isValid())
+        return {};
+    const std::string line = block.text().toStdString();
+    const Utf16Positions utf16(line);
+    QStringList texts;
+    for (const LineFinding& finding : tally_.findings(std::size_t(block.blockNumber()), line)) {
+        if (position >= utf16(finding.start) && position <= utf16(finding.start + finding.length))
+            texts << QString::fromStdString(describe_finding(finding, line));
+    }
+    return texts.join(QLatin1Char('\n'));
+}
+
+void HostsHighlighter::recount_all()
+{
+    tally_.clear();
+    QTextBlock block = document_.begin();
+    std::string buffer;
+    tally_.replace_lines(0, 0, std::size_t(document_.blockCount()), [&] {
+        buffer = block.text().toStdString();
+        block.setUserState(-1);
+        block = block.next();
+        return std::string_view(buffer);
+    });
+    styled_.clear();
+}
+
+void HostsHighlighter::on_contents_change(int position, int /*removed*/, int added)
+{
+    if (restyling_)
+        return;
+    // Which blocks changed follows from where the change ends and from how the block count moved.
+    const int total = document_.blockCount();
+    const auto old_total = int(tally_.line_count());
+    const QTextBlock first_block = document_.findBlock(position);
+    const QTextBlock last_block = document_.findBlock(std::min(position + added, document_.characterCount() - 1));
+    const int first = first_block.blockNumber();
+    const int added_lines = last_block.blockNumber() - first + 1;
+    const int removed_lines = added_lines - (total - old_total);
+    if (!first_block.isValid() || !last_block.isValid() || removed_lines < 1 || first + removed_lines > old_total) {
+        recount_all();
+    } else {
+        QTextBlock block = first_block;
+        std::string buffer;
+        tally_.replace_lines(std::size_t(first), std::size_t(removed_lines), std::size_t(added_lines), [&] {
+            buffer = block.text().toStdString();
+            block.setUserState(-1);
+            block = block.next();
+            return std::string_view(buffer);
+        });
+        // Blocks after the change moved; those in it carry old colours until they are painted again.
+        std::vector<int> kept;
+        for (const int number : styled_) {
+            if (number < first)
+                kept.push_back(number);
+            else if (number >= first + removed_lines)
+                kept.push_back(number + added_lines - removed_lines);
+        }
+        styled_ = std::move(kept);
+    }
+
+    if (tally_.repeat_generation() != repeat_generation_) {
+        repeat_generation_ = tally_.repeat_generation();
+        generation_ = (generation_ + 1) & GENERATION_MASK;
+        emit restyle_needed();
+    }
+    if (tally_.errors() != last_errors_ || tally_.warnings() != last_warnings_) {
+        last_errors_ = tally_.errors();
+        last_warnings_ = tally_.warnings();
+        emit counts_changed();
+    }
+}
+
+}  // namespace corvane::ui

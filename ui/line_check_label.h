@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QLabel>
+
+namespace corvane::ui {
+
+class HostsEditor;
+
+// Beside the editor's header: how many errors and warnings the line checks found in the text being
+// edited. Hidden while there are none; it never stands in the way of a save.
+class LineCheckLabel final : public QLabel {
+    Q_OBJECT
+
+public:
+    LineCheckLabel(HostsEditor& editor, QWidget* parent = nullptr);
+
+private:
+    void refresh();
+
+    HostsEditor& editor_;
+};
+
+}  // namespace corvane::ui
