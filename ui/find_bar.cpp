@@ -143,7 +143,8 @@ void FindBar::open(bool with_replace)
     // A selection within one line is what the user wants found; a longer one is not a query.
     if (!selected.isEmpty() && !selected.contains(QChar::ParagraphSeparator))
         find_field_->setText(selected);
-    replace_row_->setVisible(with_replace);
+    // A read-only text (a remote profile's download) is found in, never replaced in.
+    replace_row_->setVisible(with_replace && !editor_.isReadOnly());
     show();
     overlay_->setGeometry(editor_.viewport()->geometry());
     overlay_->show();
@@ -208,6 +209,8 @@ void FindBar::find_previous()
 
 void FindBar::replace_current()
 {
+    if (editor_.isReadOnly())
+        return;
     apply_query();
     if (search_->needle().isEmpty())
         return;
@@ -223,6 +226,8 @@ void FindBar::replace_current()
 
 void FindBar::replace_all()
 {
+    if (editor_.isReadOnly())
+        return;
     apply_query();
     const std::vector<int> matches = search_->matches();  // a copy: the edit makes the list stale
     if (matches.empty())

@@ -2,6 +2,8 @@
 // refreshes (saved, synced when enabled, refusals kept out, the interval honoured, conflicts noted).
 #include "remote_test_support.h"
 
+#include "editor_tools.h"
+#include "find_bar.h"
 #include "profile_item.h"
 #include "profile_store.h"
 #include "remote_bar.h"
@@ -11,6 +13,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -235,10 +238,18 @@ void RemoteProfilesTest::remote_profile_is_read_only_with_its_bar()
              qPrintable(result));
     QVERIFY2(result.contains(QStringLiteral("3 lines dropped by the block-list rule")), qPrintable(result));
 
-    // Typing changes nothing and schedules no save.
+    // Typing and replacing change nothing and schedule no save.
     fixture.type(QStringLiteral("x"));
+    FindBar* find = fixture.app().tools().find_bar();
+    find->open_replace();
+    QVERIFY(!find->replace_field()->isVisible());
+    find->find_field()->setText(QStringLiteral("a.test"));
+    find->replace_field()->setText(QStringLiteral("bank.test"));
+    find->replace_all();
+    find->replace_current();
     QCOMPARE(fixture.text()->toPlainText(), QStringLiteral("0.0.0.0 a.test\n"));
     QVERIFY(!fixture.app().save_pending());
+    find->close_bar();
 
     // An ordinary profile is as editable as ever, without the bar.
     fixture.click_label(1);
