@@ -19,14 +19,14 @@ const QColor MATCH_EDGE(0xE5, 0xA5, 0x00, 0xB0);
 }  // namespace
 
 MatchOverlay::MatchOverlay(QPlainTextEdit& editor, DocumentSearch& search)
-    : QWidget(&editor), editor_(editor), search_(search)
+    : QWidget(&editor), editor_(editor), viewport_(editor.viewport()), search_(search)
 {
     setObjectName(QStringLiteral("match_overlay"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
-    setGeometry(editor_.viewport()->geometry());
-    editor_.viewport()->installEventFilter(this);
+    setGeometry(viewport_->geometry());
+    viewport_->installEventFilter(this);
     // Only what the editor repaints needs the marks again; a scroll moves all of them.
     connect(&editor_, &QPlainTextEdit::updateRequest, this, [this](const QRect& rect, int dy) {
         if (!isVisible())
@@ -42,8 +42,8 @@ MatchOverlay::MatchOverlay(QPlainTextEdit& editor, DocumentSearch& search)
 
 bool MatchOverlay::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == editor_.viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
-        setGeometry(editor_.viewport()->geometry());
+    if (watched == viewport_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        setGeometry(viewport_->geometry());
     return QWidget::eventFilter(watched, event);
 }
 

@@ -23,6 +23,9 @@ protected:
 
 private:
     QPlainTextEdit& editor_;
+    // Kept apart from editor_.viewport(): the filter also sees the viewport's destruction, when the
+    // editor around it is no longer a scroll area.
+    QWidget* viewport_;
     DocumentSearch& search_;
 };
 
