@@ -6,6 +6,7 @@
 #include "host_lookup_panel.h"
 #include "hosts_editor.h"
 #include "profile_host_lookup.h"
+#include "text_lines.h"
 
 #include <QAction>
 #include <QMenu>
@@ -71,7 +72,8 @@ QMenu* EditorTools::context_menu_at(const QPoint& position)
 {
     QMenu* menu = editor_.createStandardContextMenu(position);
     const QTextCursor at = editor_.cursorForPosition(position);
-    const QString name = host_name_at(at.block().text(), at.positionInBlock());
+    const TextLine line = line_at(*editor_.document(), at.position());
+    const QString name = host_name_at(line.text, at.position() - line.start);
     if (!name.isEmpty()) {
         QAction* first = menu->actions().value(0);
         auto* entry = new QAction(QStringLiteral("Which line answers for %1?").arg(name), menu);

@@ -141,7 +141,7 @@ void FindBar::open(bool with_replace)
 {
     const QString selected = editor_.textCursor().selectedText();
     // A selection within one line is what the user wants found; a longer one is not a query.
-    if (!selected.isEmpty() && !selected.contains(QChar::ParagraphSeparator))
+    if (!selected.isEmpty() && !selected.contains(QChar::ParagraphSeparator) && !selected.contains(QChar::LineSeparator))
         find_field_->setText(selected);
     // A read-only text (a remote profile's download) is found in, never replaced in.
     replace_row_->setVisible(with_replace && !editor_.isReadOnly());

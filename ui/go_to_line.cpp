@@ -2,6 +2,7 @@
 
 #include "dialogs.h"
 #include "hosts_editor.h"
+#include "text_lines.h"
 
 #include <QLocale>
 #include <QTextBlock>
@@ -14,8 +15,9 @@ void move_to_line(HostsEditor& editor, std::size_t line)
 {
     editor.finish_loading();
     QTextDocument* document = editor.document();
-    const int number = int(std::clamp<std::size_t>(line, 1, std::size_t(document->blockCount())));
-    QTextCursor cursor(document->findBlockByNumber(number - 1));
+    const int number = int(std::clamp<std::size_t>(line, 1, std::size_t(line_count(*document))));
+    QTextCursor cursor(document);
+    cursor.setPosition(line_number(*document, number - 1).start);
     editor.setTextCursor(cursor);
     editor.centerCursor();
     editor.setFocus(Qt::OtherFocusReason);
@@ -24,11 +26,11 @@ void move_to_line(HostsEditor& editor, std::size_t line)
 void go_to_line(Dialogs& dialogs, HostsEditor& editor)
 {
     editor.finish_loading();
-    const int last = editor.document()->blockCount();
+    const int last = line_count(*editor.document());
     const QString title = QStringLiteral("Go to Line");
     const std::optional<QString> answer =
         dialogs.ask_text(title, QStringLiteral("Line number (1 to %1):").arg(last),
-                         QString::number(editor.textCursor().blockNumber() + 1));
+                         QString::number(line_at(*editor.document(), editor.textCursor().position()).number + 1));
     if (!answer)
         return;
     // Digit group separators as the window shows counts ("1,204") are taken too.

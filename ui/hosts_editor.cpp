@@ -2,10 +2,12 @@
 
 #include "free_memory_release.h"
 #include "hosts_highlighter.h"
+#include "line_group_layout.h"
 #include "theme.h"
 
 #include <QApplication>
 #include <QHelpEvent>
+#include <QMouseEvent>
 #include <QToolTip>
 #include <QPainter>
 #include <QResizeEvent>
@@ -24,6 +26,10 @@ HostsEditor::HostsEditor(QWidget* parent) : QPlainTextEdit(parent)
         return true;
     }();
     Q_UNUSED(large_blocks_apart);
+    auto* lines = new QTextDocument(this);
+    layout_ = new LineGroupLayout(lines);
+    lines->setDocumentLayout(layout_);
+    setDocument(lines);
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -44,6 +50,11 @@ HostsEditor::HostsEditor(QWidget* parent) : QPlainTextEdit(parent)
     highlighter_ = new HostsHighlighter(*document(), this);
     connect(highlighter_, &HostsHighlighter::counts_changed, this, &HostsEditor::line_checks_changed);
     connect(highlighter_, &HostsHighlighter::restyle_needed, viewport(), qOverload<>(&QWidget::update));
+}
+
+bool HostsEditor::grouped() const
+{
+    return layout_->lines_joined();
 }
 
 std::size_t HostsEditor::line_errors() const
@@ -75,6 +86,48 @@ QString from_utf8(std::string_view utf8)
     return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
 }
 
+// Whether the text holds a character that Qt's document takes as a block or line separator other than
+// a line feed or carriage return (U+2028, U+2029, and the frame marks U+FDD0 and U+FDD1), in UTF-8.
+bool holds_qt_separator(std::string_view text)
+{
+    for (std::size_t at = text.find('\xE2'); at != std::string_view::npos; at = text.find('\xE2', at + 1)) {
+        if (text.substr(at, 2) == "\xE2\x80" && at + 2 < text.size() && (text[at + 2] == '\xA8' || text[at + 2] == '\xA9'))
+            return true;
+    }
+    for (std::size_t at = text.find('\xEF'); at != std::string_view::npos; at = text.find('\xEF', at + 1)) {
+        if (text.substr(at, 2) == "\xEF\xB7" && at + 2 < text.size() && (text[at + 2] == '\x90' || text[at + 2] == '\x91'))
+            return true;
+    }
+    return false;
+}
+
+// Turns the line breaks of a slice into U+2028 but for every `lines_per_block`-th and the one ending the
+// slice, so the slice goes in as blocks of that many lines. Breaks are as a cursor's insertText() takes
+// them: CR LF, LF or a lone CR, each one break.
+void join_lines(QString& slice, int lines_per_block)
+{
+    QChar* text = slice.data();
+    const qsizetype size = slice.size();
+    qsizetype kept = 0;
+    int lines = 0;
+    for (qsizetype at = 0; at < size; ++at) {
+        const QChar c = text[at];
+        if (c != u'\n' && c != u'\r') {
+            text[kept++] = c;
+            continue;
+        }
+        const qsizetype break_end = (c == u'\r' && at + 1 < size && text[at + 1] == u'\n') ? at + 2 : at + 1;
+        if (++lines % lines_per_block == 0 || break_end == size) {
+            for (qsizetype k = at; k < break_end; ++k)
+                text[kept++] = text[k];
+        } else {
+            text[kept++] = QChar(QChar::LineSeparator);
+        }
+        at = break_end - 1;
+    }
+    slice.truncate(kept);
+}
+
 }  // namespace
 
 QString HostsEditor::whole_text()
@@ -84,6 +137,8 @@ QString HostsEditor::whole_text()
     // the user's lines behind their back; the raw text only separates blocks with U+2029.
     QString text = document()->toRawText();
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    if (grouped())
+        text.replace(QChar::LineSeparator, QLatin1Char('\n'));
     return text;
 }
 
@@ -99,7 +154,10 @@ std::string HostsEditor::whole_text_utf8()
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
         if (block != doc->begin())
             utf8 += '\n';
-        const QByteArray bytes = encoder.encode(block.text());
+        QString text = block.text();
+        if (grouped())
+            text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+        const QByteArray bytes = encoder.encode(text);
         utf8.append(bytes.constData(), std::size_t(bytes.size()));
     }
     return utf8;
@@ -119,6 +177,7 @@ void HostsEditor::load_utf8(std::string_view whole)
     // content (about a tenth of the CPU time of a 200,000-line load) that a plain view does not need.
     QTextDocument* doc = document();
     const std::size_t first_end = after_lines(whole, 0, FIRST_SLICE_LINES);
+    layout_->set_lines_joined(first_end < whole.size() && !holds_qt_separator(whole));
     doc->setPlainText(from_utf8(whole.substr(0, first_end)));
     doc->clearUndoRedoStacks();
     if (first_end >= whole.size()) {
@@ -166,7 +225,10 @@ void HostsEditor::append_slices(bool all)
     QTextCursor appender(doc);
     appender.movePosition(QTextCursor::End);
     do {
-        appender.insertText(from_utf8(pending_.front()));
+        QString slice = from_utf8(pending_.front());
+        if (grouped())
+            join_lines(slice, LINES_PER_BLOCK);
+        appender.insertText(slice);
         pending_.pop_front();
     } while (all && !pending_.empty());
     doc->setUndoRedoEnabled(true);
@@ -251,6 +313,38 @@ void HostsEditor::paintEvent(QPaintEvent* event)
     QPainter painter(viewport());
     painter.fillRect(cursor, QColor(theme::EDITOR_CURSOR));
     painted_cursor_ = cursor;
+}
+
+void HostsEditor::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QPlainTextEdit::mouseDoubleClickEvent(event);
+    double_clicked_.start();
+    double_click_at_ = event->position().toPoint();
+}
+
+void HostsEditor::mousePressEvent(QMouseEvent* event)
+{
+    const bool triple = event->button() == Qt::LeftButton && double_clicked_.isValid() &&
+                        double_clicked_.elapsed() < QApplication::doubleClickInterval() &&
+                        (event->position().toPoint() - double_click_at_).manhattanLength() <
+                            QApplication::startDragDistance();
+    double_clicked_.invalidate();
+    if (!triple || !grouped()) {
+        QPlainTextEdit::mousePressEvent(event);
+        return;
+    }
+    // The base class selects the whole block, which may hold many lines here, and scrolls to its end:
+    // the line under the pointer is meant, where it stands.
+    QTextCursor line = cursorForPosition(event->position().toPoint());
+    const int vertical = verticalScrollBar()->value();
+    const int horizontal = horizontalScrollBar()->value();
+    QPlainTextEdit::mousePressEvent(event);
+    verticalScrollBar()->setValue(vertical);
+    horizontalScrollBar()->setValue(horizontal);
+    line.movePosition(QTextCursor::StartOfLine);
+    line.movePosition(QTextCursor::EndOfLine, QTextCursor::KeepAnchor);
+    line.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+    setTextCursor(line);
 }
 
 void HostsEditor::resizeEvent(QResizeEvent* event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPlainTextEdit>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <deque>
@@ -10,6 +11,7 @@
 namespace corvane::ui {
 
 class HostsHighlighter;
+class LineGroupLayout;
 
 // The editor's text area: no wrapping, no scroll bars, and a white insertion cursor over grey text
 // (QPlainTextEdit draws its cursor in the text colour, so this one paints its own).
@@ -25,8 +27,13 @@ public:
     static constexpr int FIRST_SLICE_LINES = 2'000;
     // Lines appended per turn of the event loop after that, a few tens of milliseconds each.
     static constexpr int SLICE_LINES = 16'000;
+    // Lines a later slice puts into one block, joined by U+2028: a block costs Qt's document about
+    // 136 bytes whatever it holds (three times a block list's line), and a few dozen lines still lay
+    // out in a fraction of a keystroke's time.
+    static constexpr int LINES_PER_BLOCK = 32;
 
-    // The whole text exactly as shown: no-break spaces and line separators kept, no line feed added.
+    // The whole text exactly as shown: no-break spaces kept, no line feed added. Line separators
+    // (U+2028) are kept as well, unless the load joined lines with them (see grouped()).
     // A load still in progress is completed first, so a partial text is never handed out.
     QString whole_text();
     // The same text as UTF-8, built line by line from the document, so no whole UTF-16 copy is made.
@@ -44,6 +51,10 @@ public:
     bool loading() const { return slice_timer_.isActive(); }
     // True only while a load appends a later slice: such changes are the program's, not the user's.
     bool appending() const { return appending_; }
+    // Whether the load joined lines into blocks with U+2028, so every U+2028 is a line break. Texts
+    // that already hold such a character (or another of Qt's block separators) are loaded a line per
+    // block, keeping each of them as the user's own character.
+    bool grouped() const;
 
     // What the line checks found in the whole text (lines on screen show where, with a tooltip).
     std::size_t line_errors() const;
@@ -55,6 +66,8 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -67,6 +80,7 @@ private:
     void place_cursor_after_load();
     void style_visible_blocks();
 
+    LineGroupLayout* layout_ = nullptr;
     HostsHighlighter* highlighter_ = nullptr;
     QRect painted_cursor_;
     QTimer blink_;
@@ -77,6 +91,9 @@ private:
     std::deque<std::string> pending_;
     QTimer slice_timer_;
     bool appending_ = false;
+    // When and where the last double click was, to tell a triple click.
+    QElapsedTimer double_clicked_;
+    QPoint double_click_at_;
     bool user_moved_cursor_ = false;
 };
 

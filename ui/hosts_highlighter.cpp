@@ -1,8 +1,10 @@
 #include "hosts_highlighter.h"
 
 #include "constants.h"
+#include "line_group_layout.h"
 #include "syntax_theme.h"
 #include "text.h"
+#include "text_lines.h"
 
 #include <QColor>
 #include <QTextCharFormat>
@@ -109,9 +111,84 @@ QList<QTextLayout::FormatRange> formats_of(std::string_view line, const std::vec
 
 }  // namespace
 
+namespace {
+
+constexpr QChar LINE_SEPARATOR = QChar(QChar::LineSeparator);
+
+// Calls visit(offset, text) for each line of a block (several when the load joined lines with U+2028).
+template <typename Visit>
+void for_each_line(const QString& block_text, bool joined, Visit&& visit)
+{
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype separator = joined ? block_text.indexOf(LINE_SEPARATOR, from) : -1;
+        const qsizetype end = separator < 0 ? block_text.size() : separator;
+        visit(int(from), QStringView(block_text).mid(from, end - from));
+        if (separator < 0)
+            return;
+        from = separator + 1;
+    }
+}
+
+// The lines of a document from one line on, as UTF-8, for the tally; marks each block it reads as
+// needing its colours again.
+class LineReader {
+public:
+    LineReader(const QTextDocument& document, int first_line) : joined_(lines_joined(document))
+    {
+        block_ = joined_ ? document.findBlockByLineNumber(first_line) : document.findBlockByNumber(first_line);
+        if (!block_.isValid())
+            block_ = document.firstBlock();
+        load_block();
+        for (int skip = joined_ ? first_line - block_.firstLineNumber() : 0; skip > 0 && next_start_ >= 0; --skip)
+            advance_in_block();
+    }
+
+    std::string_view next()
+    {
+        if (next_start_ < 0) {
+            block_ = block_.next();
+            load_block();
+        }
+        const qsizetype separator = joined_ ? text_.indexOf(LINE_SEPARATOR, next_start_) : -1;
+        const qsizetype end = separator < 0 ? text_.size() : separator;
+        line_ = QStringView(text_).mid(next_start_, end - next_start_).toString().toStdString();
+        next_start_ = separator < 0 ? -1 : separator + 1;
+        return line_;
+    }
+
+private:
+    void load_block()
+    {
+        text_ = block_.isValid() ? block_.text() : QString();
+        next_start_ = 0;
+        if (block_.isValid())
+            block_.setUserState(-1);
+    }
+
+    void advance_in_block()
+    {
+        const qsizetype separator = text_.indexOf(LINE_SEPARATOR, next_start_);
+        next_start_ = separator < 0 ? -1 : separator + 1;
+    }
+
+    bool joined_;
+    QTextBlock block_;
+    QString text_;
+    qsizetype next_start_ = 0;
+    std::string line_;
+};
+
+}  // namespace
+
 HostsHighlighter::HostsHighlighter(QTextDocument& document, QObject* parent) : QObject(parent), document_(document)
 {
-    connect(&document_, &QTextDocument::contentsChange, this, &HostsHighlighter::on_contents_change);
+    // Line numbers come from the layout's line counts, which include a change only once the layout has
+    // seen it: the document's own contentsChange comes before that.
+    auto* lines = qobject_cast<LineGroupLayout*>(document_.documentLayout());
+    Q_ASSERT(lines != nullptr);
+    if (lines != nullptr)
+        connect(lines, &LineGroupLayout::contents_counted, this, &HostsHighlighter::on_contents_change);
     recount_all();
 }
 
@@ -119,8 +196,16 @@ void HostsHighlighter::style(const QTextBlock& block)
 {
     if (!block.isValid() || block.userState() == generation_)
         return;
-    const std::string line = block.text().toStdString();
-    const QList<QTextLayout::FormatRange> formats = formats_of(line, tally_.findings(std::size_t(block.blockNumber()), line));
+    QList<QTextLayout::FormatRange> formats;
+    const bool joined = lines_joined(document_);
+    int line = joined ? block.firstLineNumber() : block.blockNumber();
+    for_each_line(block.text(), joined, [&](int offset, QStringView text) {
+        const std::string utf8 = text.toString().toStdString();
+        for (QTextLayout::FormatRange range : formats_of(utf8, tally_.findings(std::size_t(line++), utf8))) {
+            range.start += offset;
+            formats.append(range);
+        }
+    });
     QTextLayout* layout = block.layout();
     if (layout->formats() != formats) {
         layout->setFormats(formats);
@@ -169,62 +254,64 @@ QString HostsHighlighter::tooltip_at(const QTextBlock& block, int position) cons
 {
     if (!block.isValid())
         return {};
-    const std::string line = block.text().toStdString();
-    const Utf16Positions utf16(line);
     QStringList texts;
-    for (const LineFinding& finding : tally_.findings(std::size_t(block.blockNumber()), line)) {
-        if (position >= utf16(finding.start) && position <= utf16(finding.start + finding.length))
-            texts << QString::fromStdString(describe_finding(finding, line));
-    }
+    const bool joined = lines_joined(document_);
+    int line = joined ? block.firstLineNumber() : block.blockNumber();
+    for_each_line(block.text(), joined, [&](int offset, QStringView text) {
+        const int number = line++;
+        if (position < offset || position > offset + int(text.size()))
+            return;
+        const std::string utf8 = text.toString().toStdString();
+        const Utf16Positions utf16(utf8);
+        for (const LineFinding& finding : tally_.findings(std::size_t(number), utf8)) {
+            const int at = position - offset;
+            if (at >= utf16(finding.start) && at <= utf16(finding.start + finding.length))
+                texts << QString::fromStdString(describe_finding(finding, utf8));
+        }
+    });
     return texts.join(QLatin1Char('\n'));
 }
 
 void HostsHighlighter::recount_all()
 {
     tally_.clear();
-    QTextBlock block = document_.begin();
-    std::string buffer;
-    tally_.replace_lines(0, 0, std::size_t(document_.blockCount()), [&] {
-        buffer = block.text().toStdString();
-        block.setUserState(-1);
-        block = block.next();
-        return std::string_view(buffer);
-    });
+    LineReader lines(document_, 0);
+    tally_.replace_lines(0, 0, std::size_t(line_count(document_)), [&] { return lines.next(); });
     styled_.clear();
+    block_count_ = document_.blockCount();
 }
 
 void HostsHighlighter::on_contents_change(int position, int /*removed*/, int added)
 {
     if (restyling_)
         return;
-    // Which blocks changed follows from where the change ends and from how the block count moved.
-    const int total = document_.blockCount();
+    // Which lines changed follows from where the change ends and from how the line count moved.
+    const int total = line_count(document_);
     const auto old_total = int(tally_.line_count());
-    const QTextBlock first_block = document_.findBlock(position);
-    const QTextBlock last_block = document_.findBlock(std::min(position + added, document_.characterCount() - 1));
-    const int first = first_block.blockNumber();
-    const int added_lines = last_block.blockNumber() - first + 1;
+    const int end = std::min(position + added, document_.characterCount() - 1);
+    const int first = line_at(document_, position).number;
+    const int added_lines = line_at(document_, end).number - first + 1;
     const int removed_lines = added_lines - (total - old_total);
-    if (!first_block.isValid() || !last_block.isValid() || removed_lines < 1 || first + removed_lines > old_total) {
+    const QTextBlock first_block = document_.findBlock(position);
+    const int added_blocks = document_.findBlock(end).blockNumber() - first_block.blockNumber() + 1;
+    const int removed_blocks = added_blocks - (document_.blockCount() - block_count_);
+    if (!first_block.isValid() || removed_lines < 1 || first + removed_lines > old_total || removed_blocks < 1) {
         recount_all();
     } else {
-        QTextBlock block = first_block;
-        std::string buffer;
-        tally_.replace_lines(std::size_t(first), std::size_t(removed_lines), std::size_t(added_lines), [&] {
-            buffer = block.text().toStdString();
-            block.setUserState(-1);
-            block = block.next();
-            return std::string_view(buffer);
-        });
+        LineReader lines(document_, first);
+        tally_.replace_lines(std::size_t(first), std::size_t(removed_lines), std::size_t(added_lines),
+                             [&] { return lines.next(); });
         // Blocks after the change moved; those in it carry old colours until they are painted again.
+        const int first_number = first_block.blockNumber();
         std::vector<int> kept;
         for (const int number : styled_) {
-            if (number < first)
+            if (number < first_number)
                 kept.push_back(number);
-            else if (number >= first + removed_lines)
-                kept.push_back(number + added_lines - removed_lines);
+            else if (number >= first_number + removed_blocks)
+                kept.push_back(number + added_blocks - removed_blocks);
         }
         styled_ = std::move(kept);
+        block_count_ = document_.blockCount();
     }
 
     if (tally_.repeat_generation() != repeat_generation_) {

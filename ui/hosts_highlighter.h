@@ -20,10 +20,11 @@ class HostsHighlighter final : public QObject {
     Q_OBJECT
 
 public:
+    // The document must be laid out by a LineGroupLayout, which tells when line numbers are current.
     explicit HostsHighlighter(QTextDocument& document, QObject* parent = nullptr);
 
-    // Gives the block its colours and marks unless it already has them for its current text. Call it
-    // for each block about to be painted.
+    // Gives the block its colours and marks (each of its lines, when U+2028 joins several) unless it
+    // already has them for its current text. Call it for each block about to be painted.
     void style(const QTextBlock& block);
     // Takes the colours away from styled blocks outside [first_visible, last_visible] once many have
     // gathered, so scrolling through a long text keeps only about a screenful styled.
@@ -31,7 +32,7 @@ public:
 
     std::size_t errors() const { return tally_.errors(); }
     std::size_t warnings() const { return tally_.warnings(); }
-    // What the line checks say about the character at `position` of the block; empty when nothing.
+    // What the line checks say about the character at `position` in the block; empty when nothing.
     QString tooltip_at(const QTextBlock& block, int position) const;
 
 signals:
@@ -52,6 +53,7 @@ private:
     int generation_ = 0;
     std::uint64_t repeat_generation_ = 0;
     std::vector<int> styled_;  // numbers of the blocks that carry colours
+    int block_count_ = 0;      // as the tally last saw the document
     bool restyling_ = false;
     std::size_t last_errors_ = 0;
     std::size_t last_warnings_ = 0;

@@ -4,6 +4,7 @@
 
 #include "hosts_editor.h"
 #include "memory_probe.h"
+#include "text_lines.h"
 #include "window_fixture.h"
 
 #include <benchmark/benchmark.h>
@@ -94,8 +95,8 @@ void report_memory(benchmark::State& state)
 
 void check_large_profile_loaded(benchmark::State& state)
 {
-    const int expected_blocks = WindowFixture::BLOCK_LIST_LINES + 1;  // the final line feed opens one more
-    if (window->editor().blockCount() != expected_blocks)
+    const int expected_lines = WindowFixture::BLOCK_LIST_LINES + 1;  // the final line feed opens one more
+    if (corvane::ui::line_count(*window->editor().document()) != expected_lines)
         state.SkipWithError("the editor does not hold the large profile");
 }
 
@@ -163,6 +164,34 @@ void BM_KeystrokeInLargeProfile(benchmark::State& state)
     report_memory(state);
 }
 BENCHMARK(BM_KeystrokeInLargeProfile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
+
+// The same halfway down, where a later slice joined the lines into blocks: the keystroke lays out and
+// styles the whole block the line shares with its neighbours.
+void BM_KeystrokeDeepInLargeProfile(benchmark::State& state)
+{
+    if (!window_ready(state))
+        return;
+    show_large_profile_at_first_line();
+    QPlainTextEdit& editor = window->editor();
+    const corvane::ui::TextLine line = corvane::ui::line_number(*editor.document(), WindowFixture::BLOCK_LIST_LINES / 2);
+    QTextCursor cursor(editor.document());
+    cursor.setPosition(line.start + int(line.text.size()));
+    editor.setTextCursor(cursor);
+    editor.centerCursor();
+    QCoreApplication::processEvents();
+    if (!editor.textCursor().block().text().contains(QChar(QChar::LineSeparator)))
+        state.SkipWithError("the line is not in a block of joined lines");
+    std::int64_t count = 0;
+    for (auto _ : state) {
+        type_or_erase(count++);
+        QCoreApplication::processEvents();
+        editor.viewport()->repaint();
+    }
+    if (editor.textCursor().block().layout()->formats().isEmpty())
+        state.SkipWithError("the line carries no highlighting");
+    report_memory(state);
+}
+BENCHMARK(BM_KeystrokeDeepInLargeProfile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
 
 void BM_AutosaveToHelper(benchmark::State& state)
 {

@@ -1,6 +1,8 @@
 // The editor widget on its own: sideways scrolling without wrapping, and loading large texts in slices.
+#include "go_to_line.h"
 #include "hosts_editor.h"
 #include "syntax_theme.h"
+#include "text_lines.h"
 
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -8,6 +10,8 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QToolTip>
+
+#include <random>
 
 using corvane::ui::HostsEditor;
 
@@ -42,6 +46,9 @@ private slots:
     void only_the_lines_on_screen_are_styled();
     void check_counts_follow_the_typing();
     void a_marked_field_tells_why();
+    void joined_lines_are_lines_to_the_user();
+    void edits_across_joined_lines_keep_the_counts_data();
+    void edits_across_joined_lines_keep_the_counts();
 };
 
 namespace {
@@ -117,11 +124,13 @@ void HostsEditorTest::long_text_shows_its_start_then_fills_in()
     QCOMPARE(editor.verticalScrollBar()->value(), 0);  // in blocks: the first line is at the top
     QTRY_VERIFY(!editor.loading());
 
-    // The same document as a load in one step: blocks, separators and all.
+    // The same lines as a load in one step, with lines after the first slice joined into blocks.
     QTextDocument whole;
     whole.setPlainText(text);
-    QCOMPARE(editor.blockCount(), whole.blockCount());
-    QCOMPARE(editor.document()->toRawText(), whole.toRawText());
+    QVERIFY(editor.grouped());
+    QCOMPARE(corvane::ui::line_count(*editor.document()), whole.blockCount());
+    QCOMPARE(editor.document()->toRawText().replace(QChar::LineSeparator, QChar::ParagraphSeparator), whole.toRawText());
+    QVERIFY(editor.blockCount() < HostsEditor::FIRST_SLICE_LINES + whole.blockCount() / 10);
     QCOMPARE(editor.textCursor().position(), editor.document()->characterCount() - 1);
     QCOMPARE(editor.verticalScrollBar()->value(), 0);  // in blocks: the first line is at the top
     QVERIFY(!editor.document()->isUndoAvailable());
@@ -190,16 +199,26 @@ void HostsEditorTest::saved_text_keeps_every_byte_data()
 {
     QTest::addColumn<QByteArray>("loaded");
     QTest::addColumn<QByteArray>("saved");
+    const QList<std::pair<QByteArray, QByteArray>> rows = {
+        {"10.0.0.1 a.test\n10.0.0.2 b.test", "10.0.0.1 a.test\n10.0.0.2 b.test"},
+        {"\n\n10.0.0.1 a.test\n\n", "\n\n10.0.0.1 a.test\n\n"},
+        {"10.0.0.1 a.test\r\n10.0.0.2 b.test\r10.0.0.3 c.test\r\n", "10.0.0.1 a.test\n10.0.0.2 b.test\n10.0.0.3 c.test\n"},
+        {"# 此区块 — café 🖥️\n10.0.0.1 xn--caf-dma.test", "# 此区块 — café 🖥️\n10.0.0.1 xn--caf-dma.test"},
+        {"10.0.0.1\u00a0a.test\u2028# kept\n", "10.0.0.1\u00a0a.test\u2028# kept\n"},
+    };
+    const QList<const char*> names = {"no final line feed", "blank lines at both ends", "CRLF and lone CR", "non-ASCII",
+                                      "no-break space and line separator"};
     QTest::addRow("empty") << QByteArray() << QByteArray();
-    QTest::addRow("no final line feed") << QByteArray("10.0.0.1 a.test\n10.0.0.2 b.test")
-                                        << QByteArray("10.0.0.1 a.test\n10.0.0.2 b.test");
-    QTest::addRow("blank lines at both ends") << QByteArray("\n\n10.0.0.1 a.test\n\n") << QByteArray("\n\n10.0.0.1 a.test\n\n");
-    QTest::addRow("CRLF and lone CR") << QByteArray("10.0.0.1 a.test\r\n10.0.0.2 b.test\r10.0.0.3 c.test\r\n")
-                                      << QByteArray("10.0.0.1 a.test\n10.0.0.2 b.test\n10.0.0.3 c.test\n");
-    QTest::addRow("non-ASCII") << QByteArray("# 此区块 — café 🖥️\n10.0.0.1 xn--caf-dma.test")
-                               << QByteArray("# 此区块 — café 🖥️\n10.0.0.1 xn--caf-dma.test");
-    QTest::addRow("no-break space and line separator")
-        << QByteArray("10.0.0.1\u00a0a.test\u2028# kept\n") << QByteArray("10.0.0.1\u00a0a.test\u2028# kept\n");
+    for (qsizetype row = 0; row < rows.size(); ++row)
+        QTest::addRow("%s", names[row]) << rows[row].first << rows[row].second;
+    // The same after the first slice, where lines are joined into blocks (or, with a line separator of
+    // the user's own in the text, are not).
+    const QByteArray head = numbered_lines(HostsEditor::FIRST_SLICE_LINES + 5).toUtf8();
+    const QByteArray middle = numbered_lines(2 * HostsEditor::LINES_PER_BLOCK + 3).toUtf8();
+    for (qsizetype row = 0; row < rows.size(); ++row) {
+        QTest::addRow("long, %s", names[row]) << head + rows[row].first + "\n" + middle + rows[row].first
+                                              << head + rows[row].second + "\n" + middle + rows[row].second;
+    }
 }
 
 // The save builds its UTF-8 block by block; it must give what the whole text gave before.
@@ -292,18 +311,21 @@ void HostsEditorTest::only_the_lines_on_screen_are_styled()
 
     QTextDocument& doc = *editor.document();
     const int far = 2 * HostsEditor::FIRST_SLICE_LINES;
+    const QTextBlock far_block = doc.findBlock(corvane::ui::line_number(doc, far).start);
     QVERIFY(!doc.firstBlock().layout()->formats().isEmpty());
-    QVERIFY(doc.findBlockByNumber(far).layout()->formats().isEmpty());
+    QVERIFY(far_block.layout()->formats().isEmpty());
 
-    QTextCursor cursor(doc.findBlockByNumber(far));
+    QTextCursor cursor(far_block);
     editor.setTextCursor(cursor);
     editor.centerCursor();
     editor.viewport()->repaint();
-    QVERIFY(!doc.findBlockByNumber(far).layout()->formats().isEmpty());
+    QVERIFY(!far_block.layout()->formats().isEmpty());
 
     // Scrolling through the text leaves only a few screenfuls styled.
-    for (int block = 0; block < doc.blockCount(); block += 20) {
-        editor.setTextCursor(QTextCursor(doc.findBlockByNumber(block)));
+    for (int line = 0; line < corvane::ui::line_count(doc); line += 20) {
+        QTextCursor at(&doc);
+        at.setPosition(corvane::ui::line_number(doc, line).start);
+        editor.setTextCursor(at);
         editor.viewport()->repaint();
     }
     int styled = 0;
@@ -376,6 +398,118 @@ void HostsEditorTest::a_marked_field_tells_why()
     QTRY_VERIFY(QToolTip::isVisible());
     QVERIFY2(QToolTip::text().contains(QStringLiteral("\"300.0.0.1\" is no IPv4 or IPv6 address")),
              qPrintable(QToolTip::text()));
+}
+
+namespace {
+
+// A long text whose later lines are joined into blocks, with problems here and there: a bad address
+// every 37th line and a repeated name every 53rd.
+QString text_with_problems(int lines)
+{
+    QString text;
+    for (int n = 0; n < lines; ++n) {
+        if (n % 37 == 36)
+            text += QStringLiteral("999.1.1.%1 bad-%1.test\n").arg(n);
+        else if (n % 53 == 52)
+            text += QStringLiteral("0.0.0.0 twice.test\n");
+        else
+            text += QStringLiteral("0.0.0.0 host-%1.test\n").arg(n);
+    }
+    return text;
+}
+
+void doc_loaded_unmodified(HostsEditor& editor)
+{
+    editor.document()->setModified(false);  // as the App does after every load
+}
+
+QString line_of(const QString& text, int number)
+{
+    return text.split(QLatin1Char('\n')).value(number);
+}
+
+}  // namespace
+
+// Past the first slice a block holds many lines; going to a line, the marks of a line, its tooltip and
+// a triple click still deal in the text's own lines.
+void HostsEditorTest::joined_lines_are_lines_to_the_user()
+{
+    HostsEditor editor;
+    const int lines = HostsEditor::FIRST_SLICE_LINES + 500;
+    const QString text = text_with_problems(lines);
+    editor.load(text);
+    show_painted(editor);
+    editor.finish_loading();
+    doc_loaded_unmodified(editor);
+    QVERIFY(editor.grouped());
+    QTextDocument& doc = *editor.document();
+    QCOMPARE(corvane::ui::line_count(doc), lines + 1);
+
+    const int bad = HostsEditor::FIRST_SLICE_LINES + 3 * 37 - 1 - HostsEditor::FIRST_SLICE_LINES % 37;
+    QVERIFY(line_of(text, bad).startsWith(QStringLiteral("999.")));
+    corvane::ui::move_to_line(editor, std::size_t(bad + 1));
+    const corvane::ui::TextLine line = corvane::ui::line_at(doc, editor.textCursor().position());
+    QCOMPARE(line.number, bad);
+    QCOMPARE(line.text, line_of(text, bad));
+    QCOMPARE(editor.textCursor().position(), line.start);
+    QVERIFY(editor.textCursor().block().text().contains(QChar(QChar::LineSeparator)));
+
+    editor.viewport()->repaint();
+    const QTextBlock block = editor.textCursor().block();
+    const int in_block = line.start - block.position();
+    QCOMPARE(underline_at(block, in_block), QTextCharFormat::WaveUnderline);
+    QCOMPARE(underline_at(block, in_block + int(line.text.indexOf(QLatin1Char(' '))) + 1), QTextCharFormat::NoUnderline);
+    QCOMPARE(colour_at(block, in_block + int(line.text.size()) - 2), QString::fromLatin1(corvane::ui::theme::SYNTAX_HOST_NAME));
+
+    const QPoint point = editor.cursorRect().center() + QPoint(2, 0);
+    QHelpEvent help(QEvent::ToolTip, point, editor.viewport()->mapToGlobal(point));
+    QCoreApplication::sendEvent(editor.viewport(), &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QVERIFY2(QToolTip::text().contains(QStringLiteral("is no IPv4 or IPv6 address")), qPrintable(QToolTip::text()));
+
+    QTest::mouseDClick(editor.viewport(), Qt::LeftButton, {}, point);
+    QTest::mousePress(editor.viewport(), Qt::LeftButton, {}, point);
+    QTest::mouseRelease(editor.viewport(), Qt::LeftButton, {}, point);
+    QCOMPARE(editor.textCursor().selectedText(), line.text + QChar(QChar::LineSeparator));
+    QVERIFY(!doc.isModified());
+}
+
+void HostsEditorTest::edits_across_joined_lines_keep_the_counts_data()
+{
+    QTest::addColumn<unsigned>("seed");
+    for (const unsigned seed : {1U, 2U, 3U})
+        QTest::addRow("seed %u", seed) << seed;
+}
+
+// Random edits in the joined part (line breaks typed and taken away, pieces spanning blocks deleted,
+// lines pasted) leave the checks as a fresh count of the saved text finds them.
+void HostsEditorTest::edits_across_joined_lines_keep_the_counts()
+{
+    QFETCH(unsigned, seed);
+    HostsEditor editor;
+    editor.load(text_with_problems(HostsEditor::FIRST_SLICE_LINES + 400));
+    editor.finish_loading();
+    QTextDocument& doc = *editor.document();
+    const int joined_start = corvane::ui::line_number(doc, HostsEditor::FIRST_SLICE_LINES).start;
+    std::mt19937 random(seed);
+    const QStringList pieces = {QStringLiteral("x"), QStringLiteral("\n"), QStringLiteral(" twice.test"),
+                                QStringLiteral("999.9.9.9 new.test\n"), QString(QChar(QChar::LineSeparator)),
+                                QStringLiteral("0.0.0.0 a.test\n0.0.0.0 a.test\n")};
+    for (int edit = 0; edit < 150; ++edit) {
+        const int end = doc.characterCount() - 1;
+        QTextCursor cursor(&doc);
+        cursor.setPosition(joined_start + int(random() % unsigned(end - joined_start)));
+        if (random() % 3 == 0)
+            cursor.setPosition(std::min(end, cursor.position() + int(random() % 120)), QTextCursor::KeepAnchor);
+        cursor.insertText(pieces[qsizetype(random() % unsigned(pieces.size()))]);
+    }
+    HostsEditor fresh;
+    fresh.load_utf8(editor.whole_text_utf8());
+    fresh.finish_loading();
+    QCOMPARE(corvane::ui::line_count(doc), corvane::ui::line_count(*fresh.document()));
+    QCOMPARE(editor.line_errors(), fresh.line_errors());
+    QCOMPARE(editor.line_warnings(), fresh.line_warnings());
+    QVERIFY(editor.line_errors() > 0);
 }
 
 QTEST_MAIN(HostsEditorTest)
