@@ -4,6 +4,8 @@
 #include "syntax_theme.h"
 #include "text_lines.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -471,6 +473,21 @@ void HostsEditorTest::joined_lines_are_lines_to_the_user()
     QTest::mousePress(editor.viewport(), Qt::LeftButton, {}, point);
     QTest::mouseRelease(editor.viewport(), Qt::LeftButton, {}, point);
     QCOMPARE(editor.textCursor().selectedText(), line.text + QChar(QChar::LineSeparator));
+
+    // What is copied has line feeds, as the saved text has.
+    QTextCursor two_lines = editor.textCursor();
+    two_lines.setPosition(line.start);
+    two_lines.setPosition(corvane::ui::line_number(doc, bad + 2).start, QTextCursor::KeepAnchor);
+    editor.setTextCursor(two_lines);
+    editor.copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), line_of(text, bad) + u'\n' + line_of(text, bad + 1) + u'\n');
+
+    // A new text width (here through the wrap mode) lays every block out afresh, and the base class
+    // counts each block as one line again until it is shown.
+    editor.setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    editor.setLineWrapMode(QPlainTextEdit::NoWrap);
+    QCOMPARE(doc.lineCount(), lines + 1);
+    QCOMPARE(corvane::ui::line_number(doc, bad).text, line_of(text, bad));
     QVERIFY(!doc.isModified());
 }
 
