@@ -90,12 +90,8 @@ QString from_utf8(std::string_view utf8)
 // a line feed or carriage return (U+2028, U+2029, and the frame marks U+FDD0 and U+FDD1), in UTF-8.
 bool holds_qt_separator(std::string_view text)
 {
-    for (std::size_t at = text.find('\xE2'); at != std::string_view::npos; at = text.find('\xE2', at + 1)) {
-        if (text.substr(at, 2) == "\xE2\x80" && at + 2 < text.size() && (text[at + 2] == '\xA8' || text[at + 2] == '\xA9'))
-            return true;
-    }
-    for (std::size_t at = text.find('\xEF'); at != std::string_view::npos; at = text.find('\xEF', at + 1)) {
-        if (text.substr(at, 2) == "\xEF\xB7" && at + 2 < text.size() && (text[at + 2] == '\x90' || text[at + 2] == '\x91'))
+    for (const std::string_view separator : {"\xE2\x80\xA8", "\xE2\x80\xA9", "\xEF\xB7\x90", "\xEF\xB7\x91"}) {
+        if (text.find(separator) != std::string_view::npos)
             return true;
     }
     return false;
