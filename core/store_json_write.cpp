@@ -20,7 +20,7 @@ void write_string(TextSink& out, std::string_view text)
         const auto c = static_cast<unsigned char>(text[i]);
         if (c >= 0x20 && c != '"' && c != '\\')
             continue;
-        out.append(text.substr(start, i - start));
+        out.append(std::string_view(text.data() + start, i - start));
         start = i + 1;
         switch (c) {
         case '"':
@@ -51,7 +51,7 @@ void write_string(TextSink& out, std::string_view text)
             break;
         }
     }
-    out.append(text.substr(start));
+    out.append(std::string_view(text.data() + start, text.size() - start));
     out.append('"');
 }
 
