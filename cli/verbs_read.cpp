@@ -14,6 +14,7 @@
 #include "store_session.h"
 #include "sync.h"
 #include "text.h"
+#include "text_sink.h"
 #include "utf8.h"
 #include "verbs.h"
 
@@ -132,22 +133,33 @@ int run_show(const Invocation& call, Io& io)
 
 int run_export(const Invocation& call, Io& io)
 {
-    const ProfileList profiles = profiles_for_reading(io);
-    ProfileList chosen;
-    if (call.operands.empty()) {
-        chosen = profiles;
-    } else {
+    ProfileList profiles = profiles_for_reading(io);
+    if (!call.operands.empty()) {
+        // Every name is looked up before any profile is moved out of the list it is looked up in.
+        std::vector<std::size_t> order;
         std::vector<bool> taken(profiles.size(), false);
         for (const std::string& ref : call.operands) {
             std::size_t index = 0;
             if (Status found = find_profile_index(profiles, ref, index); !found)
                 return fail(io, found.error());
             if (!taken[index])
-                chosen.push_back(profiles[index]);
+                order.push_back(index);
             taken[index] = true;
         }
+        ProfileList chosen;
+        chosen.reserve(order.size());
+        for (const std::size_t index : order)
+            chosen.push_back(std::move(profiles[index]));
+        profiles = std::move(chosen);
     }
-    io.out << dump_store(chosen) << '\n';
+    // In pieces, as the store itself is written: a block list is not held twice for printing.
+    TextSink out(STORE_WRITE_PIECE, [&io](std::string_view piece) {
+        io.out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+        return 0;
+    });
+    write_store(out, profiles);
+    out.flush();
+    io.out << '\n';
     return EXIT_DONE;
 }
 

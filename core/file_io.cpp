@@ -106,10 +106,15 @@ int write_all(int fd, std::string_view bytes)
 
 Status replace_file_through_links(const std::string& path, std::string_view bytes)
 {
+    return replace_file_through_links(path, [bytes](int fd) { return write_all(fd, bytes); });
+}
+
+Status replace_file_through_links(const std::string& path, const ContentWriter& write_content)
+{
     std::string target;
     if (Status found = link_target(path, target); !found)
         return found;
-    return replace_file(target, bytes);
+    return replace_file(target, write_content);
 }
 
 Status read_whole_file(const std::string& path, std::string& bytes, int* error_number)
@@ -161,6 +166,11 @@ Status create_new_file(const std::string& path, std::string_view bytes, unsigned
 
 Status replace_file(const std::string& path, std::string_view bytes)
 {
+    return replace_file(path, [bytes](int fd) { return write_all(fd, bytes); });
+}
+
+Status replace_file(const std::string& path, const ContentWriter& write_content)
+{
     struct stat old_file {};
     const bool has_old_file = ::stat(path.c_str(), &old_file) == 0;
 
@@ -179,8 +189,16 @@ Status replace_file(const std::string& path, std::string_view bytes)
     int error = 0;
     if (has_old_file && ::fchmod(fd, old_file.st_mode & 07777) != 0)
         error = errno;
-    if (error == 0)
-        error = write_all(fd, bytes);
+    if (error == 0) {
+        try {
+            error = write_content(fd);
+        } catch (...) {
+            // Out of memory while producing the content: the old file stays, and no stray temporary.
+            ::close(fd);
+            ::unlink(temporary.c_str());
+            throw;
+        }
+    }
     if (error == 0 && ::fsync(fd) != 0)
         error = errno;
     if (::close(fd) != 0 && error == 0)

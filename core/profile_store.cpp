@@ -2,6 +2,7 @@
 
 #include "file_io.h"
 #include "store_json.h"
+#include "text_sink.h"
 
 #include <sys/stat.h>
 
@@ -138,7 +139,12 @@ Status ProfileStore::save(const ProfileList& profiles)
         if (Status kept = keep_original_aside(); !kept)
             return kept;
     }
-    return replace_file_through_links(path_, dump_store(profiles));
+    // Piece by piece: the whole store's text would cost a long profile's size once more.
+    return replace_file_through_links(path_, [&profiles](int fd) {
+        TextSink out(STORE_WRITE_PIECE, [fd](std::string_view piece) { return write_all(fd, piece); });
+        write_store(out, profiles);
+        return out.flush();
+    });
 }
 
 Status ProfileStore::keep_original_aside()
@@ -174,28 +180,34 @@ Status ProfileStore::keep_original_aside()
     return Status::failure("the unreadable profile store was not replaced, because no free name was left beside it");
 }
 
+void write_store(TextSink& out, const ProfileList& profiles)
+{
+    out.append("{\n  \"profiles\": ");
+    if (profiles.empty()) {
+        out.append("[]");
+    } else {
+        out.append('[');
+        for (std::size_t i = 0; i < profiles.size(); ++i) {
+            if (i > 0)
+                out.append(',');
+            out.append("\n    ");
+            write_store_json(out, profiles[i], 4);
+        }
+        out.append("\n  ]");
+    }
+    out.append("\n}");
+}
+
 std::string dump_store(const ProfileList& profiles)
 {
     std::size_t size = 32;
     for (const Profile& p : profiles)
         size += profile_content(p).size() + profile_name(p).size() + 128;
-    std::string out;
-    out.reserve(size + size / 16);
-    out += "{\n  \"profiles\": ";
-    if (profiles.empty()) {
-        out += "[]";
-    } else {
-        out += '[';
-        for (std::size_t i = 0; i < profiles.size(); ++i) {
-            if (i > 0)
-                out += ',';
-            out += "\n    ";
-            write_store_json(out, profiles[i], 4);
-        }
-        out += "\n  ]";
-    }
-    out += "\n}";
-    return out;
+    std::string text;
+    text.reserve(size + size / 16);
+    TextSink out(text);
+    write_store(out, profiles);
+    return text;
 }
 
 }  // namespace corvane

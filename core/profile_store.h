@@ -3,6 +3,7 @@
 #include "profile.h"
 #include "status.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,8 +46,15 @@ private:
     std::optional<std::string> kept_aside_path_;
 };
 
+class TextSink;
+
 // The store text in its exact layout: {"profiles": [...]}, two-space indent, non-ASCII as itself,
 // NaN / Infinity / -Infinity as bare words, no final line feed.
+void write_store(TextSink& out, const ProfileList& profiles);
+// write_store as one string, for a caller that needs the text itself rather than a file of it.
 std::string dump_store(const ProfileList& profiles);
+
+// The size of the pieces in which a store goes to a file or stream.
+inline constexpr std::size_t STORE_WRITE_PIECE = 256 * 1024;
 
 }  // namespace corvane

@@ -8,6 +8,8 @@
 
 namespace corvane {
 
+class TextSink;
+
 struct JsonRead {
     nlohmann::ordered_json value;
     std::string error;  // empty when the text was read
@@ -31,6 +33,7 @@ nlohmann::ordered_json make_raw_number(std::string_view text);
 double raw_number_value(const nlohmann::ordered_json& value);
 
 // Appends value in the store's indented layout; `indent` is the nesting level's number of spaces.
+void write_store_json(TextSink& out, const nlohmann::ordered_json& value, std::size_t indent);
 void write_store_json(std::string& out, const nlohmann::ordered_json& value, std::size_t indent);
 
 }  // namespace corvane

@@ -290,9 +290,43 @@ private:
         return true;
     }
 
+    // The length of the string's raw text from pos_ (just after its opening quotation mark) to its
+    // closing one, or to the end of the text when it has none. What the string reads as is never longer.
+    std::size_t raw_string_length() const
+    {
+        std::size_t at = pos_;
+        while (at < text_.size()) {
+            const void* found = std::memchr(text_.data() + at, '"', text_.size() - at);
+            if (found == nullptr)
+                break;
+            const auto quote = static_cast<std::size_t>(static_cast<const char*>(found) - text_.data());
+            std::size_t backslashes = 0;
+            while (quote - backslashes > pos_ && text_[quote - backslashes - 1] == '\\')
+                ++backslashes;
+            if (backslashes % 2 == 0)
+                return quote - pos_;
+            at = quote + 1;
+        }
+        return text_.size() - pos_;
+    }
+
     bool read_string(std::string& out)
     {
         ++pos_;  // the opening quotation mark
+        // A profile's text is the largest thing the store holds, and it lives as long as the window;
+        // grown by doubling it would keep up to its size again as spare room. Escapes make the raw
+        // text a little longer than what it reads as, so a string that came out much shorter (one
+        // written with every non-ASCII character escaped) is fitted afterwards.
+        out.reserve(out.size() + raw_string_length());
+        if (!read_string_body(out))
+            return false;
+        if (out.capacity() - out.size() > out.size() / 16 + 64)
+            out.shrink_to_fit();
+        return true;
+    }
+
+    bool read_string_body(std::string& out)
+    {
         while (true) {
             // Copy the run of plain characters in one piece: contents are long and rarely escaped.
             const std::size_t start = pos_;

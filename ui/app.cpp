@@ -169,6 +169,9 @@ void App::compile_and_sync(std::string cause)
         outcome = QStringLiteral("Not writing %1: it could not be read at start (%2)")
                       .arg(to_qstring(config_.hosts_path), to_qstring(state_.hosts_read_error));
     } else {
+        // The file as found is kept before the new text is composed: until the history holds a
+        // version, that read is a long block list's size, and so is the composed text.
+        history_.keep_original(config_.hosts_path);
         sync_text(state_.compose(), std::move(cause));
         return;
     }
@@ -177,9 +180,9 @@ void App::compile_and_sync(std::string cause)
     set_status(outcome);
 }
 
+// Callers keep the original (history_.keep_original) before they build the text.
 void App::sync_text(std::string text, std::string cause)
 {
-    history_.keep_original(config_.hosts_path);
     helper_.sync(std::move(text), std::move(cause));
 }
 

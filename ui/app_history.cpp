@@ -79,6 +79,7 @@ bool App::restore_version(const history::HistoryEntry& entry)
     // A scheduled save would compose the text again, over a restored original's own bytes.
     save_job_.stop();
     save_data();
+    history_.keep_original(config_.hosts_path);
     sync_text(history::restored_hosts_text(state_, plan), history::restore_cause(entry));
     refresh_sidebar();
     refresh_editor();

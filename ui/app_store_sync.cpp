@@ -16,23 +16,26 @@ namespace corvane::ui {
 
 namespace {
 
-// What the editor shows of the current item, as far as the store decides it.
+// What the editor shows of the current item, as far as the store decides it. A profile's name and
+// text are looked at where they are, in the list they came from, which must outlive this: a copy
+// would cost a long profile's size twice over.
 struct ShownItem {
     std::optional<std::string> id;
-    std::string name;
-    std::string text;
+    std::string_view name;
+    std::string_view profile_text;
+    std::string composed;  // Local Hosts: the text it shows, which no list holds as it is
 
-    bool operator==(const ShownItem&) const = default;
+    std::string_view text() const { return id ? profile_text : std::string_view(composed); }
 };
 
 ShownItem shown_item(const AppState& state)
 {
-    ShownItem shown{state.current_profile_id, {}, {}};
+    ShownItem shown{state.current_profile_id, {}, {}, {}};
     if (!shown.id) {
-        shown.text = state.compose();
+        shown.composed = state.compose();
     } else if (const Profile* profile = state.find_profile(*shown.id)) {
-        shown.name = std::string(display_name(*profile));
-        shown.text = std::string(profile_content(*profile));
+        shown.name = display_name(*profile);
+        shown.profile_text = profile_content(*profile);
     }
     return shown;
 }
@@ -87,8 +90,9 @@ void App::on_store_changed()
 
 void App::adopt_merged_profiles(ProfileMerge merged)
 {
-    const ShownItem before = shown_item(state_);
-    state_.profiles = std::move(merged.profiles);
+    std::optional<ShownItem> before = shown_item(state_);
+    // Moving the list keeps its profiles where they are, so `before` still sees them.
+    ProfileList before_profiles = std::exchange(state_.profiles, std::move(merged.profiles));
     if (state_.current_profile_id && state_.find_profile(*state_.current_profile_id) == nullptr)
         state_.current_profile_id.reset();  // removed elsewhere, and never touched here
     if (!merged.kept_copies.empty())
@@ -96,12 +100,19 @@ void App::adopt_merged_profiles(ProfileMerge merged)
 
     // Rows hold their profile's place in the list, which the merge may have moved.
     refresh_sidebar();
-    const ShownItem after = shown_item(state_);
-    if (after.id != before.id || after.text != before.text) {
+    std::optional<ShownItem> after = shown_item(state_);
+    const bool text_changed = after->id != before->id || after->text() != before->text();
+    const bool name_changed = after->name != before->name;
+    const std::string_view name = after->name;  // in the new list, which stays
+    // The compared texts go before the editor takes in the new one.
+    before.reset();
+    after.reset();
+    before_profiles = ProfileList();
+    if (text_changed) {
         refresh_editor();
-    } else if (after.name != before.name) {
+    } else if (name_changed) {
         // Only the header: reloading the text would move the insertion cursor of someone typing.
-        editor_header_->setText(QStringLiteral("正在编辑: 📄 ") + to_qstring(after.name));
+        editor_header_->setText(QStringLiteral("正在编辑: 📄 ") + to_qstring(name));
     }
     remote_->profiles_changed();
 }

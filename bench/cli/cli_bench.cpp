@@ -22,7 +22,6 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -76,7 +75,8 @@ void prepare(char** argv)
     ::unsetenv("XDG_DATA_HOME");
     const std::string folder = HOME + "/.local/share/Corvane";
     std::filesystem::create_directories(folder);
-    std::ofstream(folder + "/data.json", std::ios::binary) << corvane::dump_store(fixture.profiles);
+    if (corvane::Status saved = corvane::ProfileStore(folder + "/data.json").save(fixture.profiles); !saved)
+        namespace_problem = "cannot write the store: " + saved.error();
 }
 
 // Each iteration times one toggle: `first_off` times switching the (enabled) list off, otherwise on;

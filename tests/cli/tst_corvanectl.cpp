@@ -95,6 +95,7 @@ private slots:
     void renameAndDuplicateFollowTheWindowsRules();
     void removingADisabledProfileLeavesTheRest();
     void exportThenImportOnAnotherStore();
+    void exportOfALongProfileIsTheWholeStoreText();
     void importKeepsOrReplacesProfilesWithTheSameId();
     void damagedStoreIsNeverWrittenOver();
 
@@ -172,7 +173,7 @@ Run CorvanectlTest::run(const QStringList& args, const QByteArray& input)
 void CorvanectlTest::write_store(const ProfileList& profiles)
 {
     QDir().mkpath(QFileInfo(store_path()).path());
-    write_file(store_path(), QByteArray::fromStdString(dump_store(profiles)));
+    QVERIFY(ProfileStore(store_path().toStdString()).save(profiles).ok());
 }
 
 ProfileList CorvanectlTest::load_store() const
@@ -360,6 +361,15 @@ void CorvanectlTest::exportThenImportOnAnotherStore()
 {
     const Run exported = run({"export", "Staging", "Dev"});
     QCOMPARE(exported.code, 0);
+    // The profiles in the order asked for, in the store's own layout, whatever pieces it was printed in.
+    ProfileList asked;
+    for (const char* id : {STAGING_ID, DEV_ID}) {
+        for (const Profile& p : load_store()) {
+            if (profile_id(p) == id)
+                asked.push_back(p);
+        }
+    }
+    QCOMPARE(exported.out, QByteArray::fromStdString(dump_store(asked) + "\n"));
     const QString file = home_->filePath("team.json");
     write_file(file, exported.out);
 
@@ -381,6 +391,19 @@ void CorvanectlTest::exportThenImportOnAnotherStore()
     QCOMPARE(read_file(store_path()), before);
     QCOMPARE(run({"import", "-"}, "not json").code, 1);
     QCOMPARE(read_file(store_path()), before);
+}
+
+void CorvanectlTest::exportOfALongProfileIsTheWholeStoreText()
+{
+    // Longer than a piece of the printed text, with escapes and non-ASCII text across its boundaries.
+    std::string long_text;
+    for (int n = 0; long_text.size() < 3 * STORE_WRITE_PIECE; ++n)
+        long_text += "0.0.0.0 ad-" + std::to_string(n) + ".example\t# \"广告\"\n";
+    const ProfileList profiles{fixed_profile(DEV_ID, "Dev", long_text), fixed_profile(STAGING_ID, "Staging", "")};
+    write_store(profiles);
+    const Run exported = run({"export"});
+    QCOMPARE(exported.code, 0);
+    QVERIFY(exported.out == QByteArray::fromStdString(dump_store(profiles) + "\n"));
 }
 
 void CorvanectlTest::importKeepsOrReplacesProfilesWithTheSameId()

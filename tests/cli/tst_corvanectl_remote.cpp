@@ -97,7 +97,7 @@ void CorvanectlRemoteTest::init()
     QVERIFY(home_->isValid());
     QDir().mkpath(QFileInfo(store_path()).path());
     Profile dev = make_profile("Dev", "10.0.0.1 api.test\n");
-    write_file(store_path(), QByteArray::fromStdString(dump_store({dev})));
+    QVERIFY(ProfileStore(store_path().toStdString()).save({dev}).ok());
     server_ = std::make_unique<ScriptedHttpServer>();
     QVERIFY(server_->listen());
     if (namespace_problem.isEmpty())

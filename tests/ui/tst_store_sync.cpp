@@ -71,6 +71,7 @@ class StoreSyncTest final : public QObject {
 
 private slots:
     void follows_outside_changes_when_nothing_is_pending();
+    void outside_rename_of_the_shown_profile_changes_only_the_header();
     void outside_add_while_editing_keeps_both();
     void both_sides_changing_one_profile_keeps_a_copy();
     void save_waits_for_the_lock_and_merges_what_it_finds();
@@ -106,6 +107,33 @@ void StoreSyncTest::follows_outside_changes_when_nothing_is_pending()
     // A reload is no edit: nothing is saved or sent.
     QVERIFY(!fixture.app().save_pending());
     QCOMPARE(fixture.helper.messages().size(), 0);
+}
+
+void StoreSyncTest::outside_rename_of_the_shown_profile_changes_only_the_header()
+{
+    AppFixture fixture;
+    start_with_two_profiles(fixture);
+    fixture.click_label(1);
+    QTextCursor cursor = fixture.text()->textCursor();
+    cursor.setPosition(4);
+    fixture.text()->setTextCursor(cursor);
+
+    const QByteArray renamed =
+        store_json({{ALPHA, QStringLiteral("Alpha"), QStringLiteral("10.0.0.1 a.test\n"), false},
+                    {BETA, QStringLiteral("Beta 测试"), QStringLiteral("10.0.0.2 b.test\n"), false}});
+    run_tool(fixture, {"raw", QString::fromUtf8(renamed)});
+    QTRY_VERIFY2(fixture.header()->text().endsWith(QStringLiteral("Beta 测试")), qPrintable(fixture.header()->text()));
+    // The text was not loaded again: the insertion point stays where it was.
+    QCOMPARE(fixture.text()->textCursor().position(), 4);
+    QCOMPARE(fixture.text()->toPlainText(), QStringLiteral("10.0.0.2 b.test\n"));
+
+    // Its text changed as well: the editor shows the new one.
+    const QByteArray rewritten =
+        store_json({{ALPHA, QStringLiteral("Alpha"), QStringLiteral("10.0.0.1 a.test\n"), false},
+                    {BETA, QStringLiteral("Beta 测试"), QStringLiteral("10.0.0.3 c.test\n"), false}});
+    run_tool(fixture, {"raw", QString::fromUtf8(rewritten)});
+    QTRY_COMPARE(fixture.text()->toPlainText(), QStringLiteral("10.0.0.3 c.test\n"));
+    QVERIFY(!fixture.text()->document()->isModified());
 }
 
 void StoreSyncTest::outside_add_while_editing_keeps_both()
