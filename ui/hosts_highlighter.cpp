@@ -17,9 +17,9 @@ namespace corvane::ui {
 
 namespace {
 
-// Styled blocks kept beyond the screen before they lose their colours: a few screenfuls, so
-// scrolling back and forth a little costs nothing.
-constexpr std::size_t STYLED_BLOCKS_KEPT = 512;
+// Lines of styled blocks kept beyond the screen before they lose their colours: a few screenfuls,
+// so scrolling back and forth a little costs nothing.
+constexpr int STYLED_LINES_KEPT = 512;
 constexpr int GENERATION_MASK = 0x3FFFFFFF;
 
 QTextCharFormat coloured(const char* colour)
@@ -216,25 +216,23 @@ void HostsHighlighter::style(const QTextBlock& block)
         restyling_ = false;
     }
     QTextBlock(block).setUserState(generation_);
-    if (!formats.isEmpty())
-        styled_.push_back(block.blockNumber());
+    styled_.push_back(block.blockNumber());
+    styled_lines_ += block.lineCount();
 }
 
 void HostsHighlighter::unstyle(QTextBlock block)
 {
+    // The block is off screen: it gives up its colours and its laid-out lines as well, which Qt
+    // keeps for every block once shown (a block of joined lines holds several kilobytes of them).
+    // Both come back when it is painted again.
     block.setUserState(-1);
-    QTextLayout* layout = block.layout();
-    if (layout->formats().isEmpty())
-        return;
-    layout->clearFormats();
-    restyling_ = true;
-    document_.markContentsDirty(block.position(), block.length());
-    restyling_ = false;
+    block.layout()->clearFormats();
+    block.clearLayout();
 }
 
 void HostsHighlighter::forget_hidden(int first_visible, int last_visible)
 {
-    if (styled_.size() < STYLED_BLOCKS_KEPT)
+    if (styled_lines_ < STYLED_LINES_KEPT)
         return;
     std::sort(styled_.begin(), styled_.end());
     styled_.erase(std::unique(styled_.begin(), styled_.end()), styled_.end());
@@ -248,6 +246,9 @@ void HostsHighlighter::forget_hidden(int first_visible, int last_visible)
             unstyle(block);
     }
     styled_ = std::move(kept);
+    styled_lines_ = 0;
+    for (const int number : styled_)
+        styled_lines_ += document_.findBlockByNumber(number).lineCount();
 }
 
 QString HostsHighlighter::tooltip_at(const QTextBlock& block, int position) const
@@ -278,6 +279,7 @@ void HostsHighlighter::recount_all()
     LineReader lines(document_, 0);
     tally_.replace_lines(0, 0, std::size_t(line_count(document_)), [&] { return lines.next(); });
     styled_.clear();
+    styled_lines_ = 0;
     block_count_ = document_.blockCount();
 }
 

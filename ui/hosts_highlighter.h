@@ -26,8 +26,9 @@ public:
     // Gives the block its colours and marks (each of its lines, when U+2028 joins several) unless it
     // already has them for its current text. Call it for each block about to be painted.
     void style(const QTextBlock& block);
-    // Takes the colours away from styled blocks outside [first_visible, last_visible] once many have
-    // gathered, so scrolling through a long text keeps only about a screenful styled.
+    // Takes the colours and the laid-out lines away from styled blocks outside [first_visible,
+    // last_visible] once many have gathered, so scrolling through a long text keeps only about a
+    // screenful styled and laid out.
     void forget_hidden(int first_visible, int last_visible);
 
     std::size_t errors() const { return tally_.errors(); }
@@ -52,7 +53,8 @@ private:
     // changed gets -1; a new generation starts when a repeated name elsewhere may change its marks.
     int generation_ = 0;
     std::uint64_t repeat_generation_ = 0;
-    std::vector<int> styled_;  // numbers of the blocks that carry colours
+    std::vector<int> styled_;  // numbers of the blocks that were styled (and laid out)
+    int styled_lines_ = 0;     // their lines, roughly: edits move blocks without counting again
     int block_count_ = 0;      // as the tally last saw the document
     bool restyling_ = false;
     std::size_t last_errors_ = 0;

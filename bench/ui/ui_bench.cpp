@@ -44,10 +44,20 @@ corvane::ui::HostsEditor& hosts_editor()
     return static_cast<corvane::ui::HostsEditor&>(window->editor());
 }
 
+// What the application's event loop does between two user actions, which processEvents() alone does
+// not: objects given to deleteLater() (the list's rows rebuilt on a switch, for one) are deleted only
+// by a running loop, so without this every switch would leave its old rows in the measured memory.
+void settle()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 void wait_for_full_load()
 {
     while (hosts_editor().loading())
         QCoreApplication::processEvents();
+    settle();
 }
 
 void show_large_profile_at_first_line()
@@ -108,7 +118,7 @@ void BM_SelectLargeProfile(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         window->app().select_profile(window->small_id());
-        QCoreApplication::processEvents();
+        settle();
         state.ResumeTiming();
 
         window->app().select_profile(window->large_id());
@@ -131,7 +141,7 @@ void BM_SelectLargeProfileFullLoad(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         window->app().select_profile(window->small_id());
-        QCoreApplication::processEvents();
+        settle();
         state.ResumeTiming();
 
         window->app().select_profile(window->large_id());
