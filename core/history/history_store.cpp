@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
@@ -156,6 +157,24 @@ std::uint64_t file_size(const std::string& path)
 {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+}
+
+// Only the manifest at the start of a version file, not the pieces after it (a first version holds
+// every piece of a long text).
+Status read_manifest_only(const Folder& folder, std::uint64_t number, VersionManifest& manifest)
+{
+    const std::string path = folder.version(number);
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes(manifest_size(0), '\0');
+    if (!in.read(bytes.data(), std::streamsize(bytes.size())))
+        return Status::failure("cannot read the kept version '" + path + "'");
+    const std::optional<std::size_t> size = manifest_size_in(bytes);
+    if (!size || *size > file_size(path))
+        return Status::failure("not a Corvane history version file: '" + path + "'");
+    bytes.resize(*size);
+    if (!in.read(bytes.data() + manifest_size(0), std::streamsize(*size - manifest_size(0))))
+        return Status::failure("a kept version is cut short: '" + path + "'");
+    return decode_manifest(bytes, manifest);
 }
 
 // The version files on disk and their sizes (leftover temporary files included, as numbers they never match).
@@ -350,9 +369,8 @@ Status HistoryStore::record(std::string_view text, std::string_view cause, std::
     std::unordered_map<std::string, ChunkRef> known;
     if (!index.versions.empty()) {
         const std::uint64_t newest = index.versions.back().entry.number;
-        std::string bytes;
         VersionManifest previous;
-        if (read_manifest(folder, newest, bytes, previous)) {
+        if (read_manifest_only(folder, newest, previous)) {
             const bool same = previous.text_size == text.size() && previous.chunks.size() == hashes.size() &&
                               std::equal(hashes.begin(), hashes.end(), previous.chunks.begin(),
                                          [](const ChunkHash& hash, const ChunkRef& ref) { return hash == ref.hash; });
@@ -370,8 +388,9 @@ Status HistoryStore::record(std::string_view text, std::string_view cause, std::
     VersionManifest manifest;
     manifest.text_size = text.size();
     manifest.chunks.reserve(pieces.size());
-    std::string blobs;
-    std::uint64_t offset = manifest_size(pieces.size());
+    // The manifest goes in front once every offset is known; the pieces follow it in the same buffer.
+    std::string file(manifest_size(pieces.size()), '\0');
+    std::uint64_t offset = file.size();
     std::set<std::uint64_t> sources;
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const std::string key(hashes[i].begin(), hashes[i].end());
@@ -380,7 +399,7 @@ Status HistoryStore::record(std::string_view text, std::string_view cause, std::
             const std::string stored = compress_chunk(pieces[i]);
             ChunkRef ref{hashes[i], own, offset, static_cast<std::uint32_t>(stored.size()),
                          static_cast<std::uint32_t>(pieces[i].size())};
-            blobs += stored;
+            file += stored;
             offset += stored.size();
             found = known.emplace(key, ref).first;
         }
@@ -388,8 +407,8 @@ Status HistoryStore::record(std::string_view text, std::string_view cause, std::
         if (found->second.source != own)
             sources.insert(found->second.source);
     }
-    std::string file = encode_manifest(manifest);
-    file += blobs;
+    const std::string head = encode_manifest(manifest);
+    file.replace(0, head.size(), head);
     if (Status written = write_private_file(folder.version(own), file, Flush::rename_only); !written)
         return written;
 

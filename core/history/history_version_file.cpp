@@ -1,5 +1,7 @@
 #include "history_version_file.h"
 
+#include <limits>
+
 #include <zstd.h>
 
 #include <cstring>
@@ -36,6 +38,17 @@ T get(std::string_view bytes, std::size_t& at)
 std::size_t manifest_size(std::size_t chunk_count)
 {
     return HEADER_SIZE + chunk_count * ENTRY_SIZE;
+}
+
+std::optional<std::size_t> manifest_size_in(std::string_view header)
+{
+    if (header.size() < HEADER_SIZE || header.substr(0, VERSION_FILE_MAGIC.size()) != VERSION_FILE_MAGIC)
+        return std::nullopt;
+    std::size_t at = VERSION_FILE_MAGIC.size() + 8;
+    const auto count = get<std::uint64_t>(header, at);
+    if (count > (std::numeric_limits<std::size_t>::max() - HEADER_SIZE) / ENTRY_SIZE)
+        return std::nullopt;
+    return manifest_size(std::size_t(count));
 }
 
 std::string encode_manifest(const VersionManifest& manifest)

@@ -4,6 +4,7 @@
 #include "status.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,9 @@ struct VersionManifest {
 inline constexpr std::string_view VERSION_FILE_MAGIC = "CORVHIS1";
 
 std::size_t manifest_size(std::size_t chunk_count);
+// The size of the header and manifest of a version file, read off its first manifest_size(0) bytes;
+// nothing when they are not a version file's header.
+std::optional<std::size_t> manifest_size_in(std::string_view header);
 // The header and manifest; the caller appends the pieces, whose offsets count from the file's start.
 std::string encode_manifest(const VersionManifest& manifest);
 // Reads the header and manifest at the start of a version file's bytes.
