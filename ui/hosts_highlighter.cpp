@@ -222,9 +222,8 @@ void HostsHighlighter::style(const QTextBlock& block)
 
 void HostsHighlighter::unstyle(QTextBlock block)
 {
-    // The block is off screen: it gives up its colours and its laid-out lines as well, which Qt
-    // keeps for every block once shown (a block of joined lines holds several kilobytes of them).
-    // Both come back when it is painted again.
+    // The block is off screen: it gives up its colours, and its laid-out lines rather than being
+    // laid out again without them. Both come back when it is painted again.
     block.setUserState(-1);
     block.layout()->clearFormats();
     block.clearLayout();

@@ -53,7 +53,7 @@ private:
     // changed gets -1; a new generation starts when a repeated name elsewhere may change its marks.
     int generation_ = 0;
     std::uint64_t repeat_generation_ = 0;
-    std::vector<int> styled_;  // numbers of the blocks that were styled (and laid out)
+    std::vector<int> styled_;  // numbers of the blocks that were styled
     int styled_lines_ = 0;     // their lines, roughly: edits move blocks without counting again
     int block_count_ = 0;      // as the tally last saw the document
     bool restyling_ = false;
