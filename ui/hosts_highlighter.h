@@ -26,9 +26,9 @@ public:
     // Gives the block its colours and marks (each of its lines, when U+2028 joins several) unless it
     // already has them for its current text. Call it for each block about to be painted.
     void style(const QTextBlock& block);
-    // Takes the colours and the laid-out lines away from styled blocks outside [first_visible,
-    // last_visible] once many have gathered, so scrolling through a long text keeps only about a
-    // screenful styled and laid out.
+    // Takes the colours (and laid-out lines) away from styled blocks outside [first_visible,
+    // last_visible] once many lines' worth have gathered, so scrolling through a long text keeps only
+    // a few screenfuls styled.
     void forget_hidden(int first_visible, int last_visible);
 
     std::size_t errors() const { return tally_.errors(); }
