@@ -28,6 +28,11 @@ std::string AppState::compose() const
     return compose_hosts_text(base_system_hosts, profiles);
 }
 
+void AppState::compose(TextSink& out) const
+{
+    compose_hosts_text(base_system_hosts, profiles, out);
+}
+
 EnableConflicts AppState::enable_conflicts(std::size_t profile_index) const
 {
     return find_enable_conflicts(base_system_hosts, profiles, profile_index);

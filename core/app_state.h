@@ -2,6 +2,7 @@
 
 #include "conflicts.h"
 #include "profile.h"
+#include "text_sink.h"
 
 #include <optional>
 #include <string>
@@ -25,6 +26,7 @@ struct AppState {
     const Profile* find_profile(std::string_view id) const;
 
     std::string compose() const;  // compose_hosts_text(base_system_hosts, profiles)
+    void compose(TextSink& out) const;
 
     EnableConflicts enable_conflicts(std::size_t profile_index) const;
     // Marks the conflicting lines of the base text and of the other profiles with the name's marker.

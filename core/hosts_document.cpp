@@ -6,6 +6,7 @@
 #include "text_scan.h"
 #include "utf8.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -25,7 +26,7 @@ bool is_any_marker_line(std::string_view line)
 // The hosts file reader also ends a line at a carriage return (alone or before a line feed), so a
 // line holding one is guarded piece by piece as that reader will split it. Its bytes are kept as
 // they are: only the "# " in front of a marker-like piece is added.
-void append_guarded_pieces(std::string& out, std::string_view line)
+void append_guarded_pieces(TextSink& out, std::string_view line)
 {
     std::size_t start = 0;
     for (std::size_t i = 0; i <= line.size(); ++i) {
@@ -33,10 +34,10 @@ void append_guarded_pieces(std::string& out, std::string_view line)
             continue;
         const std::string_view piece = line.substr(start, i - start);
         if (is_any_marker_line(piece))
-            out += "# ";
-        out += piece;
+            out.append("# ");
+        out.append(piece);
         if (i < line.size())
-            out += '\r';
+            out.append('\r');
         start = i + 1;
     }
 }
@@ -44,14 +45,14 @@ void append_guarded_pieces(std::string& out, std::string_view line)
 // A line that reads as a marker would open or close the block on the next read-back, cutting it
 // short and turning the rest into base text once more at every later read. Such lines are written
 // commented out, so the block always ends where it was composed to end.
-void append_guarded(std::string& out, std::string_view text)
+void append_guarded(TextSink& out, std::string_view text)
 {
     // One pass over the whole text is cheaper than a search in every line of a long block list.
     const bool holds_carriage_return = text.find('\r') != std::string_view::npos;
     bool first = true;
     text_scan::for_each_line(text, [&](std::string_view line) {
         if (!first)
-            out += '\n';
+            out.append('\n');
         first = false;
         // A piece that reads as a marker is as long as one at least, and so is its whole line.
         if (holds_carriage_return && line.size() >= END_MARKER.size() && line.find('\r') != std::string_view::npos) {
@@ -59,15 +60,15 @@ void append_guarded(std::string& out, std::string_view text)
             return;
         }
         if (is_any_marker_line(line))
-            out += "# ";
-        out += line;
+            out.append("# ");
+        out.append(line);
     });
 }
 
-void append_header_name(std::string& out, std::string_view name)
+void append_header_name(TextSink& out, std::string_view name)
 {
     for (char c : name)
-        out += (c == '\n' || c == '\r') ? ' ' : c;
+        out.append((c == '\n' || c == '\r') ? ' ' : c);
 }
 
 // Walks lines in order and tells which lie outside the managed block (markers compared trimmed).
@@ -110,9 +111,7 @@ std::string trimmed_base_text(std::string joined)
 
 std::string compose_hosts_text(std::string_view base_system_hosts, const ProfileList& profiles)
 {
-    const std::string_view base = trim(base_system_hosts);
-
-    std::size_t size = base.size() + 1;
+    std::size_t size = trim(base_system_hosts).size() + 1;
     bool any_enabled = false;
     for (const Profile& p : profiles) {
         if (!profile_checked(p))
@@ -123,29 +122,38 @@ std::string compose_hosts_text(std::string_view base_system_hosts, const Profile
     if (any_enabled)
         size += BEGIN_MARKER.size() + MANAGED_BLOCK_NOTICE.size() + END_MARKER.size() + 8;
 
-    std::string out;
-    out.reserve(size);
+    std::string text;
+    text.reserve(size);
+    TextSink out(text);
+    compose_hosts_text(base_system_hosts, profiles, out);
+    return text;
+}
+
+void compose_hosts_text(std::string_view base_system_hosts, const ProfileList& profiles, TextSink& out)
+{
+    const std::string_view base = trim(base_system_hosts);
+    const bool any_enabled =
+        std::any_of(profiles.begin(), profiles.end(), [](const Profile& p) { return profile_checked(p); });
     append_guarded(out, base);
-    out += '\n';
+    out.append('\n');
     if (any_enabled) {
-        out += '\n';
-        out += BEGIN_MARKER;
-        out += '\n';
-        out += MANAGED_BLOCK_NOTICE;
-        out += '\n';
+        out.append('\n');
+        out.append(BEGIN_MARKER);
+        out.append('\n');
+        out.append(MANAGED_BLOCK_NOTICE);
+        out.append('\n');
         for (const Profile& p : profiles) {
             if (!profile_checked(p))
                 continue;
-            out += "# [Profile: ";
+            out.append("# [Profile: ");
             append_header_name(out, profile_name(p));
-            out += "]\n";
+            out.append("]\n");
             append_guarded(out, trim(profile_content(p)));
-            out += "\n#\n";
+            out.append("\n#\n");
         }
-        out += END_MARKER;
-        out += '\n';
+        out.append(END_MARKER);
+        out.append('\n');
     }
-    return out;
 }
 
 std::vector<std::string_view> strip_managed_block(const std::vector<std::string_view>& lines)

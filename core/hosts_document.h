@@ -1,6 +1,7 @@
 #pragma once
 
 #include "profile.h"
+#include "text_sink.h"
 
 #include <string>
 #include <string_view>
@@ -11,6 +12,8 @@ namespace corvane {
 // The full hosts text: the trimmed base, then (when a profile is enabled) an empty line and the
 // managed block, then one final line feed.
 std::string compose_hosts_text(std::string_view base_system_hosts, const ProfileList& profiles);
+// The same text, handed to out as it is made (a long one need never be held whole).
+void compose_hosts_text(std::string_view base_system_hosts, const ProfileList& profiles, TextSink& out);
 
 // The lines outside the managed block, in order (markers compared after trimming).
 std::vector<std::string_view> strip_managed_block(const std::vector<std::string_view>& lines);
