@@ -33,12 +33,18 @@ std::string too_large_description(std::size_t text_bytes, std::size_t limit)
 }
 
 HelperExchange::HelperExchange(const HelperClient& client, std::string_view text, bool wait_for_answer)
-    : client_(client), text_(text), wait_for_answer_(wait_for_answer)
+    : HelperExchange(client, std::make_unique<StringSource>(text), wait_for_answer)
 {
 }
 
 HelperExchange::HelperExchange(const HelperClient& client, std::string&& text, bool wait_for_answer)
-    : client_(client), owned_text_(std::move(text)), text_(owned_text_), wait_for_answer_(wait_for_answer)
+    : client_(client), owned_text_(std::move(text)), text_(std::make_unique<StringSource>(owned_text_)),
+      wait_for_answer_(wait_for_answer)
+{
+}
+
+HelperExchange::HelperExchange(const HelperClient& client, std::unique_ptr<TextSource> text, bool wait_for_answer)
+    : client_(client), text_(std::move(text)), wait_for_answer_(wait_for_answer)
 {
 }
 
@@ -71,8 +77,8 @@ HelperExchange::Need HelperExchange::step()
 
 HelperExchange::Need HelperExchange::start()
 {
-    if (text_.size() > MAX_MESSAGE_BYTES)
-        return finish(SendResult::Outcome::refused, too_large_description(text_.size(), MAX_MESSAGE_BYTES));
+    if (text_->size() > MAX_MESSAGE_BYTES)
+        return finish(SendResult::Outcome::refused, too_large_description(text_->size(), MAX_MESSAGE_BYTES));
     Status failure = Status::success();
     const int started = client_.start_connect(connection_, failure);
     if (started < 0)
@@ -85,7 +91,7 @@ HelperExchange::Need HelperExchange::start()
     }
     if (Status listener = client_.check_listener(connection_.get()); !listener)
         return finish(SendResult::Outcome::failed, listener.error());
-    header_ = frame_header(text_.size());
+    header_ = frame_header(text_->size());
     state_ = State::sending;
     return send();
 }
@@ -93,25 +99,33 @@ HelperExchange::Need HelperExchange::start()
 HelperExchange::Need HelperExchange::send()
 {
     if (header_.empty())
-        header_ = frame_header(text_.size());
-    const std::size_t total = header_.size() + text_.size() + FRAME_TRAILER.size();
+        header_ = frame_header(text_->size());
+    const std::size_t text_end = header_.size() + text_->size();
+    const std::size_t total = text_end + FRAME_TRAILER.size();
     while (sent_ < total) {
         iovec parts[3];
         int count = 0;
-        std::size_t offset = sent_;
         auto add = [&](std::string_view piece) {
-            if (offset >= piece.size()) {
-                offset -= piece.size();
+            if (piece.empty())
                 return;
-            }
-            parts[count].iov_base = const_cast<char*>(piece.data() + offset);
-            parts[count].iov_len = piece.size() - offset;
+            parts[count].iov_base = const_cast<char*>(piece.data());
+            parts[count].iov_len = piece.size();
             ++count;
-            offset = 0;
         };
-        add(header_);
-        add(text_);
-        add(FRAME_TRAILER);
+        if (sent_ < header_.size())
+            add(std::string_view(header_).substr(sent_));
+        // The text goes out a piece at a time, as its source hands it over; the trailer follows the
+        // last piece in the same call.
+        const std::size_t text_offset = sent_ > header_.size() ? sent_ - header_.size() : 0;
+        std::string_view piece;
+        if (text_offset < text_->size()) {
+            piece = text_->read_at(text_offset).substr(0, text_->size() - text_offset);
+            if (piece.empty())
+                return finish(SendResult::Outcome::failed, "the hosts text ended before its announced size");
+            add(piece);
+        }
+        if (text_offset + piece.size() >= text_->size())
+            add(FRAME_TRAILER.substr(sent_ > text_end ? sent_ - text_end : 0));
         msghdr message{};
         message.msg_iov = parts;
         message.msg_iovlen = static_cast<decltype(message.msg_iovlen)>(count);
@@ -167,7 +181,7 @@ HelperExchange::Need HelperExchange::read()
         return finish(SendResult::Outcome::refused, answer.reason);
     case Answer::Kind::too_large: {
         const std::size_t limit = std::strtoull(answer.reason.c_str(), nullptr, 10);
-        return finish(SendResult::Outcome::refused, too_large_description(text_.size(), limit));
+        return finish(SendResult::Outcome::refused, too_large_description(text_->size(), limit));
     }
     }
     return Need::nothing;

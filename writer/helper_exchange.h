@@ -1,8 +1,10 @@
 #pragma once
 
 #include "helper_client.h"
+#include "text_source.h"
 #include "unique_fd.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -21,10 +23,12 @@ public:
         retry_later,  // the helper's queue is full: call step() again after a short while
     };
 
-    // text must outlive the exchange unless it is moved in through the second constructor.
-    // wait_for_answer false ends the exchange once every byte is sent (written() then means "sent").
+    // text must outlive the exchange unless it is moved in (a string or an owned source). The text
+    // is read piece by piece as the socket takes it. wait_for_answer false ends the exchange once
+    // every byte is sent (written() then means "sent").
     HelperExchange(const HelperClient& client, std::string_view text, bool wait_for_answer = true);
     HelperExchange(const HelperClient& client, std::string&& text, bool wait_for_answer = true);
+    HelperExchange(const HelperClient& client, std::unique_ptr<TextSource> text, bool wait_for_answer = true);
     HelperExchange(const HelperExchange&) = delete;
     HelperExchange& operator=(const HelperExchange&) = delete;
 
@@ -46,7 +50,7 @@ private:
 
     const HelperClient& client_;
     std::string owned_text_;
-    std::string_view text_;
+    std::unique_ptr<TextSource> text_;
     bool wait_for_answer_;
     State state_ = State::start;
     UniqueFd connection_;
