@@ -1,6 +1,7 @@
 // The window's side of the helper socket, against stand-in listeners in a temporary folder.
 
 #include "helper_client.h"
+#include "helper_exchange.h"
 #include "local_socket.h"
 #include "protocol.h"
 #include "writer_test_support.h"
@@ -15,6 +16,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <poll.h>
+
 #include <csignal>
 #include <future>
 
@@ -23,6 +26,36 @@ using namespace corvane::writer;
 namespace {
 
 constexpr std::chrono::milliseconds DEADLINE(10'000);
+
+// Hands out at most `piece` bytes a call, as a packed text hands out one block, and may claim more
+// bytes than it holds.
+class PieceSource final : public corvane::TextSource {
+public:
+    PieceSource(std::string text, std::size_t piece, std::size_t claimed)
+        : text_(std::move(text)), piece_(piece), claimed_(claimed)
+    {
+    }
+    std::size_t size() const override { return claimed_; }
+    std::string_view read_at(std::size_t offset) override
+    {
+        return offset < text_.size() ? std::string_view(text_).substr(offset, piece_) : std::string_view();
+    }
+
+private:
+    std::string text_;
+    std::size_t piece_;
+    std::size_t claimed_;
+};
+
+SendResult drive(HelperExchange& exchange)
+{
+    for (HelperExchange::Need need = exchange.step(); need != HelperExchange::Need::nothing; need = exchange.step()) {
+        pollfd watched{exchange.fd(), short(need == HelperExchange::Need::readable ? POLLIN : POLLOUT), 0};
+        if (need != HelperExchange::Need::retry_later && ::poll(&watched, 1, int(DEADLINE.count())) <= 0)
+            exchange.abandon("no progress");
+    }
+    return exchange.result();
+}
 
 }  // namespace
 
@@ -41,6 +74,9 @@ private slots:
     void busyHelperNeverBlocksTheProbe();
     void listenerOfAnotherUserIsNotTheHelper();
     void sendsWholeTextAndStopWord();
+    void textReadInPiecesArrivesWhole_data();
+    void textReadInPiecesArrivesWhole();
+    void sourceEndingEarlyIsAFailure();
     void vanishedHelperDoesNotKillTheWindow();
     void staleSocketCheck();
 
@@ -219,6 +255,46 @@ void HelperClientTest::sendsWholeTextAndStopWord()
 
     client.send_stop();
     QCOMPARE(test::accept_and_read(listener.get()), QByteArray(STOP_WORD.data(), STOP_WORD.size()));
+}
+
+void HelperClientTest::textReadInPiecesArrivesWhole_data()
+{
+    QTest::addColumn<int>("piece");
+    QTest::addRow("a byte at a time") << 1;
+    QTest::addRow("odd pieces") << 7;
+    QTest::addRow("pieces larger than the socket takes") << 256 * 1024;
+}
+
+// Short writes land anywhere in a piece; the next send resumes from the source at that offset.
+void HelperClientTest::textReadInPiecesArrivesWhole()
+{
+    QFETCH(int, piece);
+    const UniqueFd listener = test::listen_at(socket_path());
+    QVERIFY(listener.valid());
+    const HelperClient client(socket_path(), ::getuid());
+    std::string text;
+    for (int i = 0; text.size() < (piece == 1 ? 64 * 1024 : 1024 * 1024); ++i)
+        text += "10.0.0." + std::to_string(i % 250) + " host" + std::to_string(i) + ".test\n";
+
+    auto received = std::async(std::launch::async, [&] { return test::accept_and_read(listener.get()); });
+    HelperExchange exchange(client, std::make_unique<PieceSource>(text, std::size_t(piece), text.size()));
+    const SendResult sent = drive(exchange);
+    QVERIFY2(sent.written(), sent.description.c_str());
+    QCOMPARE(received.get(), QByteArray::fromStdString(text));
+}
+
+// A source that runs dry before its announced size never sends a frame the helper would wait on.
+void HelperClientTest::sourceEndingEarlyIsAFailure()
+{
+    const UniqueFd listener = test::listen_at(socket_path());
+    QVERIFY(listener.valid());
+    const HelperClient client(socket_path(), ::getuid());
+    auto received = std::async(std::launch::async, [&] { return test::accept_and_read(listener.get()); });
+    HelperExchange exchange(client, std::make_unique<PieceSource>("127.0.0.1 a\n", 5, 100));
+    const SendResult sent = drive(exchange);
+    QCOMPARE(sent.outcome, SendResult::Outcome::failed);
+    QCOMPARE(sent.description, std::string("the hosts text ended before its announced size"));
+    QVERIFY(!received.get().contains("CORVANE-END"));
 }
 
 // The helper drops a connection it will not read (over-size, stalled); the window sees an error.
