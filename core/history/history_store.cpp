@@ -431,10 +431,9 @@ Status HistoryStore::record(TextSource& text, std::string_view cause, std::int64
             }
             return ++i < pieces_to_read;
         });
-        if (!read)
-            return Status::failure("the text to keep in the history cannot be read: " + read.error());
-        if (changed || i < pieces_to_read)
-            return Status::failure("the text to keep in the history changed while it was read; no version was added");
+        if (!read || changed || i < pieces_to_read)
+            return Status::failure("the text to keep in the history changed while it was read" +
+                                   (read ? std::string() : " (" + read.error() + ")") + "; no version was added");
     }
 
     VersionManifest manifest;
