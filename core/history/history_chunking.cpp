@@ -146,13 +146,9 @@ std::vector<std::string_view> split_into_chunks(std::string_view text)
     return chunks;
 }
 
-Status read_in_chunks(TextSource& source, std::size_t size, const std::function<bool(std::string_view)>& on_piece)
+Status read_in_chunks(TextSource& source, std::size_t size, const ChunkSplitter::Sink& on_piece)
 {
-    bool stopped = false;
-    ChunkSplitter splitter([&](std::string_view piece) {
-        if (!stopped)
-            stopped = !on_piece(piece);
-    });
+    ChunkSplitter splitter(on_piece);
     std::size_t offset = 0;
     for (;;) {
         const std::string_view part = source.read_at(offset);
@@ -161,8 +157,6 @@ Status read_in_chunks(TextSource& source, std::size_t size, const std::function<
         if (part.size() > size - offset)
             return Status::failure("the text holds more than its " + std::to_string(size) + " bytes");
         splitter.feed(part);
-        if (stopped)
-            return Status::success();
         offset += part.size();
     }
     if (offset != size)

@@ -54,9 +54,9 @@ private:
 // Views into text, in order; together they are exactly text. Empty text gives no pieces.
 std::vector<std::string_view> split_into_chunks(std::string_view text);
 
-// Reads source from its start and hands its pieces to on_piece (the view is valid only during the
-// call), which returns false to stop reading there. Fails when the source does not hold exactly
-// size bytes, so that a text that changed while it was read is never taken for a whole one.
-Status read_in_chunks(TextSource& source, std::size_t size, const std::function<bool(std::string_view)>& on_piece);
+// Reads source from its start to its end and hands its pieces to on_piece (the view is valid only
+// during the call). Fails when the source does not hold exactly size bytes, so that a text that
+// changed while it was read is never taken for a whole one.
+Status read_in_chunks(TextSource& source, std::size_t size, const ChunkSplitter::Sink& on_piece);
 
 }  // namespace corvane::history

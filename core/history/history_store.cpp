@@ -7,6 +7,7 @@
 #include "history_version_file.h"
 #include "store_lock.h"
 #include "text.h"
+#include "text_range_reader.h"
 #include "text_scan.h"
 
 #include <nlohmann/json.hpp>
@@ -365,8 +366,8 @@ Status HistoryStore::record(TextSource& text, std::string_view cause, std::int64
     if (Status opened = open_for_change(folder, lock, index); !opened)
         return opened;
 
-    // The text is read twice and never held: once for the hashes of its pieces, which decide
-    // everything but the bytes of the new pieces, then again for those bytes.
+    // The text is read twice and never held: once whole for the hashes and sizes of its pieces,
+    // which decide everything but the bytes of the new pieces, then only where those lie.
     const std::size_t size = text.size();
     std::vector<ChunkHash> hashes;
     std::vector<std::uint32_t> sizes;
@@ -376,7 +377,6 @@ Status HistoryStore::record(TextSource& text, std::string_view cause, std::int64
                                      [&](std::string_view piece) {
                                          hashes.push_back(chunk_hash(piece));
                                          sizes.push_back(static_cast<std::uint32_t>(piece.size()));
-                                         return true;
                                      });
         !read)
         return Status::failure("the text to keep in the history cannot be read: " + read.error());
@@ -400,41 +400,27 @@ Status HistoryStore::record(TextSource& text, std::string_view cause, std::int64
         }
     }
 
-    // The others go into this version's own file, each once, in the order they first occur; their
-    // places in it are known once they are compressed.
+    // The others go into this version's own file, each once, in the order they first occur. The
+    // manifest goes in front once every offset is known; the pieces follow it in the same buffer.
     const std::uint64_t own = index.next;
-    std::vector<bool> fresh(hashes.size(), false);
-    std::size_t pieces_to_read = 0;
-    for (std::size_t i = 0; i < hashes.size(); ++i) {
-        if (known.emplace(std::string(hashes[i].begin(), hashes[i].end()), ChunkRef{hashes[i], own, 0, 0, sizes[i]})
-                .second) {
-            fresh[i] = true;
-            pieces_to_read = i + 1;
-        }
-    }
-    // The manifest goes in front once every offset is known; the pieces follow it in the same buffer.
     std::string file(manifest_size(hashes.size()), '\0');
-    if (pieces_to_read > 0) {
-        std::size_t i = 0;
-        bool changed = false;
-        const Status read = read_in_chunks(text, size, [&](std::string_view piece) {
-            if (piece.size() != sizes[i] || chunk_hash(piece) != hashes[i]) {
-                changed = true;
-                return false;
-            }
-            if (fresh[i]) {
-                ChunkRef& ref = known.at(std::string(hashes[i].begin(), hashes[i].end()));
-                const std::string stored = compress_chunk(piece);
-                ref.offset = file.size();
-                ref.stored_size = static_cast<std::uint32_t>(stored.size());
-                file += stored;
-            }
-            return ++i < pieces_to_read;
-        });
-        if (!read || changed || i < pieces_to_read)
-            return Status::failure("the text to keep in the history changed while it was read" +
-                                   (read ? std::string() : " (" + read.error() + ")") + "; no version was added");
+    TextRangeReader reader(text);
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < hashes.size(); at += sizes[i], ++i) {
+        const auto [ref, fresh] =
+            known.emplace(std::string(hashes[i].begin(), hashes[i].end()), ChunkRef{hashes[i], own, 0, 0, sizes[i]});
+        if (!fresh)
+            continue;
+        std::string_view piece;
+        if (!reader.read(at, sizes[i], piece) || chunk_hash(piece) != hashes[i])
+            return Status::failure("the text to keep in the history changed while it was read; no version was added");
+        const std::string stored = compress_chunk(piece);
+        ref->second.offset = file.size();
+        ref->second.stored_size = static_cast<std::uint32_t>(stored.size());
+        file += stored;
     }
+    if (text.size() != size)
+        return Status::failure("the text to keep in the history changed while it was read; no version was added");
 
     VersionManifest manifest;
     manifest.text_size = size;

@@ -80,8 +80,8 @@ Profile profile(std::string name, std::string content, bool checked)
 
 // A text handed out at most `part` bytes at a time (0: all the rest at once) from one buffer that
 // is scribbled over on every call, as a decompressing source's would be, so a reader that keeps a
-// view past the next call reads garbage. From the second reading from the start on it may hand
-// out `later` instead, and it may claim a size it does not hold.
+// view past the next call reads garbage. From the second reading on (a read that goes back) it
+// may hand out `later` instead, and it may claim a size it does not hold.
 class PartSource final : public TextSource {
 public:
     PartSource(std::string text, std::size_t part) : text_(std::move(text)), part_(part) {}
@@ -92,8 +92,11 @@ public:
     std::size_t size() const override { return claimed_size ? *claimed_size : text_.size(); }
     std::string_view read_at(std::size_t offset) override
     {
-        if (offset == 0 && ++readings_ == 2 && later)
+        if (last_offset_ && offset <= *last_offset_ && later) {
             text_ = *later;
+            later.reset();
+        }
+        last_offset_ = offset;
         std::fill(buffer_.begin(), buffer_.end(), '#');
         if (offset >= text_.size())
             return {};
@@ -106,7 +109,7 @@ private:
     std::string text_;
     std::size_t part_;
     std::string buffer_;
-    int readings_ = 0;
+    std::optional<std::size_t> last_offset_;
 };
 
 // Lines around and past the piece limit, exactly at it and one byte either side.
