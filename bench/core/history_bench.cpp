@@ -6,6 +6,7 @@
 #include "history_store.h"
 #include "hosts_document.h"
 #include "file_io.h"
+#include "text_source.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +23,25 @@ extern char** environ;
 namespace {
 
 using corvane::history::HistoryStore;
+
+// A text read 256 KiB at a time through a copy, as the window's compressed text hands it out
+// (without the cost of decompressing it).
+class PartSource final : public corvane::TextSource {
+public:
+    explicit PartSource(std::string_view text) : text_(text) {}
+    std::size_t size() const override { return text_.size(); }
+    std::string_view read_at(std::size_t offset) override
+    {
+        if (offset >= text_.size())
+            return {};
+        buffer_.assign(text_.substr(offset, 256 * 1024));
+        return buffer_;
+    }
+
+private:
+    std::string_view text_;
+    std::string buffer_;
+};
 
 const std::string& hosts_text()
 {
@@ -104,7 +124,7 @@ void BM_CopyWithCpAndFsync(benchmark::State& state)
 BENCHMARK(BM_CopyWithCpAndFsync)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The first version in an empty history: every piece is new.
-void BM_KeepOneVersion(benchmark::State& state)
+void keep_one_version(benchmark::State& state, bool in_parts)
 {
     const std::filesystem::path folder = scratch("one");
     int round = 0;
@@ -113,7 +133,10 @@ void BM_KeepOneVersion(benchmark::State& state)
         const std::filesystem::path history = folder / std::to_string(round++);
         HistoryStore store(history.string());
         state.ResumeTiming();
-        if (!store.record(hosts_text(), "Enabled Block list", 1, nullptr)) {
+        PartSource parts(hosts_text());
+        const corvane::Status recorded = in_parts ? store.record(parts, "Enabled Block list", 1, nullptr)
+                                                  : store.record(hosts_text(), "Enabled Block list", 1, nullptr);
+        if (!recorded) {
             state.SkipWithError("record failed");
             break;
         }
@@ -124,10 +147,21 @@ void BM_KeepOneVersion(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * hosts_text().size()));
     std::filesystem::remove_all(folder);
 }
+
+void BM_KeepOneVersion(benchmark::State& state)
+{
+    keep_one_version(state, false);
+}
 BENCHMARK(BM_KeepOneVersion)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_KeepOneVersionReadInParts(benchmark::State& state)
+{
+    keep_one_version(state, true);
+}
+BENCHMARK(BM_KeepOneVersionReadInParts)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // A keystroke save: one line of the block list differs from the newest version.
-void BM_KeepOneLineEdit(benchmark::State& state)
+void keep_one_line_edit(benchmark::State& state, bool in_parts)
 {
     const std::filesystem::path folder = scratch("edit");
     HistoryStore store((folder / "history").string());
@@ -137,14 +171,28 @@ void BM_KeepOneLineEdit(benchmark::State& state)
         state.PauseTiming();
         const std::string text = edited(++edit);
         state.ResumeTiming();
-        if (!store.record(text, "Typing in Block list", 1, nullptr)) {
+        PartSource parts(text);
+        const corvane::Status recorded = in_parts ? store.record(parts, "Typing in Block list", 1, nullptr)
+                                                  : store.record(text, "Typing in Block list", 1, nullptr);
+        if (!recorded) {
             state.SkipWithError("record failed");
             break;
         }
     }
     std::filesystem::remove_all(folder);
 }
+
+void BM_KeepOneLineEdit(benchmark::State& state)
+{
+    keep_one_line_edit(state, false);
+}
 BENCHMARK(BM_KeepOneLineEdit)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_KeepOneLineEditReadInParts(benchmark::State& state)
+{
+    keep_one_line_edit(state, true);
+}
+BENCHMARK(BM_KeepOneLineEditReadInParts)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // 100 saves of the 8 MB text, one line changed each: the counters give the folder's growth.
 void BM_HundredOneLineEdits(benchmark::State& state)

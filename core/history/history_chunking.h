@@ -1,7 +1,11 @@
 #pragma once
 
+#include "status.h"
+#include "text_source.h"
+
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,7 +27,36 @@ inline constexpr std::size_t MIN_CHUNK = 2 * 1024;
 inline constexpr std::size_t AVERAGE_CHUNK = 16 * 1024;
 inline constexpr std::size_t MAX_CHUNK = 64 * 1024;
 
+// The same cuts for a text that arrives in parts of any size: the pieces handed to the sink are
+// those split_into_chunks gives for the whole text, byte for byte, whatever the parts. Only the
+// piece still open is kept (at most MAX_CHUNK bytes); a piece that lies inside one part is handed
+// out in place, without a copy.
+class ChunkSplitter {
+public:
+    // Gets each piece in order; the view is valid only during the call.
+    using Sink = std::function<void(std::string_view)>;
+
+    explicit ChunkSplitter(Sink sink);
+
+    // The next part of the text; it is not kept after the call.
+    void feed(std::string_view part);
+    // The text ends: hands out the last piece. The splitter is then ready for a new text.
+    void finish();
+
+private:
+    Sink sink_;
+    // The open piece's bytes, when it began in an earlier part.
+    std::string open_;
+    // Where in open_ the line still to be judged starts; every byte from there on is of that line.
+    std::size_t line_start_ = 0;
+};
+
 // Views into text, in order; together they are exactly text. Empty text gives no pieces.
 std::vector<std::string_view> split_into_chunks(std::string_view text);
+
+// Reads source from its start to its end and hands its pieces to on_piece (the view is valid only
+// during the call). Fails when the source does not hold exactly size bytes, so that a text that
+// changed while it was read is never taken for a whole one.
+Status read_in_chunks(TextSource& source, std::size_t size, const ChunkSplitter::Sink& on_piece);
 
 }  // namespace corvane::history

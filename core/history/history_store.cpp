@@ -7,6 +7,7 @@
 #include "history_version_file.h"
 #include "store_lock.h"
 #include "text.h"
+#include "text_range_reader.h"
 #include "text_scan.h"
 
 #include <nlohmann/json.hpp>
@@ -353,17 +354,32 @@ Status HistoryStore::keep_original_bytes(std::string_view bytes, std::int64_t ti
 
 Status HistoryStore::record(std::string_view text, std::string_view cause, std::int64_t time, std::uint64_t* number)
 {
+    StringSource source(text);
+    return record(source, cause, time, number);
+}
+
+Status HistoryStore::record(TextSource& text, std::string_view cause, std::int64_t time, std::uint64_t* number)
+{
     const Folder folder{folder_};
     StoreLock lock;
     Index index;
     if (Status opened = open_for_change(folder, lock, index); !opened)
         return opened;
 
-    const std::vector<std::string_view> pieces = split_into_chunks(text);
+    // The text is read twice and never held: once whole for the hashes and sizes of its pieces,
+    // which decide everything but the bytes of the new pieces, then only where those lie.
+    const std::size_t size = text.size();
     std::vector<ChunkHash> hashes;
-    hashes.reserve(pieces.size());
-    for (std::string_view piece : pieces)
-        hashes.push_back(chunk_hash(piece));
+    std::vector<std::uint32_t> sizes;
+    hashes.reserve(size / AVERAGE_CHUNK + 1);
+    sizes.reserve(size / AVERAGE_CHUNK + 1);
+    if (Status read = read_in_chunks(text, size,
+                                     [&](std::string_view piece) {
+                                         hashes.push_back(chunk_hash(piece));
+                                         sizes.push_back(static_cast<std::uint32_t>(piece.size()));
+                                     });
+        !read)
+        return Status::failure("the text to keep in the history cannot be read: " + read.error());
 
     // The pieces the newest version has are stored already.
     std::unordered_map<std::string, ChunkRef> known;
@@ -371,7 +387,7 @@ Status HistoryStore::record(std::string_view text, std::string_view cause, std::
         const std::uint64_t newest = index.versions.back().entry.number;
         VersionManifest previous;
         if (read_manifest_only(folder, newest, previous)) {
-            const bool same = previous.text_size == text.size() && previous.chunks.size() == hashes.size() &&
+            const bool same = previous.text_size == size && previous.chunks.size() == hashes.size() &&
                               std::equal(hashes.begin(), hashes.end(), previous.chunks.begin(),
                                          [](const ChunkHash& hash, const ChunkRef& ref) { return hash == ref.hash; });
             if (same) {
@@ -384,28 +400,37 @@ Status HistoryStore::record(std::string_view text, std::string_view cause, std::
         }
     }
 
+    // The others go into this version's own file, each once, in the order they first occur. The
+    // manifest goes in front once every offset is known; the pieces follow it in the same buffer.
     const std::uint64_t own = index.next;
+    std::string file(manifest_size(hashes.size()), '\0');
+    TextRangeReader reader(text);
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < hashes.size(); at += sizes[i], ++i) {
+        const auto [ref, fresh] =
+            known.emplace(std::string(hashes[i].begin(), hashes[i].end()), ChunkRef{hashes[i], own, 0, 0, sizes[i]});
+        if (!fresh)
+            continue;
+        std::string_view piece;
+        if (!reader.read(at, sizes[i], piece) || chunk_hash(piece) != hashes[i])
+            return Status::failure("the text to keep in the history changed while it was read; no version was added");
+        const std::string stored = compress_chunk(piece);
+        ref->second.offset = file.size();
+        ref->second.stored_size = static_cast<std::uint32_t>(stored.size());
+        file += stored;
+    }
+    if (text.size() != size)
+        return Status::failure("the text to keep in the history changed while it was read; no version was added");
+
     VersionManifest manifest;
-    manifest.text_size = text.size();
-    manifest.chunks.reserve(pieces.size());
-    // The manifest goes in front once every offset is known; the pieces follow it in the same buffer.
-    std::string file(manifest_size(pieces.size()), '\0');
-    std::uint64_t offset = file.size();
+    manifest.text_size = size;
+    manifest.chunks.reserve(hashes.size());
     std::set<std::uint64_t> sources;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
-        const std::string key(hashes[i].begin(), hashes[i].end());
-        auto found = known.find(key);
-        if (found == known.end()) {
-            const std::string stored = compress_chunk(pieces[i]);
-            ChunkRef ref{hashes[i], own, offset, static_cast<std::uint32_t>(stored.size()),
-                         static_cast<std::uint32_t>(pieces[i].size())};
-            file += stored;
-            offset += stored.size();
-            found = known.emplace(key, ref).first;
-        }
-        manifest.chunks.push_back(found->second);
-        if (found->second.source != own)
-            sources.insert(found->second.source);
+    for (const ChunkHash& hash : hashes) {
+        const ChunkRef& ref = known.at(std::string(hash.begin(), hash.end()));
+        manifest.chunks.push_back(ref);
+        if (ref.source != own)
+            sources.insert(ref.source);
     }
     const std::string head = encode_manifest(manifest);
     file.replace(0, head.size(), head);
@@ -413,7 +438,7 @@ Status HistoryStore::record(std::string_view text, std::string_view cause, std::
         return written;
 
     VersionRecord record;
-    record.entry = HistoryEntry{own, time, std::string(cause), text.size(), false};
+    record.entry = HistoryEntry{own, time, std::string(cause), size, false};
     record.sources.assign(sources.begin(), sources.end());
     index.versions.push_back(std::move(record));
     index.next = own + 1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "status.h"
+#include "text_source.h"
 
 #include <cstdint>
 #include <string>
@@ -53,6 +54,12 @@ public:
 
     // Adds a version confirmed written. A text equal to the newest version's adds nothing
     // (*number then gives the newest's number). Prunes afterwards.
+    //
+    // The text is read twice, in parts, and never held whole: besides the new version's file only
+    // the hashes of its pieces and one open piece are kept. A source that does not hold size()
+    // bytes, or reads differently the second time, fails and adds nothing.
+    Status record(TextSource& text, std::string_view cause, std::int64_t time, std::uint64_t* number = nullptr);
+    // The same for a text held whole.
     Status record(std::string_view text, std::string_view cause, std::int64_t time, std::uint64_t* number = nullptr);
 
     // Bytes the folder holds now (versions, original and index).

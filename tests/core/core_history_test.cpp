@@ -9,12 +9,16 @@
 #include "hosts_document.h"
 #include "profile.h"
 #include "text.h"
+#include "text_source.h"
 
 #include <QtTest>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <set>
 #include <fstream>
 #include <string>
@@ -23,6 +27,8 @@ using namespace corvane;
 using namespace corvane::history;
 
 Q_DECLARE_METATYPE(std::string)
+Q_DECLARE_METATYPE(std::optional<std::size_t>)
+Q_DECLARE_METATYPE(std::optional<std::string>)
 
 namespace {
 
@@ -72,6 +78,73 @@ Profile profile(std::string name, std::string content, bool checked)
     return p;
 }
 
+// A text handed out at most `part` bytes at a time (0: all the rest at once) from one buffer that
+// is scribbled over on every call, as a decompressing source's would be, so a reader that keeps a
+// view past the next call reads garbage. From the second reading on (a read that goes back) it
+// may hand out `later` instead, and it may claim a size it does not hold.
+class PartSource final : public TextSource {
+public:
+    PartSource(std::string text, std::size_t part) : text_(std::move(text)), part_(part) {}
+
+    std::optional<std::string> later;
+    std::optional<std::size_t> claimed_size;
+
+    std::size_t size() const override { return claimed_size ? *claimed_size : text_.size(); }
+    std::string_view read_at(std::size_t offset) override
+    {
+        if (last_offset_ && offset <= *last_offset_ && later) {
+            text_ = *later;
+            later.reset();
+        }
+        last_offset_ = offset;
+        std::fill(buffer_.begin(), buffer_.end(), '#');
+        if (offset >= text_.size())
+            return {};
+        const std::size_t rest = text_.size() - offset;
+        buffer_.assign(text_, offset, part_ == 0 ? rest : std::min(part_, rest));
+        return buffer_;
+    }
+
+private:
+    std::string text_;
+    std::size_t part_;
+    std::string buffer_;
+    std::optional<std::size_t> last_offset_;
+};
+
+// Lines around and past the piece limit, exactly at it and one byte either side.
+std::string long_lines()
+{
+    return block_list(3'000) + std::string(2 * MAX_CHUNK + 5, 'y') + "\n" + block_list(100) +
+           std::string(MAX_CHUNK - 1, 'z') + "\n" + std::string(MAX_CHUNK, 'w') + "\n" +
+           std::string(MAX_CHUNK + 1, 'v') + "\n" + block_list(500) + std::string(3 * MAX_CHUNK, 'u');
+}
+
+std::string crlf(std::string text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+// Every file of a history folder but its lock, by path inside it.
+std::map<std::string, std::string> folder_files(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(folder)) {
+        if (!item.is_regular_file() || item.path().extension() == ".lock")
+            continue;
+        std::ifstream in(item.path(), std::ios::binary);
+        files[std::filesystem::relative(item.path(), folder).string()] =
+            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return files;
+}
+
 }  // namespace
 
 class HistoryTest final : public QObject {
@@ -79,6 +152,14 @@ class HistoryTest final : public QObject {
 
 private slots:
     void chunksAreStableAroundAnEdit();
+    void piecesEndWhereTheyAlwaysDid_data();
+    void piecesEndWhereTheyAlwaysDid();
+    void splitterCutsAsTheWholeTextDoesWhateverTheParts_data();
+    void splitterCutsAsTheWholeTextDoesWhateverTheParts();
+    void recordFromPartsWritesTheSameFiles_data();
+    void recordFromPartsWritesTheSameFiles();
+    void recordRefusesASourceThatIsNotWhatItSays_data();
+    void recordRefusesASourceThatIsNotWhatItSays();
     void textsReadBackByteForByte_data();
     void textsReadBackByteForByte();
     void originalIsKeptOnlyBeforeTheFirstWrite_data();
@@ -118,6 +199,170 @@ void HistoryTest::chunksAreStableAroundAnEdit()
     for (std::string_view piece : b)
         fresh += old_hashes.count(hash_hex(chunk_hash(piece))) == 0;
     QVERIFY2(fresh <= 2, qPrintable(QString::number(fresh)));
+}
+
+// Cut points are part of what is on disk: a version shares pieces with versions written by an
+// earlier build only while the same text cuts the same way.
+void HistoryTest::piecesEndWhereTheyAlwaysDid_data()
+{
+    QTest::addColumn<std::string>("text");
+    QTest::addColumn<std::vector<std::size_t>>("sizes");
+    QTest::newRow("empty") << std::string() << std::vector<std::size_t>{};
+    QTest::newRow("short, no final line feed") << std::string("a\nb") << std::vector<std::size_t>{3};
+    QTest::newRow("a line past the limit after a short one")
+        << "0.0.0.0 x\n" + std::string(MAX_CHUNK, 'y') + "\n" << std::vector<std::size_t>{10, MAX_CHUNK, 1};
+    QTest::newRow("a short line, then an unterminated one up to the limit")
+        << "0.0.0.0 x\n" + std::string(MAX_CHUNK - 10, 'q') << std::vector<std::size_t>{MAX_CHUNK};
+    QTest::newRow("one line of two pieces and a bit")
+        << std::string(2 * MAX_CHUNK + 5, 'x') << std::vector<std::size_t>{MAX_CHUNK, MAX_CHUNK, 5};
+    QTest::newRow("block list") << block_list(3'000)
+                                << std::vector<std::size_t>{3236, 8556, 43318, 13280, 13813, 8157, 5320, 7400, 15462};
+}
+
+void HistoryTest::piecesEndWhereTheyAlwaysDid()
+{
+    QFETCH(std::string, text);
+    QFETCH(std::vector<std::size_t>, sizes);
+    std::vector<std::size_t> got;
+    for (std::string_view piece : split_into_chunks(text))
+        got.push_back(piece.size());
+    QCOMPARE(got, sizes);
+}
+
+void HistoryTest::splitterCutsAsTheWholeTextDoesWhateverTheParts_data()
+{
+    QTest::addColumn<std::string>("text");
+    QTest::addColumn<std::size_t>("part");
+    const std::vector<std::pair<const char*, std::string>> texts = {
+        {"block list", block_list(20'000)},
+        {"lines longer than a piece", long_lines()},
+        {"no final line feed", block_list(5'000) + "0.0.0.0 last.example.com"},
+        {"CRLF", crlf(block_list(5'000))},
+        {"empty", std::string()},
+        {"a single huge line", std::string(300'000, 'x')},
+        {"a single line of exactly two pieces", std::string(2 * MAX_CHUNK, 'x')},
+        {"a short line, then an unterminated one up to the limit", "0.0.0.0 x\n" + std::string(MAX_CHUNK - 10, 'q')},
+    };
+    const std::vector<std::pair<const char*, std::size_t>> parts = {
+        {"parts of 1", 1},       {"parts of 7", 7},
+        {"parts of 4096", 4096}, {"parts of a whole piece", MAX_CHUNK},
+        {"parts of 256 KiB", 256 * 1024}, {"one part", 0},
+    };
+    for (const auto& [text_name, text] : texts) {
+        for (const auto& [part_name, part] : parts)
+            QTest::addRow("%s, %s", text_name, part_name) << text << part;
+    }
+}
+
+void HistoryTest::splitterCutsAsTheWholeTextDoesWhateverTheParts()
+{
+    QFETCH(std::string, text);
+    QFETCH(std::size_t, part);
+    std::vector<std::string> pieces;
+    ChunkSplitter splitter([&](std::string_view piece) { pieces.emplace_back(piece); });
+    PartSource source(text, part);
+    for (std::size_t offset = 0; offset < text.size();) {
+        const std::string_view bytes = source.read_at(offset);
+        splitter.feed(bytes);
+        offset += bytes.size();
+    }
+    splitter.finish();
+    const std::vector<std::string_view> whole = split_into_chunks(text);
+    QCOMPARE(pieces.size(), whole.size());
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        QVERIFY2(pieces[i] == whole[i], qPrintable(QStringLiteral("piece %1 differs").arg(i)));
+    std::string joined;
+    for (std::string_view piece : whole) {
+        QVERIFY(!piece.empty() && piece.size() <= MAX_CHUNK);
+        joined += piece;
+    }
+    QVERIFY(joined == text);
+}
+
+void HistoryTest::recordFromPartsWritesTheSameFiles_data()
+{
+    QTest::addColumn<std::size_t>("part");
+    QTest::newRow("parts of 1") << std::size_t(1);
+    QTest::newRow("parts of 7") << std::size_t(7);
+    QTest::newRow("parts of 4096") << std::size_t(4096);
+    QTest::newRow("parts of 256 KiB") << std::size_t(256 * 1024);
+    QTest::newRow("one part") << std::size_t(0);
+}
+
+void HistoryTest::recordFromPartsWritesTheSameFiles()
+{
+    QFETCH(std::size_t, part);
+    QTemporaryDir dir;
+    const std::string whole_folder = dir.filePath("whole").toStdString();
+    const std::string parts_folder = dir.filePath("parts").toStdString();
+    HistoryStore whole(whole_folder);
+    HistoryStore parts(parts_folder);
+    const std::string list = block_list(20'000);
+    const std::string edited = block_list(20'000, 7'000, 1);
+    // The same text again adds nothing; an edit shares all but a piece or two with the newest; a
+    // text that repeats itself stores each piece once.
+    const std::vector<std::string> texts = {list, list, edited, edited + long_lines(), std::string(), edited + edited,
+                                            "127.0.0.1 localhost"};
+    std::vector<std::uint64_t> numbers_seen;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        std::uint64_t from_whole = 0;
+        std::uint64_t from_parts = 0;
+        const std::string cause = "Typing in Dev " + std::to_string(i);
+        QVERIFY(whole.record(texts[i], cause, 100 + std::int64_t(i), &from_whole));
+        PartSource source(texts[i], part);
+        QVERIFY(parts.record(source, cause, 100 + std::int64_t(i), &from_parts));
+        QCOMPARE(from_parts, from_whole);
+        numbers_seen.push_back(from_parts);
+        std::string back;
+        QVERIFY(parts.read_text(from_parts, back));
+        QVERIFY(back == texts[i]);
+    }
+    QCOMPARE(numbers_seen, (std::vector<std::uint64_t>{1, 1, 2, 3, 4, 5, 6}));
+    const auto expected = folder_files(whole_folder);
+    const auto got = folder_files(parts_folder);
+    QCOMPARE(got.size(), expected.size());
+    for (const auto& [name, bytes] : expected) {
+        const auto found = got.find(name);
+        QVERIFY2(found != got.end(), name.c_str());
+        QVERIFY2(found->second == bytes, name.c_str());
+    }
+}
+
+void HistoryTest::recordRefusesASourceThatIsNotWhatItSays_data()
+{
+    QTest::addColumn<std::optional<std::size_t>>("claimed_size");
+    QTest::addColumn<std::optional<std::string>>("later");
+    const std::string text = block_list(10'000);
+    std::string one_byte_changed = text;
+    one_byte_changed[text.size() / 2] = '#';
+    QTest::newRow("holds more than its size") << std::optional<std::size_t>(text.size() - 1) << std::optional<std::string>();
+    QTest::newRow("holds less than its size") << std::optional<std::size_t>(text.size() + 1) << std::optional<std::string>();
+    QTest::newRow("a byte changes between the readings")
+        << std::optional<std::size_t>() << std::optional<std::string>(one_byte_changed);
+    QTest::newRow("grows between the readings")
+        << std::optional<std::size_t>() << std::optional<std::string>(text + "0.0.0.0 late.example.com\n");
+    QTest::newRow("shrinks between the readings")
+        << std::optional<std::size_t>() << std::optional<std::string>(text.substr(0, text.size() - 10));
+}
+
+void HistoryTest::recordRefusesASourceThatIsNotWhatItSays()
+{
+    QFETCH(std::optional<std::size_t>, claimed_size);
+    QFETCH(std::optional<std::string>, later);
+    QTemporaryDir dir;
+    const std::string folder = dir.filePath("history").toStdString();
+    HistoryStore store(folder);
+    QVERIFY(store.record("127.0.0.1 localhost\n", "Typing in Local Hosts", 1, nullptr));
+    const auto before = folder_files(folder);
+    PartSource source(block_list(10'000), 4096);
+    source.claimed_size = claimed_size;
+    source.later = later;
+    const Status recorded = store.record(source, "Enabled Block list", 2, nullptr);
+    QVERIFY(!recorded);
+    QVERIFY(!recorded.error().empty());
+    qInfo("%s", recorded.error().c_str());
+    QCOMPARE(numbers(store), (std::vector<std::uint64_t>{1}));
+    QVERIFY(folder_files(folder) == before);
 }
 
 void HistoryTest::textsReadBackByteForByte_data()
