@@ -172,7 +172,9 @@ void App::compile_and_sync(std::string cause)
         // The file as found is kept before the new text is composed: until the history holds a
         // version, that read is a long block list's size, and so is the composed text.
         history_.keep_original(config_.hosts_path);
-        sync_text(state_.compose(), std::move(cause));
+        history::PackedTextWriter composed;
+        state_.compose(composed.sink());
+        sync_text(composed.finish(), std::move(cause));
         return;
     }
     if (store_error_)
@@ -181,7 +183,7 @@ void App::compile_and_sync(std::string cause)
 }
 
 // Callers keep the original (history_.keep_original) before they build the text.
-void App::sync_text(std::string text, std::string cause)
+void App::sync_text(history::PackedText text, std::string cause)
 {
     helper_.sync(std::move(text), std::move(cause));
 }
@@ -191,13 +193,15 @@ void App::on_helper_report(const HelperLink::Report& report)
     using Kind = HelperLink::Report::Kind;
     QString outcome;
     switch (report.kind) {
-    case Kind::written:
-        history_.record(report.text, report.cause.empty() ? std::string_view("Saved") : report.cause);
+    case Kind::written: {
+        history::PackedText::Reader sent(*report.text);
+        history_.record(sent, report.cause.empty() ? std::string_view("Saved") : report.cause);
         set_status(history_.last_error().isEmpty()
                        ? sync_success_text()
                        : sync_success_text() + QStringLiteral(" (this version was not kept in the history: %1)")
                                                    .arg(history_.last_error()));
         return;
+    }
     case Kind::slow:
         set_status(QStringLiteral("Saving... the background helper is busy or slow to answer"));
         return;

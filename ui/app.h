@@ -82,7 +82,7 @@ public:
     // cause: what the user did, as the hosts file's history names it ("Enabled Dev").
     void compile_and_sync(std::string cause = {});
     // Sends a text as it is (a restored original), after keeping the file as found if it is the first write.
-    void sync_text(std::string text, std::string cause);
+    void sync_text(history::PackedText text, std::string cause);
     // Runs a scheduled save now (before the session ends, for instance).
     void flush_pending_save();
     // The close path of the window and of Quit: a pending save runs first, then the helper gets its

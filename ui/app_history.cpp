@@ -80,7 +80,7 @@ bool App::restore_version(const history::HistoryEntry& entry)
     save_job_.stop();
     save_data();
     history_.keep_original(config_.hosts_path);
-    sync_text(history::restored_hosts_text(state_, plan), history::restore_cause(entry));
+    sync_text(history::PackedText::pack(history::restored_hosts_text(state_, plan)), history::restore_cause(entry));
     refresh_sidebar();
     refresh_editor();
     if (!plan.missing.empty())

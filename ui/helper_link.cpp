@@ -74,7 +74,7 @@ void HelperLink::set_waiting(Pending pending)
     waiting_ = std::move(pending);
 }
 
-void HelperLink::sync(std::string text, std::string cause)
+void HelperLink::sync(history::PackedText text, std::string cause)
 {
     if (!helper_answered_) {
         set_waiting(Pending{std::move(text), std::move(cause)});
@@ -91,7 +91,8 @@ void HelperLink::sync(std::string text, std::string cause)
 void HelperLink::start(Pending pending)
 {
     in_flight_ = std::move(pending);
-    exchange_ = std::make_unique<writer::HelperExchange>(client_, std::string_view(in_flight_.text));
+    exchange_ = std::make_unique<writer::HelperExchange>(
+        client_, std::make_unique<history::PackedText::Reader>(in_flight_.text));
     deadline_.start();
     slow_.start();
     drive(exchange_->step());
@@ -168,28 +169,18 @@ void HelperLink::report(Report::Kind kind, const std::string& description, const
         return;
     Report message{kind, to_qstring(description), {}, {}};
     if (sent != nullptr) {
-        message.text = sent->text;
+        message.text = &sent->text;
         message.cause = sent->cause;
     }
     on_report_(message);
 }
 
-void HelperLink::finish_and_stop(std::chrono::milliseconds deadline)
+void HelperLink::send_out(std::chrono::steady_clock::time_point end)
 {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point end = Clock::now() + deadline;
     auto remaining = [&] {
         return std::max(std::chrono::milliseconds(0),
-                        std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()));
+                        std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()));
     };
-    retry_.stop();
-    deadline_.stop();
-    slow_.stop();
-    if (notifier_) {
-        notifier_->setEnabled(false);
-        notifier_->deleteLater();
-        notifier_.clear();
-    }
     // Once every byte is out the helper writes the text whether or not anyone reads its answer.
     while (exchange_ && need_ != Need::nothing && need_ != Need::readable && remaining().count() > 0) {
         if (need_ == Need::retry_later) {
@@ -201,10 +192,30 @@ void HelperLink::finish_and_stop(std::chrono::milliseconds deadline)
         need_ = exchange_->step();
     }
     exchange_.reset();
-    if (waiting_ && remaining().count() > 0)
-        (void)client_.deliver_text(waiting_->text, remaining());
+}
+
+void HelperLink::finish_and_stop(std::chrono::milliseconds deadline)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + deadline;
+    retry_.stop();
+    deadline_.stop();
+    slow_.stop();
+    if (notifier_) {
+        notifier_->setEnabled(false);
+        notifier_->deleteLater();
+        notifier_.clear();
+    }
+    send_out(end);
+    if (waiting_ && Clock::now() < end) {
+        exchange_ = std::make_unique<writer::HelperExchange>(
+            client_, std::make_unique<history::PackedText::Reader>(waiting_->text), false);
+        need_ = exchange_->step();
+        send_out(end);
+    }
     waiting_.reset();
-    client_.send_stop(std::max(remaining(), std::chrono::milliseconds(500)));
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now());
+    client_.send_stop(std::max(left, std::chrono::milliseconds(500)));
 }
 
 }  // namespace corvane::ui

@@ -2,6 +2,7 @@
 
 #include "helper_client.h"
 #include "helper_exchange.h"
+#include "packed_text.h"
 
 #include <QObject>
 #include <QPointer>
@@ -39,7 +40,7 @@ public:
         QString description;
         // With written, refused and failed: the text that was sent and what caused it, valid during
         // the report only.
-        std::string_view text;
+        const history::PackedText* text = nullptr;
         std::string_view cause;
     };
 
@@ -55,8 +56,9 @@ public:
     // Sends the text that waited for the helper's first answer, if any.
     void send_waiting();
     // cause says what the user did ("Enabled Dev"); causes of texts that never went out because a
-    // later one replaced them are joined to the later one's.
-    void sync(std::string text, std::string cause = {});
+    // later one replaced them are joined to the later one's. The text stays packed until it has
+    // gone out and been reported.
+    void sync(history::PackedText text, std::string cause = {});
     bool idle() const { return !exchange_ && !waiting_; }
 
     // The close path: finishes sending what is in flight and what waits, without waiting for the
@@ -65,7 +67,7 @@ public:
 
 private:
     struct Pending {
-        std::string text;
+        history::PackedText text;
         std::string cause;
     };
 
@@ -76,6 +78,8 @@ private:
     void complete();
     void report(Report::Kind kind, const std::string& description, const Pending* sent = nullptr);
     void set_waiting(Pending pending);
+    // Drives the exchange with poll() until every byte is out or the time runs out.
+    void send_out(std::chrono::steady_clock::time_point end);
 
     writer::HelperClient client_;
     std::chrono::milliseconds answer_deadline_;

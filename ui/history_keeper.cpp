@@ -28,7 +28,7 @@ void HistoryKeeper::keep_original(const std::string& hosts_path)
     note(store_.keep_original(hosts_path, std::time(nullptr)));
 }
 
-void HistoryKeeper::record(std::string_view text, std::string_view cause)
+void HistoryKeeper::record(TextSource& text, std::string_view cause)
 {
     const Status recorded = store_.record(text, cause, std::time(nullptr));
     note(recorded);

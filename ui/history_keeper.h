@@ -2,6 +2,8 @@
 
 #include "history_store.h"
 
+#include "text_source.h"
+
 #include <QObject>
 #include <QString>
 
@@ -24,7 +26,7 @@ public:
     // Before a text goes to the helper.
     void keep_original(const std::string& hosts_path);
     // Once the helper has confirmed the text written.
-    void record(std::string_view text, std::string_view cause);
+    void record(TextSource& text, std::string_view cause);
 
     const QString& last_error() const { return last_error_; }
 
