@@ -103,7 +103,9 @@ void ChunkSplitter::feed(std::string_view part)
     // copied: once it is cut at the end of what it holds, the rest of the part is read in place.
     while (!open_.empty() && !part.empty()) {
         const void* found = std::memchr(part.data(), '\n', part.size());
-        std::size_t take = found == nullptr ? part.size() : static_cast<std::size_t>(static_cast<const char*>(found) - part.data()) + 1;
+        std::size_t take = found == nullptr
+                               ? part.size()
+                               : static_cast<std::size_t>(static_cast<const char*>(found) - part.data()) + 1;
         // One byte past the limit decides a cut inside a long line; open_ never holds more than MAX_CHUNK here.
         take = std::min(take, MAX_CHUNK + 1 - open_.size());
         const std::size_t searched = open_.size();
@@ -160,7 +162,8 @@ Status read_in_chunks(TextSource& source, std::size_t size, const ChunkSplitter:
         offset += part.size();
     }
     if (offset != size)
-        return Status::failure("the text ended after " + std::to_string(offset) + " of its " + std::to_string(size) + " bytes");
+        return Status::failure("the text ended after " + std::to_string(offset) + " of its " +
+                               std::to_string(size) + " bytes");
     splitter.finish();
     return Status::success();
 }

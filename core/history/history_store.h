@@ -55,9 +55,10 @@ public:
     // Adds a version confirmed written. A text equal to the newest version's adds nothing
     // (*number then gives the newest's number). Prunes afterwards.
     //
-    // The text is read twice, in parts, and never held whole: besides the new version's file only
-    // the hashes of its pieces and one open piece are kept. A source that does not hold size()
-    // bytes, or reads differently the second time, fails and adds nothing.
+    // The text is read in parts and never held whole: once from start to end for the hashes of its
+    // pieces, then only where its new pieces lie. Besides the new version's file only those hashes
+    // and one open piece are kept. A source that does not hold size() bytes, or whose new pieces
+    // read differently the second time, fails and adds nothing.
     Status record(TextSource& text, std::string_view cause, std::int64_t time, std::uint64_t* number = nullptr);
     // The same for a text held whole.
     Status record(std::string_view text, std::string_view cause, std::int64_t time, std::uint64_t* number = nullptr);

@@ -335,8 +335,10 @@ void HistoryTest::recordRefusesASourceThatIsNotWhatItSays_data()
     const std::string text = block_list(10'000);
     std::string one_byte_changed = text;
     one_byte_changed[text.size() / 2] = '#';
-    QTest::newRow("holds more than its size") << std::optional<std::size_t>(text.size() - 1) << std::optional<std::string>();
-    QTest::newRow("holds less than its size") << std::optional<std::size_t>(text.size() + 1) << std::optional<std::string>();
+    QTest::newRow("holds more than its size")
+        << std::optional<std::size_t>(text.size() - 1) << std::optional<std::string>();
+    QTest::newRow("holds less than its size")
+        << std::optional<std::size_t>(text.size() + 1) << std::optional<std::string>();
     QTest::newRow("a byte changes between the readings")
         << std::optional<std::size_t>() << std::optional<std::string>(one_byte_changed);
     QTest::newRow("grows between the readings")
