@@ -90,6 +90,7 @@ private slots:
     void eachConfirmedWriteIsKeptWithItsCause_data();
     void eachConfirmedWriteIsKeptWithItsCause();
     void typingIsKeptAsTyping();
+    void longTextIsKeptAsItWasSent();
     void viewListsVersionsAndComparesWithTheFile();
     void restoringTheOriginalSendsItsBytes();
     void restoreThenUndoGivesBackTheStateBefore();
@@ -140,6 +141,27 @@ void HistoryTest::typingIsKeptAsTyping()
     QTRY_COMPARE(fixture.helper.messages().size(), 2);
     QTRY_COMPARE(kept(fixture).numbers, (QList<int>{2, 1, 0}));
     QCOMPARE(kept(fixture).causes.first(), QStringLiteral("Typing in Dev"));
+}
+
+// A text of many compressed blocks reaches the helper and the history from its packed form, piece
+// by piece: both must hold it byte for byte.
+void HistoryTest::longTextIsKeptAsItWasSent()
+{
+    QByteArray list;
+    for (int n = 0; list.size() < 1'200'000; ++n)
+        list += "0.0.0.0 ad-" + QByteArray::number(n) + ".tracker.test # 广告 🚫\n";
+    AppFixture fixture;
+    fixture.write_hosts(ORIGINAL);
+    fixture.write_store(store_json({{"id-blocks", "Blocks", QString::fromUtf8(list), false}}));
+    fixture.start(true);
+    QTRY_VERIFY(fixture.app().save_pending() == false && fixture.helper.probes() > 0);
+    switch_row(fixture, 0, 1);
+
+    const QByteArray sent = fixture.helper.messages().first();
+    QVERIFY(sent.contains(list));
+    std::string kept_text;
+    QVERIFY(fixture.app().history().store().read_text(1, kept_text));
+    QVERIFY(QByteArray::fromStdString(kept_text) == sent);
 }
 
 void HistoryTest::viewListsVersionsAndComparesWithTheFile()
