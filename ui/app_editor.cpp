@@ -106,7 +106,7 @@ void App::trigger_save()
     const Profile* current = state_.current_profile_id ? state_.find_profile(*state_.current_profile_id) : nullptr;
     compile_and_sync("Typing in " + std::string(current != nullptr ? display_name(*current) : "Local Hosts"));
     text_->document()->setModified(false);
-    // The copies a save makes of a long text (the store's JSON, the composed hosts text) are gone now.
+    // The buffers a save of a long text goes through (the store's JSON pieces, the packer's) are gone now.
     platform::release_free_memory();
 }
 
