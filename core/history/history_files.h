@@ -2,6 +2,7 @@
 
 #include "status.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -26,5 +27,35 @@ enum class Flush {
 // Replaces path with bytes through a temporary file in the same folder renamed over it, so a reader
 // sees the old file or the new one, never a part.
 Status write_private_file(const std::string& path, std::string_view bytes, Flush flush);
+
+// The same for a file made in parts, so that a large one is never held whole: bytes are appended
+// through a small buffer, a header can be filled in once the rest is known, and commit() renames the
+// file into place. A writer dropped without a commit leaves nothing behind. After the first failure
+// nothing more is written, and commit() reports it.
+class PrivateFileWriter {
+public:
+    explicit PrivateFileWriter(std::string path);
+    ~PrivateFileWriter();
+    PrivateFileWriter(const PrivateFileWriter&) = delete;
+    PrivateFileWriter& operator=(const PrivateFileWriter&) = delete;
+
+    void append(std::string_view bytes);
+    // Overwrites bytes appended before, from offset on.
+    void write_at(std::uint64_t offset, std::string_view bytes);
+    std::uint64_t size() const { return size_; }
+    Status commit(Flush flush);
+
+private:
+    void flush_buffer();
+
+    std::string path_;
+    std::string temporary_;
+    int fd_ = -1;
+    int error_ = 0;
+    Status opened_ = Status::success();
+    std::string buffer_;
+    std::uint64_t size_ = 0;
+    bool committed_ = false;
+};
 
 }  // namespace corvane::history

@@ -400,10 +400,12 @@ Status HistoryStore::record(TextSource& text, std::string_view cause, std::int64
         }
     }
 
-    // The others go into this version's own file, each once, in the order they first occur. The
-    // manifest goes in front once every offset is known; the pieces follow it in the same buffer.
+    // The others go into this version's own file, each once, in the order they first occur, straight
+    // to the disk: a first version of a long block list is megabytes even compressed. The manifest
+    // goes in front once every offset is known.
     const std::uint64_t own = index.next;
-    std::string file(manifest_size(hashes.size()), '\0');
+    PrivateFileWriter file(folder.version(own));
+    file.append(std::string(manifest_size(hashes.size()), '\0'));
     TextRangeReader reader(text);
     std::size_t at = 0;
     for (std::size_t i = 0; i < hashes.size(); at += sizes[i], ++i) {
@@ -417,7 +419,7 @@ Status HistoryStore::record(TextSource& text, std::string_view cause, std::int64
         const std::string stored = compress_chunk(piece);
         ref->second.offset = file.size();
         ref->second.stored_size = static_cast<std::uint32_t>(stored.size());
-        file += stored;
+        file.append(stored);
     }
     if (text.size() != size)
         return Status::failure("the text to keep in the history changed while it was read; no version was added");
@@ -432,9 +434,8 @@ Status HistoryStore::record(TextSource& text, std::string_view cause, std::int64
         if (ref.source != own)
             sources.insert(ref.source);
     }
-    const std::string head = encode_manifest(manifest);
-    file.replace(0, head.size(), head);
-    if (Status written = write_private_file(folder.version(own), file, Flush::rename_only); !written)
+    file.write_at(0, encode_manifest(manifest));
+    if (Status written = file.commit(Flush::rename_only); !written)
         return written;
 
     VersionRecord record;
