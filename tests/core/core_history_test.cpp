@@ -2,6 +2,7 @@
 // restore rules shared by the window and corvanectl.
 #include "app_state.h"
 #include "constants.h"
+#include "file_size_limit.h"
 #include "history_chunking.h"
 #include "history_restore.h"
 #include "history_store.h"
@@ -25,6 +26,7 @@
 
 using namespace corvane;
 using namespace corvane::history;
+using corvane::test::FileSizeLimit;
 
 Q_DECLARE_METATYPE(std::string)
 Q_DECLARE_METATYPE(std::optional<std::size_t>)
@@ -160,6 +162,7 @@ private slots:
     void recordFromPartsWritesTheSameFiles();
     void recordRefusesASourceThatIsNotWhatItSays_data();
     void recordRefusesASourceThatIsNotWhatItSays();
+    void versionCutShortByAFullDiskAddsNothing();
     void textsReadBackByteForByte_data();
     void textsReadBackByteForByte();
     void originalIsKeptOnlyBeforeTheFirstWrite_data();
@@ -365,6 +368,33 @@ void HistoryTest::recordRefusesASourceThatIsNotWhatItSays()
     qInfo("%s", recorded.error().c_str());
     QCOMPARE(numbers(store), (std::vector<std::uint64_t>{1}));
     QVERIFY(folder_files(folder) == before);
+}
+
+// A version goes to its file piece by piece; a write that fails part-way leaves no part of it.
+void HistoryTest::versionCutShortByAFullDiskAddsNothing()
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.filePath("history").toStdString();
+    HistoryStore store(folder);
+    QVERIFY(store.record("127.0.0.1 localhost\n", "Typing in Local Hosts", 1, nullptr));
+    const auto before = folder_files(folder);
+    // Names that do not repeat, so that even compressed the version is well past the limit.
+    std::string text;
+    for (std::uint64_t n = 1; text.size() < 3'000'000; n = n * 6364136223846793005ULL + 1442695040888963407ULL)
+        text += "0.0.0.0 h" + std::to_string(n) + ".test\n";
+    {
+        FileSizeLimit limit(512 * 1024);
+        QVERIFY(limit.ok());
+        const Status recorded = store.record(text, "Enabled Block list", 2, nullptr);
+        QVERIFY(!recorded);
+        QVERIFY2(recorded.error().find("File too large") != std::string::npos, recorded.error().c_str());
+    }
+    QCOMPARE(numbers(store), (std::vector<std::uint64_t>{1}));
+    QVERIFY(folder_files(folder) == before);
+    QVERIFY(store.record(text, "Enabled Block list", 3, nullptr));
+    std::string back;
+    QVERIFY(store.read_text(2, back));
+    QVERIFY(back == text);
 }
 
 void HistoryTest::textsReadBackByteForByte_data()

@@ -1,6 +1,7 @@
 // The store is written piece by piece into its temporary file; these tests hold it to the bytes of
 // the whole-text layout and to the old file surviving a write that fails part-way.
 #include "file_io.h"
+#include "file_size_limit.h"
 #include "profile_store.h"
 #include "remote_profile.h"
 #include "store_json.h"
@@ -20,6 +21,7 @@
 #include <vector>
 
 using namespace corvane;
+using corvane::test::FileSizeLimit;
 
 Q_DECLARE_METATYPE(corvane::ProfileList)
 
@@ -83,34 +85,6 @@ struct Pieces {
             all += piece;
         return all;
     }
-};
-
-// Writes past this size fail with EFBIG, as a full disk fails a write part-way through; the old
-// limit comes back when the guard goes.
-class FileSizeLimit final {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        // The signal would end the test; ignored, the write fails with EFBIG instead.
-        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = old_;
-        limited.rlim_cur = bytes;
-        ok_ = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, old_handler_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-    bool ok() const { return ok_; }
-
-private:
-    rlimit old_{};
-    void (*old_handler_)(int) = nullptr;
-    bool ok_ = false;
 };
 
 }  // namespace
