@@ -4,6 +4,7 @@
 #include "block_list_fixture.h"
 
 #include "history_store.h"
+#include "packed_text.h"
 #include "hosts_document.h"
 #include "file_io.h"
 #include "text_source.h"
@@ -193,6 +194,29 @@ void BM_KeepOneLineEditReadInParts(benchmark::State& state)
     keep_one_line_edit(state, true);
 }
 BENCHMARK(BM_KeepOneLineEditReadInParts)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What an autosave pays to keep the composed text packed until it is written and recorded: the
+// composition straight into the packer, and one full reading back as the send does.
+void BM_ComposePacked(benchmark::State& state)
+{
+    static const corvane::bench::BlockListFixture fixture = corvane::bench::make_block_list_fixture();
+    std::size_t packed_bytes = 0;
+    std::size_t text_bytes = 0;
+    for (auto _ : state) {
+        corvane::history::PackedTextWriter writer;
+        corvane::compose_hosts_text(fixture.base, fixture.profiles, writer.sink());
+        const corvane::history::PackedText packed = writer.finish();
+        corvane::history::PackedText::Reader reader(packed);
+        for (std::size_t at = 0; at < packed.size();)
+            at += reader.read_at(at).size();
+        packed_bytes = packed.packed_bytes();
+        text_bytes = packed.size();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text_bytes));
+    state.counters["text_MB"] = double(text_bytes) / (1024.0 * 1024.0);
+    state.counters["packed_MB"] = double(packed_bytes) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_ComposePacked)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // 100 saves of the 8 MB text, one line changed each: the counters give the folder's growth.
 void BM_HundredOneLineEdits(benchmark::State& state)
