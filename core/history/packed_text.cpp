@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <new>
-#include <stdexcept>
 
 namespace corvane::history {
 
@@ -46,16 +44,16 @@ std::string PackedText::unpack() const
     std::string text;
     text.reserve(size_);
     Reader reader(*this);
-    while (text.size() < size_)
-        text += reader.read_at(text.size());
+    while (text.size() < size_) {
+        const std::string_view piece = reader.read_at(text.size());
+        if (piece.empty())
+            break;
+        text += piece;
+    }
     return text;
 }
 
-PackedText::Reader::Reader(const PackedText& text) : text_(text), context_(std::make_unique<Context>())
-{
-    if (context_->dctx == nullptr)
-        throw std::bad_alloc();
-}
+PackedText::Reader::Reader(const PackedText& text) : text_(text), context_(std::make_unique<Context>()) {}
 
 PackedText::Reader::~Reader() = default;
 
@@ -65,19 +63,25 @@ std::string_view PackedText::Reader::read_at(std::size_t offset)
         return {};
     const auto after = std::upper_bound(text_.starts_.begin(), text_.starts_.end(), offset);
     const auto index = static_cast<std::size_t>(after - text_.starts_.begin()) - 1;
+    const std::size_t within = offset - text_.starts_[index];
+    if (text_.kept_as_is_[index])
+        return std::string_view(text_.blocks_[index]).substr(within);
     if (index != block_index_) {
         const std::size_t start = text_.starts_[index];
         const std::size_t end = index + 1 < text_.starts_.size() ? text_.starts_[index + 1] : text_.size_;
         block_.resize(end - start);
         const std::string& packed = text_.blocks_[index];
+        if (context_->dctx == nullptr)
+            return {};
         const std::size_t got =
             ZSTD_decompressDCtx(context_->dctx, block_.data(), block_.size(), packed.data(), packed.size());
-        // Only this process ever packed the block, so a failure here is a fault in memory, not input.
-        if (ZSTD_isError(got) || got != block_.size())
-            throw std::runtime_error("a packed text block did not unpack");
+        if (ZSTD_isError(got) || got != block_.size()) {
+            block_index_ = SIZE_MAX;
+            return {};
+        }
         block_index_ = index;
     }
-    return std::string_view(block_).substr(offset - text_.starts_[index]);
+    return std::string_view(block_).substr(within);
 }
 
 PackedTextWriter::PackedTextWriter()
@@ -88,8 +92,6 @@ PackedTextWriter::PackedTextWriter()
           return 0;
       })
 {
-    if (context_->cctx == nullptr)
-        throw std::bad_alloc();
 }
 
 PackedTextWriter::~PackedTextWriter() = default;
@@ -102,11 +104,13 @@ void PackedTextWriter::add(std::string_view piece)
         const std::string_view block = piece.substr(0, PackedText::BLOCK_BYTES);
         piece.remove_prefix(block.size());
         const std::size_t packed =
-            ZSTD_compressCCtx(context_->cctx, bound_.data(), bound_.size(), block.data(), block.size(), PACK_LEVEL);
-        if (ZSTD_isError(packed))
-            throw std::runtime_error(std::string("packing a text failed: ") + ZSTD_getErrorName(packed));
+            context_->cctx == nullptr
+                ? 0
+                : ZSTD_compressCCtx(context_->cctx, bound_.data(), bound_.size(), block.data(), block.size(), PACK_LEVEL);
+        const bool as_is = context_->cctx == nullptr || ZSTD_isError(packed);
         text_.starts_.push_back(text_.size_);
-        text_.blocks_.emplace_back(bound_.data(), packed);
+        text_.blocks_.push_back(as_is ? std::string(block) : std::string(bound_.data(), packed));
+        text_.kept_as_is_.push_back(as_is);
         text_.size_ += block.size();
     }
 }

@@ -26,7 +26,8 @@ public:
     std::size_t packed_bytes() const;
     std::string unpack() const;
 
-    // Reads a packed text (which must outlive it) one unpacked block at a time.
+    // Reads a packed text (which must outlive it) one unpacked block at a time. A block that cannot
+    // be unpacked (no memory for the unpacking) reads as the text's end, which its readers report.
     class Reader final : public TextSource {
     public:
         explicit Reader(const PackedText& text);
@@ -50,10 +51,12 @@ private:
 
     std::vector<std::string> blocks_;
     std::vector<std::size_t> starts_;  // offset in the text of each block's first byte
+    std::vector<bool> kept_as_is_;      // blocks that did not pack (no memory for it) are kept unpacked
     std::size_t size_ = 0;
 };
 
 // Packs a text while it is being produced: whatever goes into sink() is compressed block by block.
+// It never fails: a block that cannot be compressed is kept as it is.
 class PackedTextWriter {
 public:
     PackedTextWriter();
