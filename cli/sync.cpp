@@ -47,15 +47,23 @@ HelperState helper_state()
 
 namespace {
 
-Status write_hosts(std::string_view text, StoreLock& lock)
-{
-    const writer::HelperClient helper = system_helper();
-    if (helper.probe()) {
-        keep_original_before_write();
-        return send_to_helper(helper, text);
-    }
+// The ways a text can reach /etc/hosts, in the order they are tried.
+enum class Route { running_helper, as_root, password };
 
-    if (::geteuid() == 0) {
+Route choose_route()
+{
+    if (system_helper().probe())
+        return Route::running_helper;
+    return ::geteuid() == 0 ? Route::as_root : Route::password;
+}
+
+Status write_hosts(Route route, std::string_view text, StoreLock& lock)
+{
+    switch (route) {
+    case Route::running_helper:
+        keep_original_before_write();
+        return send_to_helper(system_helper(), text);
+    case Route::as_root: {
         // The same path the helper takes: finish what a killed helper left, then write through the journal.
         writer::WriteJournal journal{std::string(writer::JOURNAL_DIR)};
         writer::recover_hosts_file(std::string(HOSTS_FILE), journal);
@@ -66,7 +74,9 @@ Status write_hosts(std::string_view text, StoreLock& lock)
                                    std::chrono::milliseconds(writer::FLUSH_COMMAND_DEADLINE_MS));
         return Status::success();
     }
-
+    case Route::password:
+        break;
+    }
     std::string helper_path;
     if (Status installed = installed_helper_path(helper_path); !installed)
         return Status::failure("no Corvane helper is running, and " + installed.error() +
@@ -78,12 +88,31 @@ Status write_hosts(std::string_view text, StoreLock& lock)
 
 }  // namespace
 
+SavedAndSynced save_and_sync(std::string_view text, StoreLock& lock, const std::function<Status()>& save_store,
+                             std::string_view cause)
+{
+    SavedAndSynced result;
+    const Route route = choose_route();
+    if (route == Route::password) {
+        result.saved = save_store();
+        if (!result.saved)
+            return result;
+        result.synced = write_hosts(route, text, lock);
+    } else {
+        result.synced = write_hosts(route, text, lock);
+        result.saved = save_store();
+        if (!result.saved && result.synced)
+            result.saved = Status::failure(result.saved.error() + "; " + std::string(HOSTS_FILE) +
+                                           " already holds the change");
+    }
+    if (result.synced)
+        record_written(text, cause.empty() ? std::string_view(command_cause()) : cause);
+    return result;
+}
+
 Status sync_hosts(std::string_view text, StoreLock& lock, std::string_view cause)
 {
-    Status written = write_hosts(text, lock);
-    if (written)
-        record_written(text, cause.empty() ? std::string_view(command_cause()) : cause);
-    return written;
+    return save_and_sync(text, lock, [] { return Status::success(); }, cause).synced;
 }
 
 }  // namespace corvane::cli

@@ -4,6 +4,7 @@
 #include "status.h"
 #include "store_lock.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -29,5 +30,20 @@ HelperState helper_state();
 // A written text is kept in the hosts file's history with `cause` (the command line as given when
 // empty); before the first write ever, the file as found is kept as the original.
 Status sync_hosts(std::string_view text, StoreLock& lock, std::string_view cause = {});
+
+struct SavedAndSynced {
+    Status saved = Status::success();   // the store, by save_store
+    Status synced = Status::success();  // /etc/hosts, as sync_hosts
+};
+
+// A change of the store that reaches /etc/hosts: saves the store with save_store and writes text as
+// sync_hosts does, in the order that keeps the two in step when this process is killed on the way.
+// The store is saved only once the text is on disk (the helper has confirmed it), with the lock held
+// throughout, so a kill before that leaves the store as it was, matching the file. A failed write
+// still saves the store (the change is the user's; the failure is said). When a password has to be
+// asked for, the store is saved first, as before: the lock is released for the prompt, and a save
+// after it could overwrite what the window saved meanwhile.
+SavedAndSynced save_and_sync(std::string_view text, StoreLock& lock, const std::function<Status()>& save_store,
+                             std::string_view cause = {});
 
 }  // namespace corvane::cli

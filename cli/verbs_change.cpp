@@ -23,16 +23,22 @@ namespace {
 
 constexpr std::string_view NEW_PROFILE_CONTENT = "# New Hosts Profile\n";
 
-// Writes the store, then (when the change reaches the hosts file) syncs it while the lock is still
-// held, so two changes can never reach the hosts file in the opposite order to the store.
+// Writes the store and (when the change reaches the hosts file) syncs it, both while the lock is
+// held, so two changes can never reach the hosts file in the opposite order to the store; the store
+// follows the hosts file (see save_and_sync), so a kill half way cannot leave it ahead of the file.
 int finish(Io& io, StoreSession& session, bool sync, const std::string& done)
 {
-    if (Status saved = session.save(); !saved)
-        return fail(io, saved.error());
-    if (sync) {
-        if (Status synced = sync_hosts(session.state().compose(), session.lock()); !synced)
+    if (!sync) {
+        if (Status saved = session.save(); !saved)
+            return fail(io, saved.error());
+    } else {
+        const SavedAndSynced result =
+            save_and_sync(session.state().compose(), session.lock(), [&] { return session.save(); });
+        if (!result.saved)
+            return fail(io, result.saved.error());
+        if (!result.synced)
             return fail(io, "the change was saved, but " + std::string(HOSTS_FILE) + " was not written: " +
-                                synced.error());
+                                result.synced.error());
     }
     session.lock().release();
     io.out << done << '\n';

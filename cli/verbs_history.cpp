@@ -204,13 +204,14 @@ int run_restore(const Invocation& call, Io& io)
     AppState& state = session.state();
     const history::RestorePlan plan = history::plan_restore(text, entry.original, state.profiles);
     history::apply_restore(state, plan);
-    if (Status saved = session.save(); !saved)
-        return fail(io, saved.error());
-    if (Status synced = sync_hosts(history::restored_hosts_text(state, plan), session.lock(),
-                                   history::restore_cause(entry));
-        !synced)
+    // The store is saved once the hosts file holds the restored text (see save_and_sync).
+    const SavedAndSynced result = save_and_sync(history::restored_hosts_text(state, plan), session.lock(),
+                                                [&] { return session.save(); }, history::restore_cause(entry));
+    if (!result.saved)
+        return fail(io, result.saved.error());
+    if (!result.synced)
         return fail(io, "the profiles were switched, but " + std::string(HOSTS_FILE) + " was not written: " +
-                            synced.error());
+                            result.synced.error());
     session.lock().release();
     io.out << "Restored " << entry_name(entry);
     if (!plan.missing.empty())

@@ -144,14 +144,16 @@ int run_refresh(const Invocation& call, Io& io)
         }
     }
 
-    if (Status saved = session.save(); !saved)
-        return fail(io, saved.error());
-    if (sync) {
-        if (Status synced = sync_hosts(state.compose(), session.lock()); !synced) {
-            io.out << report;
-            return fail(io, "the refresh was saved, but " + std::string(HOSTS_FILE) + " was not written: " +
-                                synced.error());
-        }
+    // With a sync, the store is saved once the hosts file holds the text (see save_and_sync).
+    const SavedAndSynced result =
+        sync ? save_and_sync(state.compose(), session.lock(), [&] { return session.save(); })
+             : SavedAndSynced{session.save(), Status::success()};
+    if (!result.saved)
+        return fail(io, result.saved.error());
+    if (!result.synced) {
+        io.out << report;
+        return fail(io, "the refresh was saved, but " + std::string(HOSTS_FILE) + " was not written: " +
+                            result.synced.error());
     }
     session.lock().release();
     io.out << report;

@@ -81,7 +81,8 @@ Status write_in_place(const HostsTarget& target, std::string_view text, WriteJou
     return Status::success();
 }
 
-// A name no other helper or earlier run uses; O_EXCL settles any clash.
+// A name no other helper or earlier run uses; O_EXCL settles any clash. Its form is
+// TEMP_PREFIX + "PID.TICKS.COUNTER", all decimal digits (see is_temp_name).
 std::string temp_name()
 {
     static std::atomic<unsigned> counter{0};
@@ -142,6 +143,26 @@ Status write_by_rename(const HostsTarget& target, std::string_view text, int& re
     return Status::success();
 }
 
+bool all_digits(std::string_view part)
+{
+    return !part.empty() && part.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Exactly the names temp_name makes: an administrator's own file that merely starts alike is kept.
+bool is_temp_name(std::string_view name)
+{
+    if (name.substr(0, TEMP_PREFIX.size()) != TEMP_PREFIX)
+        return false;
+    name.remove_prefix(TEMP_PREFIX.size());
+    for (int part = 0; part < 2; ++part) {
+        const std::size_t dot = name.find('.');
+        if (dot == std::string_view::npos || !all_digits(name.substr(0, dot)))
+            return false;
+        name.remove_prefix(dot + 1);
+    }
+    return all_digits(name);
+}
+
 void remove_leftovers(const HostsTarget& target, std::vector<std::string>& report)
 {
     const int dup = ::openat(target.directory.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -154,7 +175,7 @@ void remove_leftovers(const HostsTarget& target, std::vector<std::string>& repor
     }
     while (const dirent* entry = ::readdir(listing)) {
         const std::string name = entry->d_name;
-        if (name.rfind(TEMP_PREFIX, 0) != 0)
+        if (!is_temp_name(name))
             continue;
         struct stat info {};
         // Only regular files this helper's kind made: root's, never a link or someone else's file.

@@ -27,12 +27,18 @@ Status WriteJournal::open_folder(bool create, UniqueFd& folder) const
     if (create && ::mkdir(folder_.c_str(), 0700) != 0 && errno != EEXIST)
         return Status::failure(errno_description(errno, folder_));
     folder.reset(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!folder.valid())
-        return Status::failure(errno_description(errno, folder_));
+    if (!folder.valid()) {
+        const int error = errno;
+        return Status::failure(error == ELOOP ? "the journal folder " + folder_ + " is a link"
+                                              : errno_description(error, folder_));
+    }
     struct stat info {};
     if (::fstat(folder.get(), &info) != 0)
         return Status::failure(errno_description(errno, folder_));
-    if (!trusted_owner(info.st_uid) || (info.st_mode & 077) != 0) {
+    // Reading the folder gives nobody anything: the journal file is 0600 and holds a text meant for
+    // the world-readable hosts file. What matters is that nobody but root can add, swap or remove
+    // entries, so a root folder left 0755 by an installer is as good as a 0700 one.
+    if (!trusted_owner(info.st_uid) || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
         folder.reset();
         return Status::failure("the journal folder " + folder_ + " is not root's alone");
     }

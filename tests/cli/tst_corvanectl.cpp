@@ -5,6 +5,8 @@
 #include "constants.h"
 #include "history_store.h"
 #include "hosts_document.h"
+#include "local_socket.h"
+#include "message_reader.h"
 #include "private_namespace.h"
 #include "profile.h"
 #include "profile_store.h"
@@ -22,6 +24,10 @@
 
 #include <memory>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace corvane;
@@ -112,6 +118,8 @@ private slots:
     void lookupTellsWhichLineAnswers();
     void syncGoesThroughARunningHelper();
     void userWithoutAnInstalledHelperIsToldTheChangeWasSaved();
+    void killBeforeTheHelperConfirmsLeavesTheStoreAsItWas_data();
+    void killBeforeTheHelperConfirmsLeavesTheStoreAsItWas();
 
     void historyListsAndShowsKeptVersions();
     void historyMistakesChangeNothing_data();
@@ -692,6 +700,63 @@ void CorvanectlTest::userWithoutAnInstalledHelperIsToldTheChangeWasSaved()
     QCOMPARE(err.count('\n'), 1);
     QVERIFY(profile_checked(load_store()[0]));
     QCOMPARE(read_file(HOSTS), ORIGINAL_HOSTS);
+}
+
+void CorvanectlTest::killBeforeTheHelperConfirmsLeavesTheStoreAsItWas_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("args");
+    QTest::addRow("enable") << QStringList() << QStringList{"enable", "Dev"};
+    QTest::addRow("restore") << QStringList{"enable", "Dev"} << QStringList{"restore", "original", "--yes"};
+}
+
+// corvanectl killed once its text has reached the helper and before the helper confirmed the write
+// (a stand-in here, which never writes): the hosts file is as it was, so the store must be too.
+void CorvanectlTest::killBeforeTheHelperConfirmsLeavesTheStoreAsItWas()
+{
+    NEED_NAMESPACE();
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, args);
+    if (!before.isEmpty())
+        QCOMPARE(run(before).code, 0);  // no helper yet: root writes the file itself
+    const QByteArray store_before = read_file(store_path());
+    const QByteArray hosts_before = read_file(HOSTS);
+
+    // Root's socket at the helper's path, as the helper makes it: corvanectl takes it for the helper.
+    const std::string socket(SOCKET_PATH);
+    ::unlink(socket.c_str());  // what a killed helper of an earlier test left
+    auto remove_socket = qScopeGuard([&] { ::unlink(socket.c_str()); });
+    writer::UniqueFd listener;
+    QCOMPARE(writer::open_stream_socket(listener), 0);
+    QCOMPARE(writer::bind_stream_socket(listener.get(), socket), 0);
+    QCOMPARE(::chmod(socket.c_str(), 0600), 0);
+    QCOMPARE(::listen(listener.get(), 4), 0);
+
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home_->path());
+    env.remove("XDG_DATA_HOME");
+    process.setProcessEnvironment(env);
+    process.start(CORVANECTL_EXECUTABLE, args);
+    QVERIFY(process.waitForStarted(10000));
+    bool killed = false;
+    // A probe comes first (connect, close); then the text.
+    for (int connection = 0; connection < 4 && !killed; ++connection) {
+        pollfd waiting{listener.get(), POLLIN, 0};
+        QCOMPARE(::poll(&waiting, 1, 20'000), 1);
+        const writer::UniqueFd accepted(::accept(listener.get(), nullptr, nullptr));
+        QVERIFY(accepted.valid());
+        std::string message;
+        if (writer::read_message(accepted.get(), writer::MAX_MESSAGE_BYTES, 20'000, message).outcome ==
+            writer::ReadOutcome::frame) {
+            QCOMPARE(::kill(pid_t(process.processId()), SIGKILL), 0);
+            killed = true;
+        }
+    }
+    QVERIFY(killed);
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(read_file(HOSTS), hosts_before);
+    QCOMPARE(read_file(store_path()), store_before);
 }
 
 QJsonArray CorvanectlTest::history_json()

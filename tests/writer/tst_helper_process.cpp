@@ -112,6 +112,9 @@ private slots:
     void hungFlushCommandIsEnded();
     void overSizeTextIsRefusedAsSuch();
     void systemFolderChecksAndLeftovers();
+    void onlyItsOwnLeftoversAreRemovedAtStart();
+    void journalFolderThatOnlyRootCanChangeIsUsed_data();
+    void journalFolderThatOnlyRootCanChangeIsUsed();
 
 private:
     QProcess* start_program(const QStringList& args, const QProcessEnvironment& environment);
@@ -543,6 +546,101 @@ void HelperProcessTest::systemFolderChecksAndLeftovers()
     }
     client_.send_stop();
     QVERIFY(helper->waitForFinished(10000));
+}
+
+// Only the temporary files a killed helper left go: the exact form of their names, regular files,
+// root's. An administrator's file that merely starts alike, a link, a FIFO and another user's file stay.
+void HelperProcessTest::onlyItsOwnLeftoversAreRemovedAtStart()
+{
+    const QByteArray loader_cache = test::read_file("/etc/ld.so.cache");
+    ScopedTmpfs etc("/etc", "mode=0755");
+    QVERIFY(etc.ok());
+    test::write_file("/etc/ld.so.cache", loader_cache);
+    test::write_file("/etc/hosts", "127.0.0.1 localhost\n");
+    test::write_file("/etc/precious", "keep");
+
+    test::write_file("/etc/.corvane-hosts.4242.17.3", "torn text");
+    for (const char* name : {"/etc/.corvane-hosts.conf", "/etc/.corvane-hosts.1.2.3.orig", "/etc/.corvane-hosts.1.2",
+                             "/etc/.corvane-hosts.1.2.x", "/etc/.corvane-hosts.4.5.6"})
+        test::write_file(name, "an administrator's file");
+    QCOMPARE(::chown("/etc/.corvane-hosts.4.5.6", 4242, 4242), 0);
+    QVERIFY(QFile::link("/etc/precious", "/etc/.corvane-hosts.7.8.9"));
+    QCOMPARE(::mkfifo("/etc/.corvane-hosts.10.11.12", 0600), 0);
+
+    QProcess* helper = start_helper(0);
+    QCOMPARE(QDir("/etc").entryList({".corvane-hosts.*"}, QDir::AllEntries | QDir::Hidden | QDir::System, QDir::Name),
+             QStringList({".corvane-hosts.1.2", ".corvane-hosts.1.2.3.orig", ".corvane-hosts.1.2.x",
+                          ".corvane-hosts.10.11.12", ".corvane-hosts.4.5.6", ".corvane-hosts.7.8.9",
+                          ".corvane-hosts.conf"}));
+    QCOMPARE(test::read_file("/etc/.corvane-hosts.conf"), QByteArray("an administrator's file"));
+    QCOMPARE(test::read_file("/etc/precious"), QByteArray("keep"));
+    client_.send_stop();
+    QVERIFY(helper->waitForFinished(10000));
+    QVERIFY(helper->readAllStandardError().contains("removed the leftover /etc/.corvane-hosts.4242.17.3"));
+}
+
+void HelperProcessTest::journalFolderThatOnlyRootCanChangeIsUsed_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("owner");
+    QTest::addColumn<bool>("used");
+    QTest::addRow("root's, 0700") << "folder" << 0700 << 0 << true;
+    QTest::addRow("root's, 0755 as an installer leaves it") << "folder" << 0755 << 0 << true;
+    QTest::addRow("root's, 0750") << "folder" << 0750 << 0 << true;
+    QTest::addRow("its group may write, 0770") << "folder" << 0770 << 0 << false;
+    QTest::addRow("anyone may write, 0757") << "folder" << 0757 << 0 << false;
+    QTest::addRow("shared and sticky, 1777") << "folder" << 01777 << 0 << false;
+    QTest::addRow("another user's, 0700") << "folder" << 0700 << 4242 << false;
+    QTest::addRow("a link to root's 0700 folder") << "link" << 0700 << 0 << false;
+    QTest::addRow("a file") << "file" << 0600 << 0 << false;
+}
+
+// The hosts file here is a mount point, so every write goes in place through the journal.
+void HelperProcessTest::journalFolderThatOnlyRootCanChangeIsUsed()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, mode);
+    QFETCH(int, owner);
+    QFETCH(bool, used);
+    const QString journal = "/var/lib/corvane";
+    const QString elsewhere = "/var/lib/elsewhere";
+    auto clear = [&] {
+        QFile::remove(journal);  // a link or a file; a folder stays for removeRecursively
+        QDir(journal).removeRecursively();
+        QDir(elsewhere).removeRecursively();
+    };
+    clear();
+    auto clear_after = qScopeGuard(clear);
+    const QString made = kind == "link" ? elsewhere : journal;
+    if (kind == "file")
+        test::write_file(made, "");
+    else
+        QVERIFY(QDir().mkdir(made));
+    QCOMPARE(::chown(made.toUtf8().constData(), uid_t(owner), gid_t(owner)), 0);
+    QCOMPARE(::chmod(made.toUtf8().constData(), mode_t(mode)), 0);
+    if (kind == "link")
+        QVERIFY(QFile::link(elsewhere, journal));
+
+    start_helper(0);
+    const QByteArray text = "10.7.7.7 journal.test\n";
+    const SendResult sent = client_.send_text(text.toStdString(), DEADLINE);
+    if (used) {
+        QVERIFY2(sent.written(), sent.description.c_str());
+        QCOMPARE(test::read_file(HOSTS), text);
+        QVERIFY(QDir(journal).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    } else {
+        QCOMPARE(sent.outcome, SendResult::Outcome::refused);
+        QVERIFY2(sent.description.find("cannot keep a copy of the text before writing /etc/hosts: ") == 0,
+                 sent.description.c_str());
+        QCOMPARE(test::read_file(HOSTS), ORIGINAL_HOSTS);
+        if (kind == "link")
+            QVERIFY(QDir(elsewhere).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    }
+    struct stat info {};
+    QCOMPARE(::lstat(made.toUtf8().constData(), &info), 0);
+    QCOMPARE(info.st_mode & 07777, mode_t(mode));
+    QCOMPARE(info.st_uid, uid_t(owner));
 }
 
 int main(int argc, char** argv)
