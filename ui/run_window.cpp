@@ -44,7 +44,8 @@ int run_window(int argc, char** argv)
 
     // Before the store is read or a helper launched: a second window would start a second helper and
     // overwrite the first window's profiles.
-    SingleInstance instance(single_instance_socket_path());
+    QString no_private_folder;
+    SingleInstance instance(single_instance_socket_path(&no_private_folder));
     switch (instance.claim()) {
     case SingleInstance::Role::notified:
         return 0;
@@ -52,7 +53,10 @@ int run_window(int argc, char** argv)
         std::fprintf(stderr, "Corvane: %s\n", qPrintable(instance.error()));
         return 1;
     case SingleInstance::Role::first:
-        if (!instance.error().isEmpty())
+        if (!no_private_folder.isEmpty())
+            std::fprintf(stderr, "Corvane: a second start will open a second window: no private folder for its lock: %s\n",
+                         qPrintable(no_private_folder));
+        else if (!instance.error().isEmpty())
             std::fprintf(stderr, "Corvane: a second start will open a second window: %s\n",
                          qPrintable(instance.error()));
         break;

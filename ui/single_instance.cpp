@@ -1,10 +1,10 @@
 #include "single_instance.h"
 
 #include "local_socket.h"
+#include "private_runtime_folder.h"
 
 #include <QFile>
 #include <QLocalSocket>
-#include <QStandardPaths>
 #include <QWidget>
 
 #include <fcntl.h>
@@ -25,7 +25,7 @@ constexpr auto CONNECT_WAIT = 500ms;
 constexpr auto ANSWER_WAIT = 5s;
 constexpr auto RETRY_PAUSE = 50ms;
 
-// The runtime folder is private to the user, but a peer is still asked who it is: root could connect.
+// The folder is private to the user, but a peer is still asked who it is: root could connect.
 bool peer_is_this_user(const QLocalSocket& socket)
 {
     const std::optional<uid_t> uid = writer::peer_uid(int(socket.socketDescriptor()));
@@ -49,6 +49,11 @@ SingleInstance::~SingleInstance()
 
 SingleInstance::Role SingleInstance::claim(std::chrono::milliseconds wait)
 {
+    // A relative name would put the lock and the socket in whatever folder the window started from.
+    if (!socket_path_.startsWith(QLatin1Char('/'))) {
+        error_ = QStringLiteral("no private folder for the lock");
+        return Role::first;
+    }
     const QByteArray lock_path = QFile::encodeName(socket_path_ + QStringLiteral(".lock"));
     // Close-on-exec: the helper launched later must not inherit the lock and outlive the window with it.
     const int fd = ::open(lock_path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -135,14 +140,16 @@ void SingleInstance::on_new_connection()
     }
 }
 
-QString single_instance_socket_path()
+QString single_instance_socket_path(QString* problem)
 {
-    // Qt checks that the folder belongs to the user and that nobody else may enter it, and makes a
-    // private one when the session names none.
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (runtime.isEmpty())
+    std::string folder;
+    const Status found = private_runtime_folder(folder);
+    if (!found) {
+        if (problem != nullptr)
+            *problem = QString::fromStdString(found.error());
         return {};
-    return runtime + QStringLiteral("/corvane-window");
+    }
+    return QFile::decodeName(QByteArray::fromStdString(folder)) + QStringLiteral("/corvane-window");
 }
 
 void bring_to_front(QWidget& window)

@@ -24,7 +24,8 @@ public:
         failed,    // another window runs but did not answer; error() says more
     };
 
-    // socket_path: a path in a folder only the user can enter; the lock is "<socket_path>.lock".
+    // socket_path: a full path in a folder only the user can enter; the lock is "<socket_path>.lock".
+    // Without one (empty or relative) claim() touches nothing and lets this window run unguarded.
     explicit SingleInstance(QString socket_path, QObject* parent = nullptr);
     ~SingleInstance() override;
     SingleInstance(const SingleInstance&) = delete;
@@ -52,9 +53,9 @@ private:
     QString error_;
 };
 
-// "corvane-window" in the user's runtime folder (XDG_RUNTIME_DIR, which only the user may enter);
-// empty when there is none that is safe to use.
-QString single_instance_socket_path();
+// "corvane-window" as a full path in a folder only the user may enter (see private_runtime_folder);
+// empty when there is none that is safe to use, and then `problem` (when given) says why.
+QString single_instance_socket_path(QString* problem = nullptr);
 
 // Shows the window, restores it from the task bar and asks for the focus.
 void bring_to_front(QWidget& window);

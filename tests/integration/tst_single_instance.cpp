@@ -1,7 +1,8 @@
 // One window per user session, with real processes: a second start of the shipped program asks the
 // running window to come forward and ends with status 0, before it reads the store or launches a
 // helper. Each test has its own HOME, data folder and runtime folder, so the name the windows meet
-// at is private to it. As root the window starts the real helper itself, so everything runs in a
+// at is private to it. Names another user may take first in /tmp neither split the windows nor
+// stop them. As root the window starts the real helper itself, so everything runs in a
 // private mount namespace (own /tmp, throw-away /etc/hosts); otherwise a stand-in pkexec on PATH
 // records each launch and does nothing.
 
@@ -20,11 +21,16 @@
 #include <QWidget>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <utility>
 
 using namespace corvane;
 using namespace corvane::ui;
@@ -32,6 +38,8 @@ using namespace corvane::ui;
 namespace {
 
 constexpr const char* NAMESPACE_MARK = "CORVANE_SINGLE_INSTANCE_TEST_NAMESPACE";
+// Another local account, with no files of its own on this machine.
+constexpr uid_t OTHER_USER = 4242;
 QString namespace_problem;
 
 QByteArray read_file(const QString& path)
@@ -81,6 +89,12 @@ bool make_stale_socket(const QString& path)
     return bound && QFileInfo(path).exists();
 }
 
+// The name a session without XDG_RUNTIME_DIR used to fall back to.
+QString runtime_name_in_tmp()
+{
+    return QStringLiteral("/tmp/runtime-") + QString::fromLocal8Bit(::getpwuid(::geteuid())->pw_name);
+}
+
 }  // namespace
 
 class SingleInstanceTest final : public QObject {
@@ -92,9 +106,13 @@ private slots:
     void second_start_brings_the_first_forward_data();
     void second_start_brings_the_first_forward();
     void second_real_window_leaves_the_first_and_its_helper_alone();
+    void names_another_user_took_in_tmp_neither_split_nor_block_the_window_data();
+    void names_another_user_took_in_tmp_neither_split_nor_block_the_window();
+    void window_without_a_private_folder_starts_and_says_so();
 
 private:
-    QProcess* start_window();
+    QProcess* start_window(const QString& working_folder = {});
+    void plant_other_users_names(const QString& planted);
     int helper_launches() const;
     bool finished(QProcess& process) const { return process.state() == QProcess::NotRunning; }
 
@@ -104,6 +122,8 @@ private:
     QString launch_record_;
     QProcessEnvironment environment_;
     QList<QProcess*> windows_;
+    QStringList planted_;  // another user's names in /tmp, removed after each test
+    int held_lock_ = -1;
 };
 
 void SingleInstanceTest::init()
@@ -158,17 +178,50 @@ void SingleInstanceTest::cleanup()
         delete window;
     }
     windows_.clear();
+    if (held_lock_ >= 0)
+        ::close(std::exchange(held_lock_, -1));
+    for (const QString& path : std::exchange(planted_, {})) {
+        if (QFileInfo(path).isDir() && !QFileInfo(path).isSymLink())
+            QDir(path).removeRecursively();
+        else
+            QFile::remove(path);
+    }
     dir_.reset();
 }
 
-QProcess* SingleInstanceTest::start_window()
+QProcess* SingleInstanceTest::start_window(const QString& working_folder)
 {
     auto* window = new QProcess;
     window->setProcessEnvironment(environment_);
+    window->setWorkingDirectory(working_folder);
     window->setProgram(QStringLiteral(CORVANE_EXECUTABLE));
     window->start();
     windows_ << window;
     return window;
+}
+
+// Another user's open folder at /tmp/their-folder, and at the runtime name in /tmp what `planted` says:
+// their folder, a link to /tmp/their-folder or a file.
+void SingleInstanceTest::plant_other_users_names(const QString& planted)
+{
+    const QString runtime = runtime_name_in_tmp();
+    const QString theirs = QStringLiteral("/tmp/their-folder");
+    planted_ << runtime << theirs << QStringLiteral("/tmp/.lock");
+    const QByteArray runtime_bytes = QFile::encodeName(runtime);
+    // Qt may have made one for this test process already; the other user came first here.
+    QDir(runtime).removeRecursively();
+    QVERIFY(QDir().mkdir(theirs));
+    QVERIFY(::chmod(QFile::encodeName(theirs).constData(), 0777) == 0 &&
+            ::chown(QFile::encodeName(theirs).constData(), OTHER_USER, OTHER_USER) == 0);
+    if (planted == QLatin1String("folder"))
+        QVERIFY(::mkdir(runtime_bytes.constData(), 0777) == 0 && ::chmod(runtime_bytes.constData(), 0777) == 0);
+    else if (planted == QLatin1String("link"))
+        QVERIFY(::symlink(QFile::encodeName(theirs).constData(), runtime_bytes.constData()) == 0);
+    else
+        QVERIFY(QFile(runtime).open(QIODevice::WriteOnly));
+    QVERIFY(::lchown(runtime_bytes.constData(), OTHER_USER, OTHER_USER) == 0);
+    environment_.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    environment_.remove(QStringLiteral("XDG_CACHE_HOME"));
 }
 
 int SingleInstanceTest::helper_launches() const
@@ -243,6 +296,100 @@ void SingleInstanceTest::second_real_window_leaves_the_first_and_its_helper_alon
     QVERIFY(third->waitForFinished(15000));
     QCOMPARE(third->exitCode(), 0);
     QCOMPARE(first->state(), QProcess::Running);
+}
+
+void SingleInstanceTest::names_another_user_took_in_tmp_neither_split_nor_block_the_window_data()
+{
+    QTest::addColumn<QString>("planted");        // what the other user left at /tmp/runtime-<name>
+    QTest::addColumn<bool>("session_names_it");  // XDG_RUNTIME_DIR points there instead of being unset
+    QTest::addColumn<bool>("held_tmp_lock");     // the other user's 0666 /tmp/.lock, locked
+    QTest::addRow("their folder") << QStringLiteral("folder") << false << false;
+    QTest::addRow("their link to their folder") << QStringLiteral("link") << false << false;
+    QTest::addRow("their file") << QStringLiteral("file") << false << false;
+    QTest::addRow("their folder named by XDG_RUNTIME_DIR") << QStringLiteral("folder") << true << false;
+    QTest::addRow("their locked /tmp/.lock") << QStringLiteral("folder") << false << true;
+}
+
+void SingleInstanceTest::names_another_user_took_in_tmp_neither_split_nor_block_the_window()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root, to leave files of another user in a private /tmp");
+    QFETCH(QString, planted);
+    QFETCH(bool, session_names_it);
+    QFETCH(bool, held_tmp_lock);
+
+    plant_other_users_names(planted);
+    if (QTest::currentTestFailed())
+        return;
+    const QString runtime = runtime_name_in_tmp();
+    const QString theirs = QStringLiteral("/tmp/their-folder");
+    const QString tmp_lock = QStringLiteral("/tmp/.lock");
+    if (held_tmp_lock) {
+        held_lock_ = ::open(QFile::encodeName(tmp_lock).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        QVERIFY(held_lock_ >= 0);
+        QVERIFY(::fchmod(held_lock_, 0666) == 0 && ::fchown(held_lock_, OTHER_USER, OTHER_USER) == 0);
+        QVERIFY(::flock(held_lock_, LOCK_EX | LOCK_NB) == 0);
+    }
+
+    if (session_names_it)
+        environment_.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    const QString elsewhere = dir_->path() + QStringLiteral("/elsewhere");
+    QVERIFY(QDir().mkdir(elsewhere));
+
+    // The first window is not held up, and gets as far as reading the store.
+    QProcess* first = start_window(QStringLiteral("/tmp"));
+    QTRY_COMPARE_WITH_TIMEOUT(helper_launches(), 1, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(data_dir_ + QStringLiteral("/Corvane/data.json.lock")), 15000);
+    QCOMPARE(first->state(), QProcess::Running);
+
+    // Started from another folder and from the same one, the program finds the first window.
+    for (const QString& folder : {elsewhere, QStringLiteral("/tmp")}) {
+        QProcess* again = start_window(folder);
+        QVERIFY2(again->waitForFinished(15000), qPrintable(folder));
+        QVERIFY2(again->exitStatus() == QProcess::NormalExit && again->exitCode() == 0,
+                 again->readAllStandardError().constData());
+    }
+    QCOMPARE(first->state(), QProcess::Running);
+    QCOMPARE(helper_launches(), 1);
+
+    // The lock and the socket live in a folder of the user's own, and nowhere else.
+    const QString run = environment_.value(QStringLiteral("HOME")) + QStringLiteral("/.cache/Corvane/run");
+    struct stat run_info {};
+    QVERIFY(::lstat(QFile::encodeName(run).constData(), &run_info) == 0);
+    QVERIFY(S_ISDIR(run_info.st_mode));
+    QCOMPARE(run_info.st_uid, ::geteuid());
+    QCOMPARE(run_info.st_mode & 07777, mode_t(0700));
+    QVERIFY(QFileInfo::exists(run + QStringLiteral("/corvane-window")));
+    const auto everything = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    QCOMPARE(QDir(elsewhere).entryList(everything), QStringList());
+    QCOMPARE(QDir(theirs).entryList(everything), QStringList());
+    QCOMPARE(QFileInfo::exists(tmp_lock), held_tmp_lock);
+    QCOMPARE(QFileInfo(runtime).ownerId(), OTHER_USER);
+}
+
+void SingleInstanceTest::window_without_a_private_folder_starts_and_says_so()
+{
+    if (::geteuid() != 0)
+        QSKIP("needs root, to leave files of another user in a private /tmp");
+    plant_other_users_names(QStringLiteral("folder"));
+    if (QTest::currentTestFailed())
+        return;
+    // The cache folder named for this user is the other user's: there is no folder of its own to use.
+    environment_.insert(QStringLiteral("XDG_CACHE_HOME"), QStringLiteral("/tmp/their-folder"));
+    const QString elsewhere = dir_->path() + QStringLiteral("/elsewhere");
+    QVERIFY(QDir().mkdir(elsewhere));
+
+    QProcess* window = start_window(elsewhere);
+    QTRY_COMPARE_WITH_TIMEOUT(helper_launches(), 1, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(data_dir_ + QStringLiteral("/Corvane/data.json.lock")), 15000);
+    QCOMPARE(window->state(), QProcess::Running);
+    const QByteArray said = window->readAllStandardError();
+    QVERIFY2(said.contains("Corvane: a second start will open a second window: no private folder for its lock: "
+                           "XDG_RUNTIME_DIR is not set; '/tmp/their-folder' belongs to another user\n"),
+             said.constData());
+    const auto everything = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    QCOMPARE(QDir(elsewhere).entryList(everything), QStringList());
+    QCOMPARE(QDir(QStringLiteral("/tmp/their-folder")).entryList(everything), QStringList());
 }
 
 int main(int argc, char** argv)
