@@ -34,7 +34,7 @@ constexpr std::array VERBS = {
              "kept, so the list can block names but never send them elsewhere.\n"},
     VerbSpec{"set", 1, 2, false, false, false, "set NAME [FILE|-]",
              "Replaces the profile's content with FILE, or with standard input ('-' or no FILE).\n"
-             "When the profile is on, /etc/hosts is written too.\n"},
+             "When the profile is on and the text changes what it composes, /etc/hosts is written too.\n"},
     VerbSpec{"rename", 2, 2, false, false, false, "rename NAME NEW_NAME",
              "Renames the profile and carries its disable markers over to the new name.\n"},
     VerbSpec{"duplicate", 1, 2, false, false, false, "duplicate NAME [NEW_NAME]",

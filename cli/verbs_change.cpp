@@ -5,6 +5,7 @@
 #include "constants.h"
 #include "content_input.h"
 #include "exit_status.h"
+#include "marker_renames.h"
 #include "name_rules.h"
 #include "profile_ref.h"
 #include "profile_switch.h"
@@ -14,7 +15,9 @@
 #include "sync.h"
 #include "verbs.h"
 
+#include <algorithm>
 #include <ostream>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace corvane::cli {
@@ -117,11 +120,13 @@ bool is_profile_id(std::string_view id)
 }
 
 // The records of an exported file, checked whole before anything is changed.
-Status imported_records(std::string_view text, ProfileList& records)
+// `replaced_escapes` counts the \u escapes of half a surrogate pair, read as U+FFFD.
+Status imported_records(std::string_view text, ProfileList& records, std::size_t& replaced_escapes)
 {
     JsonRead parsed = read_store_json(text);
     if (!parsed.error.empty())
         return Status::failure("the file is not readable JSON (" + parsed.error + ")");
+    replaced_escapes = parsed.replaced_escapes;
     nlohmann::ordered_json* list = &parsed.value;
     if (parsed.value.is_object()) {
         const auto found = parsed.value.find("profiles");
@@ -228,14 +233,18 @@ int run_set(const Invocation& call, Io& io)
     // The next refresh would replace what is set here.
     if (is_remote(session.state().profiles[index]))
         return fail(io, name_of(session, index) + " is a remote profile: its content is the last download of its URL");
-    // Only an enabled profile's text reaches the hosts file.
+    // Only an enabled profile's text reaches the hosts file, and only when the file it composes
+    // differs: the profile's lines are trimmed there, so a new text may give the same file.
     const bool enabled = profile_checked(session.state().profiles[index]);
+    std::string before;
     if (enabled) {
         if (Status read = session.read_base(); !read)
             return fail(io, read.error());
+        before = session.state().compose();
     }
     set_profile_content(session.state().profiles[index], std::move(content));
-    return finish(io, session, enabled, "Saved " + name_of(session, index));
+    const bool sync = enabled && session.state().compose() != before;
+    return finish(io, session, sync, "Saved " + name_of(session, index));
 }
 
 int run_rename(const Invocation& call, Io& io)
@@ -320,7 +329,8 @@ int run_import(const Invocation& call, Io& io)
     if (Status read = read_input(call.operands[0], io.in, text); !read)
         return fail(io, read.error());
     ProfileList records;
-    if (Status ok = imported_records(text, records); !ok)
+    std::size_t replaced_escapes = 0;
+    if (Status ok = imported_records(text, records, replaced_escapes); !ok)
         return fail(io, "nothing was imported: " + ok.error());
 
     StoreSession session;
@@ -328,38 +338,55 @@ int run_import(const Invocation& call, Io& io)
         return fail(io, opened.error());
     AppState& state = session.state();
 
-    bool replacing = false;
-    for (const Profile& record : records)
-        replacing = replacing || (call.replace && state.find_profile(profile_id(record)) != nullptr);
+    // Records are matched by id through a map and renames move markers in one pass: a file of many
+    // thousand profiles must not keep the store locked for the square of its length.
+    std::unordered_map<std::string, std::size_t> store_index;
+    for (std::size_t i = 0; i < state.profiles.size(); ++i)
+        store_index.emplace(profile_id(state.profiles[i]), i);  // the first record of an id is the one
+    constexpr std::size_t NEW_RECORD = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> matches(records.size(), NEW_RECORD);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const auto found = store_index.find(std::string(profile_id(records[i])));
+        if (found != store_index.end())
+            matches[i] = found->second;
+    }
+    const bool replacing =
+        call.replace && std::any_of(matches.begin(), matches.end(), [](std::size_t m) { return m != NEW_RECORD; });
     std::string before;
     if (replacing) {
         if (Status read = session.read_base(); !read)
             return fail(io, read.error());
         before = state.compose();
+        std::vector<MarkerRename> renames;
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            if (matches[i] == NEW_RECORD)
+                continue;
+            const std::string_view old_name = profile_name(state.profiles[matches[i]]);
+            const std::string_view new_name = profile_name(records[i]);
+            if (old_name != new_name)
+                renames.push_back({std::string(old_name), std::string(new_name)});
+        }
+        state.rename_markers(renames);
     }
 
     std::size_t added = 0;
     std::size_t replaced = 0;
     std::string skipped;
-    for (Profile& record : records) {
-        Profile* existing = state.find_profile(profile_id(record));
-        if (existing == nullptr) {
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        Profile& record = records[i];
+        if (matches[i] == NEW_RECORD) {
             // New profiles come in off: switching one on asks about its conflicts first.
             set_profile_checked(record, false);
             state.profiles.push_back(std::move(record));
             ++added;
         } else if (call.replace) {
-            const std::string old_name(profile_name(*existing));
-            const std::string new_name(profile_name(record));
-            if (old_name != new_name)
-                state.rename_markers(old_name, new_name);
-            existing = state.find_profile(profile_id(record));
-            set_profile_name(*existing, new_name);
-            set_profile_content(*existing, std::string(profile_content(record)));
+            Profile& existing = state.profiles[matches[i]];
+            set_profile_name(existing, std::string(profile_name(record)));
+            set_profile_content(existing, std::string(profile_content(record)));
             ++replaced;
         } else {
             skipped += skipped.empty() ? "" : ", ";
-            skipped += profile_name(*existing);
+            skipped += profile_name(state.profiles[matches[i]]);
         }
     }
 
@@ -368,6 +395,9 @@ int run_import(const Invocation& call, Io& io)
         done += ", replaced " + std::to_string(replaced);
     if (!skipped.empty())
         done += "; kept the store's own " + skipped + " (same id; --replace takes the file's)";
+    if (replaced_escapes != 0)
+        done += "; " + std::to_string(replaced_escapes) + " \\u escape" + (replaced_escapes == 1 ? "" : "s") +
+                " of half a surrogate pair read as U+FFFD (\xEF\xBF\xBD)";
     const bool sync = replacing && state.compose() != before;
     return finish(io, session, sync, done);
 }

@@ -71,6 +71,18 @@ void AppState::rename_markers(std::string_view old_name, std::string_view new_na
         set_profile_content(p, corvane::rename_markers(profile_content(p), old_name, new_name, longer));
 }
 
+void AppState::rename_markers(const std::vector<MarkerRename>& renames)
+{
+    const MarkerRenames moves(renames, profiles);
+    std::string moved;
+    if (moves.apply(base_system_hosts, moved))
+        base_system_hosts = std::move(moved);
+    for (Profile& p : profiles) {
+        if (moves.apply(profile_content(p), moved))
+            set_profile_content(p, std::move(moved));
+    }
+}
+
 void AppState::preserve_deleted_profile_lines(std::string_view name, std::string_view content)
 {
     const std::string_view kept = trim(content);

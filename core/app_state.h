@@ -1,12 +1,14 @@
 #pragma once
 
 #include "conflicts.h"
+#include "marker_renames.h"
 #include "profile.h"
 #include "text_sink.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace corvane {
 
@@ -38,6 +40,9 @@ struct AppState {
     // In the base text and every profile's content, enabled or not; markers of longer names are
     // left alone as in cleanup_markers.
     void rename_markers(std::string_view old_name, std::string_view new_name);
+    // Several profiles' markers moved at once, in one pass over each text (see MarkerRenames); a
+    // record whose text does not change is left exactly as it was.
+    void rename_markers(const std::vector<MarkerRename>& renames);
 
     // Deleting an enabled profile while keeping its lines: appends
     // "\n# Preserved from deleted profile: <name>\n<trimmed content>\n" to the base text (after a

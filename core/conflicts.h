@@ -22,7 +22,8 @@ std::string disable_marker(std::string_view profile_name);
 
 // The markers of the listed profiles' names that are longer than this name's marker and begin with
 // it: "# [DisabledBy:a] b] " for "a] b" begins with "# [DisabledBy:a] ", the marker of "a". A line
-// or an occurrence that carries one of them belongs to that profile, never to this one.
+// or an occurrence that carries one of them belongs to that profile, never to this one. Both forms
+// of a marker count, the current one and the older one of a name with a line break, on either side.
 std::vector<std::string> longer_markers(std::string_view profile_name, const ProfileList& profiles);
 
 struct ProfileConflicts {

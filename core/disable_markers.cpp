@@ -64,17 +64,21 @@ std::string disable_marker(std::string_view profile_name)
 
 std::vector<std::string> longer_markers(std::string_view name, const ProfileList& profiles)
 {
-    const std::string marker = disable_marker(name);
+    const std::vector<std::string> own = own_markers(name);
     std::vector<std::string> longer;
     for (const Profile& p : profiles) {
         const std::string_view other = profile_name(p);
         // Only a name that continues with "] " after this one can make a longer marker of the same start.
         if (other.size() <= name.size() + 1)
             continue;
-        std::string other_marker = disable_marker(other);
-        if (other_marker.size() > marker.size() && starts_with(other_marker, marker) &&
-            std::find(longer.begin(), longer.end(), other_marker) == longer.end())
-            longer.push_back(std::move(other_marker));
+        // Lines switched off in the older form of the other name's marker are its own just the same.
+        for (std::string& other_marker : own_markers(other)) {
+            const bool begins_with_own = std::any_of(own.begin(), own.end(), [&](const std::string& marker) {
+                return other_marker.size() > marker.size() && starts_with(other_marker, marker);
+            });
+            if (begins_with_own && std::find(longer.begin(), longer.end(), other_marker) == longer.end())
+                longer.push_back(std::move(other_marker));
+        }
     }
     return longer;
 }

@@ -1,7 +1,6 @@
 #include "profile.h"
 
 #include "random_bytes.h"
-#include "store_json.h"
 
 #include <array>
 #include <cstdint>
@@ -101,30 +100,10 @@ bool profile_checked(const Profile& p)
 {
     if (!p.is_object())
         return false;
+    // A hand-edited store may hold any value here ("false", 1, NaN): only true switches a profile
+    // on, and the odd value stays in the record as it was until the profile is switched.
     const auto found = p.find("checked");
-    if (found == p.end())
-        return false;
-    // A hand-edited store may hold any value here; it counts the way a truth test in a script would.
-    const Profile& value = *found;
-    switch (value.type()) {
-    case Profile::value_t::boolean:
-        return value.get<bool>();
-    case Profile::value_t::number_integer:
-        return value.get<std::int64_t>() != 0;
-    case Profile::value_t::number_unsigned:
-        return value.get<std::uint64_t>() != 0;
-    case Profile::value_t::number_float:
-        return value.get<double>() != 0.0;  // NaN counts as true
-    case Profile::value_t::string:
-        return !value.get_ref<const std::string&>().empty();
-    case Profile::value_t::binary:
-        return is_raw_number(value) && raw_number_value(value) != 0.0;
-    case Profile::value_t::array:
-    case Profile::value_t::object:
-        return !value.empty();
-    default:
-        return false;
-    }
+    return found != p.end() && found->is_boolean() && found->get<bool>();
 }
 
 void set_profile_content(Profile& p, std::string content)

@@ -22,7 +22,7 @@ std::string_view profile_id(const Profile& p);       // "" when absent
 std::string_view profile_name(const Profile& p);     // "" when absent
 std::string_view display_name(const Profile& p);     // "Unnamed" when absent
 std::string_view profile_content(const Profile& p);  // "" when absent
-bool profile_checked(const Profile& p);              // false when absent
+bool profile_checked(const Profile& p);              // true only for the value true
 
 // Setting a member the record lacks appends it after the existing members.
 void set_profile_content(Profile& p, std::string content);

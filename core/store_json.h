@@ -29,8 +29,6 @@ inline constexpr std::uint8_t RAW_NUMBER_SUBTYPE = 0x6E;
 bool is_raw_number(const nlohmann::ordered_json& value);
 std::string_view raw_number_text(const nlohmann::ordered_json& value);  // "" unless is_raw_number
 nlohmann::ordered_json make_raw_number(std::string_view text);
-// The value as the nearest double (infinity or zero when out of range), for a truth test.
-double raw_number_value(const nlohmann::ordered_json& value);
 
 // Appends value in the store's indented layout; `indent` is the nesting level's number of spaces.
 void write_store_json(TextSink& out, const nlohmann::ordered_json& value, std::size_t indent);

@@ -502,10 +502,4 @@ Json make_raw_number(std::string_view text)
     return Json::binary(std::vector<std::uint8_t>(text.begin(), text.end()), RAW_NUMBER_SUBTYPE);
 }
 
-double raw_number_value(const Json& value)
-{
-    const std::string_view text = raw_number_text(value);
-    return text.empty() ? 0.0 : to_double(text.data(), text.data() + text.size());
-}
-
 }  // namespace corvane

@@ -3,6 +3,8 @@
 // /etc/hosts), on the store the core benchmarks use: the block list and fifty small profiles.
 // Without a helper corvanectl writes the file itself and ends once it is synced to disk; through the
 // helper the time runs until the helper has closed the rewritten file.
+// `corvanectl import` of an exported file of many profiles into that store, end to end as well: the
+// store stays locked for every other writer meanwhile.
 
 #include "block_list_fixture.h"
 #include "helper_client.h"
@@ -20,6 +22,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -32,7 +35,10 @@ namespace {
 
 constexpr const char* NAMESPACE_MARK = "CORVANE_CLI_BENCH_NAMESPACE";
 const std::string HOME = "/tmp/corvane-cli-bench";
+const std::string STORE = HOME + "/.local/share/Corvane/data.json";
+const std::string IMPORT_FILE = "/tmp/corvane-cli-bench-import.json";
 std::string namespace_problem;
+corvane::ProfileList fixture_profiles;
 
 // Runs a program to its end; its exit status, or -1. The child's processor time goes to *cpu_ms.
 int run(std::vector<std::string> words, double* cpu_ms = nullptr)
@@ -73,10 +79,10 @@ void prepare(char** argv)
         return;
     ::setenv("HOME", HOME.c_str(), 1);
     ::unsetenv("XDG_DATA_HOME");
-    const std::string folder = HOME + "/.local/share/Corvane";
-    std::filesystem::create_directories(folder);
-    if (corvane::Status saved = corvane::ProfileStore(folder + "/data.json").save(fixture.profiles); !saved)
+    std::filesystem::create_directories(std::filesystem::path(STORE).parent_path());
+    if (corvane::Status saved = corvane::ProfileStore(STORE).save(fixture.profiles); !saved)
         namespace_problem = "cannot write the store: " + saved.error();
+    fixture_profiles = fixture.profiles;
 }
 
 // Each iteration times one toggle: `first_off` times switching the (enabled) list off, otherwise on;
@@ -151,8 +157,65 @@ void BM_ToggleThroughHelper(benchmark::State& state)
     ::waitpid(helper, nullptr, 0);
 }
 
+// Each iteration imports a file of state.range(0) profiles, each with a few lines of its own, into
+// the block-list store; the store is set back outside the timing. With `replace` the store holds the
+// file's profiles already under other names, so that every record of the file is a rename.
+void time_import(benchmark::State& state, bool replace)
+{
+    if (!namespace_problem.empty()) {
+        state.SkipWithError(namespace_problem.c_str());
+        return;
+    }
+    const auto count = static_cast<std::size_t>(state.range(0));
+    corvane::ProfileList imported;
+    corvane::ProfileList start = fixture_profiles;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        corvane::Profile p = corvane::make_profile(
+            "Team " + n, "# team " + n + "\n10." + std::to_string(i % 250) + ".0.1 api-" + n + ".team.test\n");
+        if (replace) {
+            corvane::Profile old = p;
+            corvane::set_profile_name(old, "Old team " + n);
+            start.push_back(std::move(old));
+        }
+        imported.push_back(std::move(p));
+    }
+    if (FILE* file = std::fopen(IMPORT_FILE.c_str(), "wb")) {
+        const std::string text = corvane::dump_store(imported);
+        std::fwrite(text.data(), 1, text.size(), file);
+        std::fclose(file);
+    }
+    double cpu_ms = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const bool reset = corvane::ProfileStore(STORE).save(start).ok();
+        state.ResumeTiming();
+        const int status = replace ? run({CORVANECTL_EXECUTABLE, "import", "--replace", IMPORT_FILE}, &cpu_ms)
+                                   : run({CORVANECTL_EXECUTABLE, "import", IMPORT_FILE}, &cpu_ms);
+        if (!reset || status != 0) {
+            state.SkipWithError("corvanectl import failed");
+            break;
+        }
+    }
+    state.counters["corvanectl_cpu_ms"] = benchmark::Counter(cpu_ms / static_cast<double>(state.iterations()));
+    corvane::ProfileStore(STORE).save(fixture_profiles);
+    std::filesystem::remove(IMPORT_FILE);
+}
+
+void BM_ImportNew(benchmark::State& state)
+{
+    time_import(state, false);
+}
+
+void BM_ImportReplacingRenamed(benchmark::State& state)
+{
+    time_import(state, true);
+}
+
 }  // namespace
 
+BENCHMARK(BM_ImportNew)->Arg(5'000)->Arg(40'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ImportReplacingRenamed)->Arg(5'000)->Arg(40'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ToggleOffDirect)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ToggleOnDirect)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ToggleThroughHelper)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,5 +1,6 @@
 #include "app_state.h"
 #include "conflicts.h"
+#include "marker_renames.h"
 
 #include "text.h"
 
@@ -438,6 +439,79 @@ private slots:
         renamed.rename_markers("Dev\rX", "New");
         QCOMPARE(profile_content(renamed.profiles[0]),
                  std::string_view("# [DisabledBy:New] 1.1.1.1 a\n# [DisabledBy:New] 1.1.1.1 b"));
+    }
+
+    // Lines of a longer name switched off in the older form of its marker (a carriage return in
+    // place) stay its own when a name that begins that marker is disabled or renamed, alone or with
+    // other renames at once; they come back when their own profile is disabled.
+    void older_markers_of_a_longer_name_stay_its_own_data()
+    {
+        QTest::addColumn<QByteArray>("short_name");
+        QTest::addColumn<QByteArray>("long_name");
+        QTest::addRow("plain short name") << QByteArray("a") << QByteArray("a] b\rc");
+        QTest::addRow("both with a return") << QByteArray("a\rb") << QByteArray("a\rb] c");
+    }
+
+    void older_markers_of_a_longer_name_stay_its_own()
+    {
+        QFETCH(QByteArray, short_name);
+        QFETCH(QByteArray, long_name);
+        const auto older_marker = [](const QByteArray& name) { return "# [DisabledBy:" + name.toStdString() + "] "; };
+        const std::string long_line = older_marker(long_name) + "10.0.0.9 y.test";
+        const std::string short_line = older_marker(short_name) + "10.0.0.1 x.test";
+        AppState state;
+        state.profiles = {make_profile(long_name.toStdString(), ""), make_profile(short_name.toStdString(), ""),
+                          make_profile("Mine", long_line + "\n" + short_line)};
+        AppState renamed = state;
+        AppState renamed_with_others = state;
+
+        state.cleanup_markers(short_name.toStdString());
+        QCOMPARE(profile_content(state.profiles[2]), std::string_view(long_line + "\n10.0.0.1 x.test"));
+        state.cleanup_markers(long_name.toStdString());
+        QCOMPARE(profile_content(state.profiles[2]), std::string_view("10.0.0.9 y.test\n10.0.0.1 x.test"));
+
+        const std::string moved = long_line + "\n# [DisabledBy:z] 10.0.0.1 x.test";
+        renamed.rename_markers(short_name.toStdString(), "z");
+        QCOMPARE(profile_content(renamed.profiles[2]), std::string_view(moved));
+        renamed_with_others.rename_markers({{short_name.toStdString(), "z"}, {"Mine", "Yours"}});
+        QCOMPARE(profile_content(renamed_with_others.profiles[2]), std::string_view(moved));
+    }
+
+    // Renames at once: each marker goes with the longest profile name it spells, whatever order or
+    // overlap the renames have; a text without a moved marker is left as it is.
+    void several_renames_move_each_marker_to_its_own_new_name()
+    {
+        const ProfileList profiles = {make_profile("A", ""), make_profile("A] b", ""), make_profile("Dev\rX", ""),
+                                      make_profile("a", ""), make_profile("a] # [DisabledBy:a] ", ""),
+                                      make_profile("Kept", "")};
+        const MarkerRenames renames({{"A", "A] b"}, {"A] b", "A"}, {"Dev\rX", "New"}, {"a", "z"}}, profiles);
+        std::string out;
+        QVERIFY(renames.apply("# [DisabledBy:A] 1\n"
+                              "# [DisabledBy:A] b] 2\n"
+                              "x # [DisabledBy:A] 3 # [DisabledBy:Gone] 4 # [DisabledBy:Kept] 5\n"
+                              "# [DisabledBy:Dev\rX] 6\n"
+                              "# [DisabledBy:Dev X] 7\n"
+                              "# [DisabledBy:a] # [DisabledBy:a] ] 8\n"
+                              "# [DisabledBy:a] 9",
+                              out));
+        QCOMPARE(out, std::string("# [DisabledBy:A] b] 1\n"
+                                  "# [DisabledBy:A] 2\n"
+                                  "x # [DisabledBy:A] b] 3 # [DisabledBy:Gone] 4 # [DisabledBy:Kept] 5\n"
+                                  "# [DisabledBy:New] 6\n"
+                                  "# [DisabledBy:New] 7\n"
+                                  "# [DisabledBy:a] # [DisabledBy:a] ] 8\n"
+                                  "# [DisabledBy:z] 9"));
+        QVERIFY(!renames.apply("# [DisabledBy:Kept] 1\n# [DisabledBy:A]2\n# [DisabledBy:", out));
+        QVERIFY(!MarkerRenames({}, profiles).apply("# [DisabledBy:A] 1", out));
+
+        // Only records whose text changes are set: one without "content" stays without it.
+        AppState state;
+        state.base_system_hosts = "# [DisabledBy:A] 1.1.1.1 a\n";
+        state.profiles = profiles;
+        state.profiles.push_back(Profile::parse(R"({"id": "x", "name": "Bare"})"));
+        state.rename_markers({{"A", "B"}});
+        QCOMPARE(state.base_system_hosts, std::string("# [DisabledBy:B] 1.1.1.1 a\n"));
+        QCOMPARE(state.profiles.back().dump(), std::string(R"({"id":"x","name":"Bare"})"));
     }
 
     void deleted_profile_lines_are_preserved_in_the_base_data()

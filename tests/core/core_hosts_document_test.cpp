@@ -1,6 +1,7 @@
 #include "constants.h"
 #include "hosts_document.h"
 #include "profile.h"
+#include "store_json.h"
 #include "text.h"
 
 #include <QtTest>
@@ -113,28 +114,37 @@ private slots:
         QVERIFY(text.find("# [Profile: a b  c]\nx\n#\n") != std::string::npos);
     }
 
-    void profile_checked_reads_like_a_truth_test_data()
+    // Only the value true switches a profile on; whatever else a hand-edited store holds is off.
+    void only_true_switches_a_profile_on_data()
     {
         QTest::addColumn<QByteArray>("value");
         QTest::addColumn<bool>("enabled");
         QTest::addRow("true") << QByteArray("true") << true;
         QTest::addRow("false") << QByteArray("false") << false;
         QTest::addRow("null") << QByteArray("null") << false;
-        QTest::addRow("one") << QByteArray("1") << true;
+        QTest::addRow("one") << QByteArray("1") << false;
         QTest::addRow("zero") << QByteArray("0") << false;
-        QTest::addRow("zero float") << QByteArray("0.0") << false;
-        QTest::addRow("text") << QByteArray("\"no\"") << true;
-        QTest::addRow("empty text") << QByteArray("\"\"") << false;
-        QTest::addRow("empty list") << QByteArray("[]") << false;
-        QTest::addRow("list") << QByteArray("[0]") << true;
+        QTest::addRow("one float") << QByteArray("1.0") << false;
+        QTest::addRow("NaN") << QByteArray("NaN") << false;
+        QTest::addRow("big number kept as text") << QByteArray("18446744073709551616") << false;
+        QTest::addRow("text true") << QByteArray("\"true\"") << false;
+        QTest::addRow("text false") << QByteArray("\"false\"") << false;
+        QTest::addRow("text") << QByteArray("\"e\"") << false;
+        QTest::addRow("list") << QByteArray("[0]") << false;
+        QTest::addRow("list of true") << QByteArray("[true]") << false;
+        QTest::addRow("object") << QByteArray(R"({"on": true})") << false;
     }
 
-    void profile_checked_reads_like_a_truth_test()
+    void only_true_switches_a_profile_on()
     {
         QFETCH(QByteArray, value);
         QFETCH(bool, enabled);
-        Profile p = Profile::parse(R"({"id": "x", "name": "n", "checked": )" + value.toStdString() + "}");
+        const JsonRead read = read_store_json(R"({"id": "x", "name": "n", "content": "1.1.1.1 n.test", "checked": )" +
+                                              value.toStdString() + "}");
+        QVERIFY2(read.error.empty(), read.error.c_str());
+        const Profile& p = read.value;
         QCOMPARE(profile_checked(p), enabled);
+        QCOMPARE(compose_hosts_text("", {p}).find("n.test") != std::string::npos, enabled);
         QCOMPARE(profile_checked(Profile::parse(R"({"id": "x"})")), false);
     }
 

@@ -389,26 +389,29 @@ private slots:
         QCOMPARE(QByteArray::fromStdString(read_bytes(path_)), QByteArray::fromStdString(text));
     }
 
-    // A "checked" held as number text still counts as the number it spells.
-    void checked_kept_as_number_text_reads_as_its_value_data()
+    // A "checked" held as number text is not true, so the profile is off; the number stays as written.
+    void checked_kept_as_number_text_is_off_and_kept_data()
     {
         QTest::addColumn<QByteArray>("number");
-        QTest::addColumn<bool>("checked");
-        QTest::addRow("big") << QByteArray("18446744073709551616") << true;
-        QTest::addRow("huge") << QByteArray("1e400") << true;
-        QTest::addRow("minus zero") << QByteArray("-0") << false;
-        QTest::addRow("zero with exponent") << QByteArray("0e5") << false;
-        QTest::addRow("underflow") << QByteArray("1e-400") << false;
+        QTest::addRow("big") << QByteArray("18446744073709551616");
+        QTest::addRow("huge") << QByteArray("1e400");
+        QTest::addRow("minus zero") << QByteArray("-0");
+        QTest::addRow("zero with exponent") << QByteArray("0e5");
+        QTest::addRow("underflow") << QByteArray("1e-400");
     }
 
-    void checked_kept_as_number_text_reads_as_its_value()
+    void checked_kept_as_number_text_is_off_and_kept()
     {
         QFETCH(QByteArray, number);
-        QFETCH(bool, checked);
-        write_bytes(path_, "{\"profiles\": [{\"id\": \"a\", \"name\": \"x\", \"checked\": " + number.toStdString() + "}]}");
-        const StoreLoad loaded = ProfileStore(path_).load();
+        const std::string text = "{\n  \"profiles\": [\n    {\n      \"id\": \"a\",\n      \"name\": \"x\",\n"
+                                 "      \"checked\": " + number.toStdString() + "\n    }\n  ]\n}";
+        write_bytes(path_, text);
+        ProfileStore store(path_);
+        const StoreLoad loaded = store.load();
         QCOMPARE(loaded.profiles.size(), std::size_t(1));
-        QCOMPARE(profile_checked(loaded.profiles[0]), checked);
+        QVERIFY(!profile_checked(loaded.profiles[0]));
+        QVERIFY(store.save(loaded.profiles).ok());
+        QCOMPARE(QByteArray::fromStdString(read_bytes(path_)), QByteArray::fromStdString(text));
     }
 
     // Half a surrogate pair cannot be UTF-8 text: it is read as U+FFFD, the note says so and the
