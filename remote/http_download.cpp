@@ -161,8 +161,8 @@ void HttpDownload::follow_redirect()
         return;
     }
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
-        finish(Answer::Kind::Refused, "Refused: the server redirected to a " + printable(scheme) +
-                                          ": address; redirects are followed only to http and https");
+        finish(Answer::Kind::Refused, "Refused: the server redirected to " + printable(scheme) +
+                                          ":; only redirects to http and https are followed");
         return;
     }
     if (is_secure(url_) && scheme == QLatin1String("http")) {
