@@ -150,7 +150,8 @@ void HttpDownload::on_head()
     }
     // Room for the whole body at once: a growing body is never copied into a larger buffer (which held
     // both for a moment), and the pages of the room not filled are never touched.
-    answer_.body.reserve(static_cast<std::size_t>(declared >= 0 ? declared : limits_.max_bytes + READ_PIECE));
+    if (reader_->state() == HttpResponseReader::State::Body)
+        answer_.body.reserve(static_cast<std::size_t>(declared >= 0 ? declared : limits_.max_bytes + READ_PIECE));
 }
 
 void HttpDownload::follow_redirect()
