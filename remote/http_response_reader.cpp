@@ -145,7 +145,8 @@ bool HttpResponseReader::take_line(std::string_view& bytes, std::string_view& li
             return fail("the server's answer has a head larger than " + std::to_string(MAX_HEAD_BYTES / 1024) +
                         " KiB");
     } else if (line_.size() + take > MAX_CHUNK_LINE) {
-        return fail(std::string(CUT_SHORT) + " by a malformed chunk size");
+        return fail(std::string(CUT_SHORT) + (chunk_step_ == ChunkStep::DataEnd ? " by a chunk longer than its size"
+                                                                                 : " by a malformed chunk size"));
     }
     line_.append(bytes.substr(0, take));
     bytes.remove_prefix(end == std::string_view::npos ? bytes.size() : end + 1);
