@@ -124,9 +124,18 @@ AddressKind classify_address(std::string_view field)
     return (zero_prefix && (bytes[15] == 0 || bytes[15] == 1)) ? AddressKind::Blocking : AddressKind::Other;
 }
 
+// A name written fully qualified ("dot.test.") is one the resolver never matches in a hosts file: it is
+// kept without its trailing dots, and a "name" of dots alone is none.
+std::string_view without_trailing_dots(std::string_view field)
+{
+    while (!field.empty() && field.back() == '.')
+        field.remove_suffix(1);
+    return field;
+}
+
 bool is_host_name(std::string_view field)
 {
-    if (field.empty() || field.size() > 253)
+    if (without_trailing_dots(field).empty() || field.size() > 253)
         return false;
     for (char c : field)
         if (!is_ascii_name_char(static_cast<unsigned char>(c)))
@@ -139,6 +148,7 @@ enum class LineKind { Blank, Comment, Host, Invalid };
 struct LineVerdict {
     LineKind kind = LineKind::Invalid;
     AddressKind address = AddressKind::Invalid;
+    int trailing_dot_names = 0;
 };
 
 // A hosts line is an address and at least one name, separated by blanks, with an optional comment after
@@ -175,6 +185,8 @@ LineVerdict classify_line(std::string_view line)
                 return {};
         } else if (!is_host_name(field)) {
             return {};
+        } else if (field.back() == '.') {
+            ++verdict.trailing_dot_names;
         }
         ++fields;
     }
@@ -182,6 +194,30 @@ LineVerdict classify_line(std::string_view line)
         return {};
     verdict.kind = LineKind::Host;
     return verdict;
+}
+
+// A hosts line with the trailing dots of its names taken off; blanks and the comment stay as they are.
+std::string with_names_unqualified(std::string_view line)
+{
+    const std::size_t hash = std::min(line.find('#'), line.size());
+    std::string out;
+    out.reserve(line.size());
+    std::size_t pos = 0;
+    bool address = true;
+    while (pos < hash) {
+        if (is_field_separator(line[pos])) {
+            out += line[pos++];
+            continue;
+        }
+        const std::size_t start = pos;
+        while (pos < hash && !is_field_separator(line[pos]))
+            ++pos;
+        const std::string_view field = line.substr(start, pos - start);
+        out += address ? field : without_trailing_dots(field);
+        address = false;
+    }
+    out += line.substr(hash);
+    return out;
 }
 
 // Lines that would pass for the managed block's own lines or for a disable marker: they could end the
@@ -296,7 +332,12 @@ ContentCheck check_remote_content(std::string_view body, bool block_list)
         }
         if (!first)
             check.content += '\n';
-        check.content += line;
+        if (verdict.trailing_dot_names > 0) {
+            check.trailing_dot_names += verdict.trailing_dot_names;
+            check.content += with_names_unqualified(line);
+        } else {
+            check.content += line;
+        }
         first = false;
     });
     if (ends_with_line_feed && !check.content.empty())
@@ -322,6 +363,8 @@ std::string describe_update(const ContentCheck& check)
                 (check.invalid_lines == 1 ? "is" : "are") + " not a hosts line dropped";
     if (check.marker_lines > 0)
         text += ", " + plural(check.marker_lines, "line", "lines") + " posing as Corvane's markers dropped";
+    if (check.trailing_dot_names > 0)
+        text += ", the trailing dot dropped from " + plural(check.trailing_dot_names, "name", "names");
     return text;
 }
 

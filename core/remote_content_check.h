@@ -16,6 +16,7 @@ struct ContentCheck {
     std::int64_t dropped_lines = 0;  // host lines dropped by the block-list rule
     std::int64_t invalid_lines = 0;  // lines that are not hosts lines, dropped (a few are let pass)
     std::int64_t marker_lines = 0;   // lines posing as the managed block or a disable marker, dropped
+    std::int64_t trailing_dot_names = 0;  // names written with a trailing dot ("a.test."), kept without it
     std::string reason;              // refused: one line for the bar, starting with "Refused: "
 };
 
@@ -29,7 +30,8 @@ struct ContentCheck {
 //   "address name..." (an IPv4 or IPv6 address, then names of ASCII letters, digits, '-', '.' and '_',
 //   blanks between, an optional "#" comment after), or none is left at all.
 // A body that passes keeps its blank and comment lines; the few lines that are not hosts lines are
-// dropped, and so is every line posing as the managed block or a disable marker. In block-list mode
+// dropped, and so is every line posing as the managed block or a disable marker. A name written with a
+// trailing dot ("a.test."), which the resolver would never match, is kept without it. In block-list mode
 // only hosts lines whose address sends names nowhere (0.0.0.0, 127.0.0.1, ::, ::1) stay; the others
 // are dropped and counted.
 ContentCheck check_remote_content(std::string_view body, bool block_list);

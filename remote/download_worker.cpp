@@ -1,13 +1,12 @@
 #include "download_worker.h"
 
+#include "http_download.h"
 #include "remote_content_check.h"
 #include "remote_url.h"
+#include "server_text.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QTimer>
 #include <QUrl>
 
@@ -18,7 +17,6 @@ namespace corvane {
 namespace {
 
 constexpr std::int64_t MIB = 1024 * 1024;
-constexpr qsizetype SHOWN_REASON_PHRASE = 80;
 
 FetchOutcome outcome_of(FetchOutcome::Kind kind, std::string message)
 {
@@ -40,15 +38,6 @@ FetchOutcome too_big(const FetchLimits& limits)
     return outcome_of(FetchOutcome::Kind::Refused, "Refused: the list is larger than " + size_text(limits.max_bytes));
 }
 
-// Text from the server shown in the bar: one short line of printable characters.
-std::string printable(const QString& text)
-{
-    QString out;
-    for (const QChar c : text.left(SHOWN_REASON_PHRASE))
-        out += c.isPrint() ? c : QChar(u' ');
-    return out.trimmed().toStdString();
-}
-
 // A validator goes back to the server as a header value: nothing in it may end the header.
 QByteArray header_value(const std::string& value)
 {
@@ -60,10 +49,10 @@ QByteArray header_value(const std::string& value)
     return QByteArray::fromStdString(value);
 }
 
-std::string reply_header(const QNetworkReply& reply, const char* name)
+// A validator the server sent, kept only when it can go back as a header value unchanged.
+std::string validator(const std::string& value)
 {
-    const QByteArray value = reply.rawHeader(name);
-    return header_value(value.toStdString()).toStdString();
+    return header_value(value).toStdString();
 }
 
 }  // namespace
@@ -72,12 +61,8 @@ DownloadWorker::DownloadWorker(FetchLimits limits) : limits_(limits) {}
 
 DownloadWorker::~DownloadWorker()
 {
-    for (Running& running : running_) {
-        if (running.reply) {
-            running.reply->disconnect(this);
-            running.reply->abort();
-        }
-    }
+    for (Running& running : running_)
+        drop_download(running);
 }
 
 void DownloadWorker::start(const QString& profile_id, const RemoteSource& source)
@@ -105,24 +90,18 @@ void DownloadWorker::start(const QString& profile_id, const RemoteSource& source
 void DownloadWorker::start_download(const QString& profile_id)
 {
     Running& running = running_[profile_id];
-    QNetworkRequest request(QUrl(QString::fromStdString(running.source.url), QUrl::StrictMode));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(limits_.max_redirects);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QByteArrayLiteral("Corvane"));
-    // Uncompressed, so the size cap counts the bytes that arrive and a small compressed answer cannot
-    // unpack into a huge one.
-    request.setRawHeader("Accept-Encoding", "identity");
+    HttpDownload::Headers headers{{"User-Agent", "Corvane"},
+                                  // Uncompressed, so the size cap counts the bytes that arrive and a small
+                                  // compressed answer cannot unpack into a huge one.
+                                  {"Accept-Encoding", "identity"}};
     if (const QByteArray etag = header_value(running.source.etag); !etag.isEmpty())
-        request.setRawHeader("If-None-Match", etag);
+        headers.append({"If-None-Match", etag});
     if (const QByteArray since = header_value(running.source.last_modified); !since.isEmpty())
-        request.setRawHeader("If-Modified-Since", since);
+        headers.append({"If-Modified-Since", since});
 
-    if (network_ == nullptr) {
-        network_ = new QNetworkAccessManager(this);
-        network_->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-    }
-    QNetworkReply* reply = network_->get(request);
-    running.reply = reply;
+    auto* download = new HttpDownload(QUrl(QString::fromStdString(running.source.url), QUrl::StrictMode),
+                                      std::move(headers), limits_, this);
+    running.download = download;
     running.deadline = new QTimer(this);
     running.deadline->setSingleShot(true);
     connect(running.deadline, &QTimer::timeout, this, [this, profile_id] {
@@ -131,97 +110,57 @@ void DownloadWorker::start_download(const QString& profile_id)
                                         std::to_string((limits_.time_limit_ms + 999) / 1000) + " s"));
     });
     running.deadline->start(limits_.time_limit_ms);
-    connect(reply, &QNetworkReply::metaDataChanged, this, [this, profile_id] { on_metadata(profile_id); });
-    connect(reply, &QNetworkReply::readyRead, this, [this, profile_id] { on_ready_read(profile_id); });
-    connect(reply, &QNetworkReply::finished, this, [this, profile_id] { on_reply_finished(profile_id); });
+    connect(download, &HttpDownload::finished, this, [this, profile_id] { on_download_finished(profile_id); });
+    download->start();
 }
 
-void DownloadWorker::on_metadata(const QString& profile_id)
+void DownloadWorker::drop_download(Running& running)
 {
-    const auto found = running_.find(profile_id);
-    if (found == running_.end() || !found->reply || found->stopped)
-        return;
-    QNetworkReply& reply = *found->reply;
-    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status < 200 || status > 299)
-        return;
-    bool known = false;
-    const qlonglong declared = reply.header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-    if (known && declared > limits_.max_bytes)
-        stop(profile_id, too_big(limits_));
-}
-
-void DownloadWorker::on_ready_read(const QString& profile_id)
-{
-    const auto found = running_.find(profile_id);
-    if (found == running_.end() || !found->reply || found->stopped)
-        return;
-    Running& running = *found;
-    const int status = running.reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    // The body of an error page is not wanted, only its status.
-    if (status < 200 || status > 299) {
-        running.reply->skip(running.reply->bytesAvailable());
-        return;
+    if (running.download) {
+        running.download->disconnect(this);
+        running.download->deleteLater();
+        running.download = nullptr;
     }
-    const qint64 room = limits_.max_bytes - running.body.size();
-    if (running.reply->bytesAvailable() > room) {
-        stop(profile_id, too_big(limits_));
-        return;
-    }
-    running.body += running.reply->readAll();
-}
-
-void DownloadWorker::stop(const QString& profile_id, FetchOutcome outcome)
-{
-    const auto found = running_.find(profile_id);
-    if (found == running_.end() || !found->reply || found->stopped)
-        return;
-    found->stopped = true;
-    found->stop_outcome = std::move(outcome);
-    found->body.clear();
-    // finished follows at once and gives the outcome set here.
-    found->reply->abort();
-}
-
-void DownloadWorker::on_reply_finished(const QString& profile_id)
-{
-    const auto found = running_.find(profile_id);
-    if (found == running_.end() || !found->reply)
-        return;
-    Running& running = *found;
-    QNetworkReply* reply = running.reply;
-    running.reply = nullptr;
-    reply->deleteLater();
     if (running.deadline != nullptr) {
         running.deadline->stop();
         running.deadline->deleteLater();
         running.deadline = nullptr;
     }
-    if (running.stopped) {
-        finish_later(profile_id, std::move(running.stop_outcome));
-        return;
-    }
+}
 
-    switch (reply->error()) {
-    case QNetworkReply::TooManyRedirectsError:
-        finish_later(profile_id, outcome_of(FetchOutcome::Kind::Failed,
-                                            "Failed: more than " + std::to_string(limits_.max_redirects) +
-                                                " redirects"));
+void DownloadWorker::stop(const QString& profile_id, FetchOutcome outcome)
+{
+    const auto found = running_.find(profile_id);
+    if (found == running_.end() || !found->download)
         return;
-    case QNetworkReply::SslHandshakeFailedError:
-        finish_later(profile_id, outcome_of(FetchOutcome::Kind::Failed,
-                                            "Failed: the secure connection was refused (" +
-                                                printable(reply->errorString()) + ")"));
+    drop_download(*found);
+    finish_later(profile_id, std::move(outcome));
+}
+
+void DownloadWorker::on_download_finished(const QString& profile_id)
+{
+    const auto found = running_.find(profile_id);
+    if (found == running_.end() || !found->download)
         return;
-    case QNetworkReply::InsecureRedirectError:
-        finish_later(profile_id, outcome_of(FetchOutcome::Kind::Refused,
-                                            "Refused: the server redirected from https to http"));
+    Running& running = *found;
+    HttpDownload::Answer answer = running.download->take_answer();
+    drop_download(running);
+
+    switch (answer.kind) {
+    case HttpDownload::Answer::Kind::TooBig:
+        finish_later(profile_id, too_big(limits_));
         return;
-    default:
+    case HttpDownload::Answer::Kind::Refused:
+        finish_later(profile_id, outcome_of(FetchOutcome::Kind::Refused, std::move(answer.message)));
+        return;
+    case HttpDownload::Answer::Kind::Failed:
+        finish_later(profile_id, outcome_of(FetchOutcome::Kind::Failed, std::move(answer.message)));
+        return;
+    case HttpDownload::Answer::Kind::Whole:
         break;
     }
 
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const int status = answer.status;
     if (status == 304) {
         if (running.source.etag.empty() && running.source.last_modified.empty()) {
             finish_later(profile_id, outcome_of(FetchOutcome::Kind::Failed,
@@ -235,28 +174,17 @@ void DownloadWorker::on_reply_finished(const QString& profile_id)
         finish_later(profile_id, std::move(outcome));
         return;
     }
-    if (status >= 200 && status <= 299 && reply->error() == QNetworkReply::NoError) {
-        // Whatever arrived after the last readyRead.
-        if (reply->bytesAvailable() > limits_.max_bytes - running.body.size()) {
-            finish_later(profile_id, too_big(limits_));
-            return;
-        }
-        running.body += reply->readAll();
-        const QByteArray body = std::exchange(running.body, {});
-        finish_later(profile_id, checked_fetch_outcome(std::string_view(body.constData(), static_cast<std::size_t>(body.size())),
-                                                       running.source.block_list, reply_header(*reply, "ETag"),
-                                                       reply_header(*reply, "Last-Modified")));
+    if (status >= 200 && status <= 299) {
+        const std::string body = std::exchange(answer.body, {});
+        finish_later(profile_id, checked_fetch_outcome(body, running.source.block_list, validator(answer.etag),
+                                                       validator(answer.last_modified)));
         return;
     }
-    if (status > 0) {
-        std::string message = "Failed: the server answered HTTP " + std::to_string(status);
-        const std::string phrase = printable(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
-        if (!phrase.empty())
-            message += " " + phrase;
-        finish_later(profile_id, outcome_of(FetchOutcome::Kind::Failed, std::move(message)));
-        return;
-    }
-    finish_later(profile_id, outcome_of(FetchOutcome::Kind::Failed, "Failed: " + printable(reply->errorString())));
+    std::string message = "Failed: the server answered HTTP " + std::to_string(status);
+    const std::string phrase = printable(QString::fromStdString(answer.reason));
+    if (!phrase.empty())
+        message += " " + phrase;
+    finish_later(profile_id, outcome_of(FetchOutcome::Kind::Failed, std::move(message)));
 }
 
 void DownloadWorker::read_file(const QString& profile_id)

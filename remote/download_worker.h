@@ -1,15 +1,13 @@
 #pragma once
 
+#include "http_download.h"
 #include "remote_fetcher.h"
 
-#include <QByteArray>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
-class QNetworkAccessManager;
-class QNetworkReply;
 class QTimer;
 
 namespace corvane {
@@ -31,25 +29,20 @@ signals:
 private:
     struct Running {
         RemoteSource source;
-        QPointer<QNetworkReply> reply;
+        QPointer<HttpDownload> download;
         QTimer* deadline = nullptr;
-        QByteArray body;
-        // Set when this side ended the download (too big, too slow): the outcome to give.
-        bool stopped = false;
-        FetchOutcome stop_outcome;
     };
 
     void start_download(const QString& profile_id);
     void read_file(const QString& profile_id);
-    void on_metadata(const QString& profile_id);
-    void on_ready_read(const QString& profile_id);
-    void on_reply_finished(const QString& profile_id);
+    void on_download_finished(const QString& profile_id);
+    // Ends the download (too slow) with this outcome.
     void stop(const QString& profile_id, FetchOutcome outcome);
+    void drop_download(Running& running);
     void finish_later(const QString& profile_id, FetchOutcome outcome);
     void finish(const QString& profile_id, FetchOutcome outcome);
 
     FetchLimits limits_;
-    QNetworkAccessManager* network_ = nullptr;  // made on first use, on this object's thread
     QHash<QString, Running> running_;
 };
 

@@ -27,6 +27,8 @@ using namespace corvane;
 using corvane::test::ScriptedHttpServer;
 using corvane::test::ScriptedResponse;
 
+Q_DECLARE_METATYPE(corvane::test::ScriptedResponse)
+
 namespace {
 
 constexpr const char* NAMESPACE_MARK = "CORVANE_CLI_REMOTE_TEST_NAMESPACE";
@@ -58,6 +60,24 @@ ScriptedResponse ok(const QByteArray& body, const QByteArray& etag = {})
     return response;
 }
 
+QByteArray new_lines(int count)
+{
+    QByteArray out;
+    for (int i = 0; i < count; ++i)
+        out += "0.0.0.0 new-" + QByteArray::number(i) + ".example\n";
+    return out;
+}
+
+// 24 lines of a list in chunks, then end: what a server sends when the list breaks off there.
+ScriptedResponse chunked_then(const QByteArray& end)
+{
+    ScriptedResponse response = ok(new_lines(24));
+    response.chunked = true;
+    response.chunk_bytes = 300;
+    response.chunked_end = end;
+    return response;
+}
+
 struct Run {
     int code = -1;
     QByteArray out;
@@ -80,6 +100,12 @@ private slots:
     void addRefusals();
     void refreshKeepsTheLastGoodContentAndSaysWhy();
     void refreshOfAnEnabledProfileWritesTheHostsFile();
+    void addSaysWhatWentWrong_data();
+    void addSaysWhatWentWrong();
+    void addStopsAnEndlessListNearTheCap();
+    void brokenDownloadKeepsTheLastGoodListAndTheHostsFile_data();
+    void brokenDownloadKeepsTheLastGoodListAndTheHostsFile();
+    void namesWithATrailingDotAreBlocked();
 
 private:
     Run run(const QStringList& args);
@@ -292,6 +318,120 @@ void CorvanectlRemoteTest::refreshOfAnEnabledProfileWritesTheHostsFile()
     const Run conflicting = run({"refresh", "Ads"});
     QCOMPARE(conflicting.code, 0);
     QVERIFY2(conflicting.out.contains("it now maps names that 1 more line in force map too"), conflicting.out.constData());
+}
+
+// What went wrong, said as it is, never as the status of an answer that was fine.
+void CorvanectlRemoteTest::addSaysWhatWentWrong_data()
+{
+    QTest::addColumn<ScriptedResponse>("response");
+    QTest::addColumn<QString>("message");
+
+    ScriptedResponse short_length = ok(new_lines(24));
+    short_length.declared_length = short_length.body.size() * 2;
+    QTest::newRow("shorter than its Content-Length")
+        << short_length
+        << QString("Failed: the download was cut short: %1 of %2 bytes came")
+               .arg(short_length.body.size())
+               .arg(short_length.declared_length);
+    QTest::newRow("chunked, no last chunk")
+        << chunked_then({}) << "Failed: the download was cut short: the connection closed before the end of the list";
+    for (const char* target : {"file:///etc/passwd", "data:text/plain,0.0.0.0%20x.example", "ftp://127.0.0.1/x"}) {
+        ScriptedResponse redirect;
+        redirect.status = 302;
+        redirect.reason = "Found";
+        redirect.headers.append({QByteArray("Location"), QByteArray(target)});
+        const QString scheme = QString(target).section(':', 0, 0);
+        QTest::addRow("redirect to %s", qPrintable(scheme))
+            << redirect << "Refused: the server redirected to " + scheme + ":; only redirects to http and https are followed";
+    }
+}
+
+void CorvanectlRemoteTest::addSaysWhatWentWrong()
+{
+    QFETCH(ScriptedResponse, response);
+    QFETCH(QString, message);
+    server_->set_response("/ads.txt", response);
+    const Run added = run({"add", "Ads", "--url", url("/ads.txt")});
+    QCOMPARE(added.code, 0);
+    QVERIFY2(added.out.contains(": " + message.toUtf8() + "\n"), added.out.constData());
+    QVERIFY2(added.err.contains("the first download of Ads did not succeed"), added.err.constData());
+    QVERIFY(profile_content(load_store()[1]).empty());
+}
+
+// A server that never stops sending a chunked list, as fast as it can.
+void CorvanectlRemoteTest::addStopsAnEndlessListNearTheCap()
+{
+    ScriptedResponse endless = ok(new_lines(10));
+    endless.chunked = true;
+    endless.endless = true;
+    server_->set_response("/ads.txt", endless);
+    const Run added = run({"add", "Ads", "--url", url("/ads.txt")});
+    QCOMPARE(added.code, 0);
+    QVERIFY2(added.out.contains(": Refused: the list is larger than 32 MiB\n"), added.out.constData());
+    QVERIFY(profile_content(load_store()[1]).empty());
+    // Past the cap, only what the sockets' buffers held on the way.
+    const qint64 cap = 32 * 1024 * 1024;
+    QVERIFY2(server_->body_bytes_sent() < cap + 16 * 1024 * 1024,
+             qPrintable(QString("%1 bytes sent").arg(server_->body_bytes_sent())));
+}
+
+// A list that breaks off in the middle is never taken for the whole list: the refresh fails, the
+// profile keeps its last good list and /etc/hosts is not written.
+void CorvanectlRemoteTest::brokenDownloadKeepsTheLastGoodListAndTheHostsFile_data()
+{
+    QTest::addColumn<ScriptedResponse>("response");
+    QTest::addColumn<QString>("message");
+
+    const QByteArray rest = "0.0.0.0 late.example\n";
+    QTest::newRow("chunk size zz, then the rest") << chunked_then("zz\r\n" + rest)
+                                                  << "the download was cut short by a malformed chunk size";
+    QTest::newRow("chunk size 2^64-1, then the rest") << chunked_then("FFFFFFFFFFFFFFFF\r\n" + rest)
+                                                      << "the download was cut short by a malformed chunk size";
+    QTest::newRow("no last chunk") << chunked_then({})
+                                   << "the download was cut short: the connection closed before the end of the list";
+    ScriptedResponse short_length = ok(new_lines(24));
+    short_length.declared_length = short_length.body.size() + 1;
+    QTest::newRow("shorter than its Content-Length") << short_length << "the download was cut short:";
+}
+
+void CorvanectlRemoteTest::brokenDownloadKeepsTheLastGoodListAndTheHostsFile()
+{
+    if (!namespace_problem.isEmpty())
+        QSKIP(qPrintable("checks /etc/hosts: " + namespace_problem));
+    QFETCH(ScriptedResponse, response);
+    QFETCH(QString, message);
+
+    server_->set_response("/ads.txt", ok(MIXED_LIST));
+    QCOMPARE(run({"add", "Ads", "--url", url("/ads.txt")}).code, 0);
+    QCOMPARE(run({"enable", "Ads"}).code, 0);
+    const QByteArray hosts = read_file(HOSTS);
+    QVERIFY(hosts.contains("0.0.0.0 ads.example"));
+
+    server_->set_response("/ads.txt", response);
+    const Run refreshed = run({"refresh"});
+    QCOMPARE(refreshed.code, 1);
+    QVERIFY2(refreshed.out.contains("Ads: Failed: " + message.toUtf8()), refreshed.out.constData());
+    QVERIFY2(refreshed.err.contains("not every download succeeded"), refreshed.err.constData());
+    QCOMPARE(read_file(HOSTS), hosts);
+    const Profile ads = load_store()[1];
+    QCOMPARE(QByteArray::fromStdString(std::string(profile_content(ads))), BLOCKED);
+    QCOMPARE(remote_source(ads)->failures, 1);
+}
+
+// "dot.test." in a hosts file never answers for dot.test.
+void CorvanectlRemoteTest::namesWithATrailingDotAreBlocked()
+{
+    if (!namespace_problem.isEmpty())
+        QSKIP(qPrintable("writes /etc/hosts: " + namespace_problem));
+    server_->set_response("/ads.txt", ok("0.0.0.0 dot.test. other.test.\n0.0.0.0 plain.test\n"));
+    const Run added = run({"add", "Ads", "--url", url("/ads.txt")});
+    QCOMPARE(added.code, 0);
+    QVERIFY2(added.out.contains(": Updated: 2 host lines, the trailing dot dropped from 2 names\n"), added.out.constData());
+    QCOMPARE(std::string(profile_content(load_store()[1])), std::string("0.0.0.0 dot.test other.test\n0.0.0.0 plain.test\n"));
+    QCOMPARE(run({"enable", "Ads"}).code, 0);
+    const Run found = run({"lookup", "dot.test"});
+    QCOMPARE(found.code, 0);
+    QVERIFY2(found.out.contains("answers (IPv4), from profile [Ads]: 0.0.0.0 dot.test other.test"), found.out.constData());
 }
 
 int main(int argc, char** argv)

@@ -37,6 +37,7 @@ private slots:
     void forgedMarkersNeverReachTheManagedBlock_data();
     void forgedMarkersNeverReachTheManagedBlock();
     void outcomeCarriesValidatorsAndSaysWhatWasDropped();
+    void namesWithATrailingDotAreKeptWithoutIt();
 };
 
 // Each row: the body, the mode, and exactly what is kept, with the counts.
@@ -207,6 +208,29 @@ void RemoteContentCheckTest::outcomeCarriesValidatorsAndSaysWhatWasDropped()
     QCOMPARE(refused.kind, FetchOutcome::Kind::Refused);
     QVERIFY(refused.content.empty());
     QVERIFY(refused.etag.empty());
+}
+
+// The resolver never matches "dot.test." in a hosts file against a lookup of dot.test: such a line
+// would block nothing.
+void RemoteContentCheckTest::namesWithATrailingDotAreKeptWithoutIt()
+{
+    const QByteArray body = "0.0.0.0 dot.test.\t# blocked.\n"
+                            "0.0.0.0 a.example.  b.example.. c.example\n"
+                            "1.2.3.4 away.example.\n"
+                            "0.0.0.0 plain.example\n";
+    const FetchOutcome outcome = checked_fetch_outcome(bytes(body), true, "", "");
+    QCOMPARE(outcome.kind, FetchOutcome::Kind::Updated);
+    QCOMPARE(QByteArray::fromStdString(outcome.content),
+             QByteArray("0.0.0.0 dot.test\t# blocked.\n0.0.0.0 a.example  b.example c.example\n0.0.0.0 plain.example\n"));
+    QCOMPARE(QString::fromStdString(outcome.message),
+             QString("Updated: 3 host lines, 1 line with an address other than 0.0.0.0, 127.0.0.1, :: or ::1 "
+                     "dropped, the trailing dot dropped from 3 names"));
+
+    // A "name" of dots alone names nothing: the line is not a hosts line.
+    const ContentCheck dots = check_remote_content(bytes(lines_of("0.0.0.0 ads%.example", 10) + "0.0.0.0 .\n"), true);
+    QVERIFY2(dots.accepted, dots.reason.c_str());
+    QCOMPARE(dots.invalid_lines, 1);
+    QCOMPARE(dots.trailing_dot_names, 0);
 }
 
 QTEST_APPLESS_MAIN(RemoteContentCheckTest)

@@ -83,8 +83,16 @@ private slots:
     void firstFetchThenNotModifiedThenChanged();
     void refusalsAndFailuresKeepTheLastGoodContent_data();
     void refusalsAndFailuresKeepTheLastGoodContent();
+    void bodiesCutShortOfTheirFramingFail_data();
+    void bodiesCutShortOfTheirFramingFail();
+    void wellFramedChunkedListsAreTakenWhole_data();
+    void wellFramedChunkedListsAreTakenWhole();
+    void endlessBodiesStopNearTheCap_data();
+    void endlessBodiesStopNearTheCap();
     void blockListDropsRedirectsAndCountsThem();
     void redirectsWithinTheLimitAreFollowed();
+    void redirectsToOtherSchemesAreRefused_data();
+    void redirectsToOtherSchemesAreRefused();
     void largeListIsTakenWhole();
     void fileUrls_data();
     void fileUrls();
@@ -259,6 +267,116 @@ void RemoteFetcherTest::refusalsAndFailuresKeepTheLastGoodContent()
     QCOMPARE(next_refresh_due(after), std::optional<std::int64_t>(NOW + 3600));
 }
 
+// Each row ends the body other than its framing says, then closes: never a list, and the last good
+// one stays.
+void RemoteFetcherTest::bodiesCutShortOfTheirFramingFail_data()
+{
+    QTest::addColumn<ScriptedResponse>("response");
+    QTest::addColumn<QString>("message");
+
+    const QByteArray first = lines(24);
+    const QByteArray rest = lines(26, "0.0.0.0 rest-");
+    const QString cut = "Failed: the download was cut short";
+
+    ScriptedResponse short_length = ok(first);
+    short_length.declared_length = first.size() + 100;
+    QTest::newRow("shorter than its Content-Length")
+        << short_length << cut + QString(": %1 of %2 bytes came").arg(first.size()).arg(first.size() + 100);
+
+    ScriptedResponse chunked = ok(first);
+    chunked.chunked = true;
+    chunked.chunk_bytes = 200;
+    const auto ending = [&](const QByteArray& end) {
+        ScriptedResponse response = chunked;
+        response.chunked_end = end;
+        return response;
+    };
+    const QString closed = cut + ": the connection closed before the end of the list";
+    const QString bad_size = cut + " by a malformed chunk size";
+    QTest::newRow("chunked, no last chunk") << ending({}) << closed;
+    QTest::newRow("chunked, a chunk cut inside") << ending("400\r\n0.0.0.0 half.example\n") << closed;
+    QTest::newRow("chunked, closed inside a chunk size") << ending("1") << closed;
+    QTest::newRow("chunked, size zz, then the rest") << ending("zz\r\n" + rest) << bad_size;
+    QTest::newRow("chunked, size zz, then a close") << ending("zz\r\n") << bad_size;
+    QTest::newRow("chunked, size 2^64-1, then the rest") << ending("FFFFFFFFFFFFFFFF\r\n" + rest) << bad_size;
+    QTest::newRow("chunked, size 2^64-1, then the end") << ending("FFFFFFFFFFFFFFFF\r\n\r\n") << bad_size;
+    QTest::newRow("chunked, negative size") << ending("-1\r\n" + rest + "\r\n0\r\n\r\n") << bad_size;
+    QTest::newRow("chunked, empty size line") << ending("\r\n" + rest) << bad_size;
+    QTest::newRow("chunked, a chunk longer than its size")
+        << ending("5\r\n0.0.0.0 x.example\n\r\n0\r\n\r\n") << cut + " by a chunk longer than its size";
+}
+
+void RemoteFetcherTest::bodiesCutShortOfTheirFramingFail()
+{
+    QFETCH(ScriptedResponse, response);
+    QFETCH(QString, message);
+
+    server_->set_response("/ads.txt", response);
+    RemoteFetcher fetcher(test_limits());
+    Profile p = good_profile("/ads.txt");
+    const FetchOutcome outcome = fetch_once(fetcher, *remote_source(p));
+    QCOMPARE(QString::fromStdString(outcome.message), message);
+    QCOMPARE(outcome.kind, FetchOutcome::Kind::Failed);
+    QVERIFY(!apply_fetch_outcome(p, outcome, NOW));
+    QCOMPARE(profile_content(p), std::string_view(text(GOOD_LIST)));
+    QCOMPARE(remote_source(p)->failures, 1);
+}
+
+void RemoteFetcherTest::wellFramedChunkedListsAreTakenWhole_data()
+{
+    QTest::addColumn<ScriptedResponse>("response");
+
+    ScriptedResponse chunked = ok(lines(50));
+    chunked.chunked = true;
+    QTest::newRow("one chunk") << chunked;
+    chunked.chunk_bytes = 7;
+    QTest::newRow("many small chunks") << chunked;
+    ScriptedResponse extended = ok({});
+    extended.chunked = true;
+    extended.chunked_end = "0000A;name=value\r\n" + lines(50).left(10) + "\r\n" +
+                           QByteArray::number(lines(50).size() - 10, 16) + " ; x\r\n" + lines(50).mid(10) +
+                           "\r\n0\r\nX-Checksum: 1\r\n\r\n";
+    QTest::newRow("extensions, leading zeros and a trailer") << extended;
+}
+
+void RemoteFetcherTest::wellFramedChunkedListsAreTakenWhole()
+{
+    QFETCH(ScriptedResponse, response);
+    server_->set_response("/ads.txt", response);
+    RemoteFetcher fetcher(test_limits());
+    const FetchOutcome outcome = fetch_once(fetcher, source_for("/ads.txt"));
+    QVERIFY2(outcome.kind == FetchOutcome::Kind::Updated, outcome.message.c_str());
+    QCOMPARE(outcome.content, text(lines(50)));
+}
+
+// The shipped cap against a server that never stops sending, as fast as it can: the download ends
+// soon after the cap, whatever the framing, and never keeps what came.
+void RemoteFetcherTest::endlessBodiesStopNearTheCap_data()
+{
+    QTest::addColumn<bool>("chunked");
+    QTest::newRow("chunked") << true;
+    QTest::newRow("until the connection closes") << false;
+}
+
+void RemoteFetcherTest::endlessBodiesStopNearTheCap()
+{
+    QFETCH(bool, chunked);
+    ScriptedResponse endless = ok(lines(10));
+    endless.declare_length = false;
+    endless.chunked = chunked;
+    endless.endless = true;
+    server_->set_response("/ads.txt", endless);
+    RemoteFetcher fetcher;
+    const qint64 cap = FetchLimits{}.max_bytes;
+    const FetchOutcome outcome = fetch_once(fetcher, source_for("/ads.txt"));
+    QCOMPARE(outcome.message, std::string("Refused: the list is larger than 32 MiB"));
+    QVERIFY(outcome.content.empty());
+    // What the network itself holds (socket buffers on both sides) comes on top of the cap, not more.
+    QTest::qWait(200);
+    QVERIFY2(server_->body_bytes_sent() < cap + 16 * 1024 * 1024,
+             qPrintable(QString("%1 bytes sent").arg(server_->body_bytes_sent())));
+}
+
 void RemoteFetcherTest::blockListDropsRedirectsAndCountsThem()
 {
     const QByteArray body = "0.0.0.0 ads.example\n1.2.3.4 yourbank.example\n::1 tracker.example\n"
@@ -299,6 +417,27 @@ void RemoteFetcherTest::redirectsWithinTheLimitAreFollowed()
     const FetchOutcome too_many = fetch_once(fetcher, source_for("/d"));
     QCOMPARE(too_many.kind, FetchOutcome::Kind::Failed);
     QCOMPARE(too_many.message, std::string("Failed: more than 3 redirects"));
+}
+
+void RemoteFetcherTest::redirectsToOtherSchemesAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("target");
+    QTest::addColumn<QString>("scheme");
+    QTest::newRow("file") << QByteArray("file:///etc/passwd") << "file";
+    QTest::newRow("data") << QByteArray("data:text/plain,0.0.0.0%20x.example") << "data";
+    QTest::newRow("ftp") << QByteArray("ftp://127.0.0.1/hosts") << "ftp";
+}
+
+void RemoteFetcherTest::redirectsToOtherSchemesAreRefused()
+{
+    QFETCH(QByteArray, target);
+    QFETCH(QString, scheme);
+    server_->set_redirect("/ads.txt", target);
+    RemoteFetcher fetcher(test_limits());
+    const FetchOutcome outcome = fetch_once(fetcher, source_for("/ads.txt"));
+    QCOMPARE(QString::fromStdString(outcome.message),
+             "Refused: the server redirected to " + scheme + ":; only redirects to http and https are followed");
+    QCOMPARE(outcome.kind, FetchOutcome::Kind::Refused);
 }
 
 void RemoteFetcherTest::largeListIsTakenWhole()

@@ -19,8 +19,15 @@ constexpr qint64 MAX_QUEUED = 1024 * 1024;
 struct Sending {
     ScriptedResponse response;
     qint64 offset = 0;
-    qint64 filler_lines = 0;
+    QByteArray filler;  // endless: the piece sent again and again, made once so the server keeps up
 };
+
+QByteArray framed(const ScriptedResponse& response, const QByteArray& piece)
+{
+    if (!response.chunked)
+        return piece;
+    return QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+}
 
 }  // namespace
 
@@ -119,7 +126,9 @@ void ScriptedHttpServer::answer(QTcpSocket* socket, const RecordedRequest& reque
             head += name + ": " + value + "\r\n";
         if (!response.etag.isEmpty() && response.status == 200)
             head += "ETag: " + response.etag + "\r\n";
-        if (response.status != 304 && response.declare_length)
+        if (response.chunked)
+            head += "Transfer-Encoding: chunked\r\n";
+        else if (response.status != 304 && response.declare_length)
             head += "Content-Length: " +
                     QByteArray::number(response.declared_length >= 0 ? response.declared_length : response.body.size()) +
                     "\r\n";
@@ -146,16 +155,17 @@ void ScriptedHttpServer::answer(QTcpSocket* socket, const RecordedRequest& reque
             if (sending->offset < r.body.size()) {
                 const QByteArray chunk = r.body.mid(sending->offset, piece);
                 sending->offset += chunk.size();
-                body_bytes_sent_ += guarded->write(chunk);
+                body_bytes_sent_ += guarded->write(framed(r, chunk));
                 return;
             }
             if (r.endless) {
-                QByteArray chunk;
-                while (chunk.size() < piece)
-                    chunk += "0.0.0.0 filler-" + QByteArray::number(sending->filler_lines++) + ".example\n";
-                body_bytes_sent_ += guarded->write(chunk);
+                for (qint64 line = 0; sending->filler.size() < piece; ++line)
+                    sending->filler += "0.0.0.0 filler-" + QByteArray::number(line) + ".example\n";
+                body_bytes_sent_ += guarded->write(framed(r, sending->filler));
                 return;
             }
+            if (r.chunked)
+                guarded->write(r.chunked_end);
             pump->stop();
             guarded->disconnectFromHost();
         });

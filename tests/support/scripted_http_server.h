@@ -28,6 +28,10 @@ struct ScriptedResponse {
     int chunk_bytes = 0;              // > 0: the body goes out in pieces this size ...
     int chunk_interval_ms = 0;        // ... this far apart
     bool endless = false;             // after the body, hosts lines without end, until the client goes
+    // Transfer-Encoding: chunked (no Content-Length): each piece of the body goes out as one chunk, and
+    // chunked_end after the last one: the last chunk, unless a test breaks the framing there.
+    bool chunked = false;
+    QByteArray chunked_end = "0\r\n\r\n";
 };
 
 struct RecordedRequest {

@@ -603,6 +603,28 @@ void RemoteProfilesTest::network_fetcher_against_a_local_server()
                                  fixture.helper.messages().last().contains("0.0.0.0 new.example"),
                              WAIT_MS);
     QCOMPARE(fixture.text()->toPlainText(), QStringLiteral("0.0.0.0 new.example\n"));
+
+    // A list that breaks off inside its chunked framing is a failure, said as such; the last good list stays.
+    ScriptedResponse broken;
+    broken.body = "0.0.0.0 half.example\n";
+    broken.chunked = true;
+    broken.chunked_end = "zz\r\n0.0.0.0 late.example\n";
+    server.set_response("/list", broken);
+    click(fixture, "remote_refresh_button");
+    QTRY_COMPARE_WITH_TIMEOUT(failures(), 1, WAIT_MS);
+    QCOMPARE(content(), QStringLiteral("0.0.0.0 new.example\n"));
+    auto* result = widget<QLabel>(fixture, "remote_result_label");
+    QTRY_VERIFY2_WITH_TIMEOUT(result->text().contains(QStringLiteral("Failed: the download was cut short by a malformed chunk size")),
+                              qPrintable(result->text()), WAIT_MS);
+
+    // A name written with a trailing dot is kept without it, and the bar counts it.
+    list.body = "0.0.0.0 dot.test.\n";
+    list.etag = "\"v3\"";
+    server.set_response("/list", list);
+    click(fixture, "remote_refresh_button");
+    QTRY_COMPARE_WITH_TIMEOUT(content(), QStringLiteral("0.0.0.0 dot.test\n"), WAIT_MS);
+    QTRY_VERIFY2_WITH_TIMEOUT(result->text().contains(QStringLiteral("the trailing dot dropped from 1 name")),
+                              qPrintable(result->text()), WAIT_MS);
 }
 
 QTEST_MAIN(RemoteProfilesTest)

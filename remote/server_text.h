@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+#include <string>
+
+namespace corvane {
+
+// Text from a server or the network stack, shown in the bar: one short line of printable characters.
+std::string printable(const QString& text);
+
+}  // namespace corvane
