@@ -133,7 +133,7 @@ ProfileList fixture()
 void become(uid_t as)
 {
 #ifndef __SANITIZE_ADDRESS__
-    const rlimit memory{rlim_t(4) << 30, rlim_t(4) << 30};
+    const rlimit memory{rlim_t(2) << 30, rlim_t(2) << 30};
     ::setrlimit(RLIMIT_AS, &memory);
 #endif
     if (as != 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(as, as, as) != 0 || ::setresuid(as, as, as) != 0))
