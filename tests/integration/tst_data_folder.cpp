@@ -207,6 +207,7 @@ void DataFolderTest::init()
     xdg_data_home_.clear();
     runtime_dir_ = base_->filePath(QStringLiteral("run"));
     QVERIFY(QDir().mkpath(runtime_dir_));
+    QCOMPARE(::chmod(encoded(runtime_dir_).constData(), 0700), 0);
     window_started_ = false;
     QVERIFY(write_file(HOSTS, ORIGINAL_HOSTS));
 }
