@@ -248,7 +248,8 @@ Status copy_to_new_file_at(int source_fd, std::uint64_t size, int folder_fd, con
     char buffer[1 << 16];
     std::uint64_t left = size;
     while (error == 0 && left > 0) {
-        const ssize_t got = ::read(source_fd, buffer, static_cast<std::size_t>(std::min<std::uint64_t>(left, sizeof buffer)));
+        const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(left, sizeof buffer));
+        const ssize_t got = ::read(source_fd, buffer, wanted);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)

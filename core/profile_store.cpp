@@ -208,7 +208,8 @@ Status ProfileStore::save(const ProfileList& profiles)
 
 Status ProfileStore::keep_original_aside()
 {
-    const std::string not_replaced = "the unreadable profile store was not replaced, because it could not be copied aside: ";
+    const std::string not_replaced =
+        "the unreadable profile store was not replaced, because it could not be copied aside: ";
     const int source = open_for_reading();
     if (source < 0) {
         const int error = errno;

@@ -370,7 +370,8 @@ void DataFolderTest::rootRefusesWhatAnotherUserCanChange_data()
 {
     QTest::addColumn<QString>("layout");
     QTest::addColumn<QByteArray>("line_start");
-    const QByteArray owned = "corvanectl: the profiles in %1 belong to " + user_name().toUtf8() + ": run corvanectl as ";
+    const QByteArray owned =
+        "corvanectl: the profiles in %1 belong to " + user_name().toUtf8() + ": run corvanectl as ";
     QTest::addRow("user's HOME, no data folder yet") << "no data folder" << owned;
     QTest::addRow("XDG_DATA_HOME in the user's folder") << "xdg" << owned;
     QTest::addRow("user's link on the way to a root folder") << "user link" << owned;
