@@ -1,8 +1,8 @@
-// Entry point: answers --help and --version, creates the data folder, then runs either the privileged
-// writer helper or the window.
+// Entry point: answers --help and --version, then runs either the privileged writer helper or the
+// window (which first creates its data folder).
 
 #include "command_line.h"
-#include "constants.h"
+#include "data_folder.h"
 #include "display_check.h"
 #include "helper_launcher.h"
 #include "protocol.h"
@@ -16,22 +16,21 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 namespace {
 
+// Before any library of the window is loaded: as root, a folder another user owns is refused here,
+// before anything in it (or in that user's home) is read or written.
 bool create_data_folder()
 {
-    const std::string folder = corvane::app_support_dir();
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (!error && std::filesystem::is_directory(folder, error))
-        return true;
-    const int code = error ? error.value() : ENOTDIR;
-    std::fprintf(stderr, "Corvane: cannot create the data folder: %s\n",
-                 corvane::errno_description(code, folder).c_str());
-    return false;
+    corvane::DataFolder folder;
+    if (corvane::Status opened = corvane::open_data_folder(folder, corvane::FolderCreation::if_missing, "corvane");
+        !opened) {
+        std::fprintf(stderr, "Corvane: %s\n", opened.error().c_str());
+        return false;
+    }
+    return true;
 }
 
 // The window lives in a module, so the helper mode never maps the GUI stack. Installed, the module sits
@@ -70,10 +69,11 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    if (!create_data_folder())
-        return 1;
+    // The helper keeps nothing in any data folder: it never looks at one.
     if (mode == corvane::RunMode::server)
         return corvane::writer::run_server(std::vector<std::string>(argv + 2, argv + argc));
+    if (!create_data_folder())
+        return 1;
     if (!corvane::display_available()) {
         std::fputs("Corvane: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
                    "start it from a desktop session, or see corvane --help\n",

@@ -1,21 +1,60 @@
 #include "content_input.h"
 
-#include "file_io.h"
+#include "profile_store.h"
+#include "stored_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <istream>
-#include <iterator>
 
 namespace corvane::cli {
 
-Status read_input(const std::string& source, std::istream& in, std::string& bytes)
+namespace {
+
+// Whatever is read here ends up in the store, so the store's own cap applies.
+constexpr std::size_t INPUT_MAX_BYTES = STORE_MAX_BYTES;
+
+Status read_standard_input(std::istream& in, std::string& bytes)
 {
-    if (source != "-")
-        return read_whole_file(source, bytes);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    bytes.clear();
+    char buffer[1 << 16];
+    while (in) {
+        in.read(buffer, sizeof buffer);
+        const auto got = static_cast<std::size_t>(in.gcount());
+        if (bytes.size() + got > INPUT_MAX_BYTES) {
+            bytes.clear();
+            return Status::failure("standard input is larger than " + describe_size(INPUT_MAX_BYTES));
+        }
+        bytes.append(buffer, got);
+    }
     if (in.bad())
         return Status::failure("cannot read standard input");
     return Status::success();
+}
+
+}  // namespace
+
+Status read_input(const std::string& source, std::istream& in, std::string& bytes)
+{
+    if (source == "-")
+        return read_standard_input(in, bytes);
+    bytes.clear();
+    // O_NONBLOCK: a FIFO without a writer would hold the open forever; it is refused below.
+    const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return Status::failure(errno_description(errno, source));
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return Status::failure("'" + source + "' is not a regular file; give '-' to read standard input");
+    }
+    Status read = read_stored_fd(fd, source, bytes, INPUT_MAX_BYTES);
+    ::close(fd);
+    return read;
 }
 
 std::size_t line_count(std::string_view content)

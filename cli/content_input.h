@@ -7,7 +7,8 @@
 
 namespace corvane::cli {
 
-// The bytes of FILE, or of standard input when source is "-".
+// The bytes of FILE, or of standard input when source is "-", at most the store's cap. FILE must be a
+// regular file: a FIFO or a device (/dev/zero) would never end or never start.
 Status read_input(const std::string& source, std::istream& in, std::string& bytes);
 
 // Lines of a profile's content: line feeds, plus one for a last line without its own.

@@ -1,4 +1,5 @@
 #include "command_cause.h"
+#include "data_folder.h"
 #include "exit_status.h"
 #include "verb_table.h"
 #include "verbs.h"
@@ -31,6 +32,10 @@ int run_corvanectl(const std::vector<std::string>& args, Io& io)
         io.out << "Usage: corvanectl " << verb.synopsis << "\n\n" << verb.help;
         return EXIT_DONE;
     }
+
+    // Every verb reads the store or the history: as root, refuse a user's folder before anything else.
+    if (Status allowed = refuse_data_folder_of_another_user("corvanectl"); !allowed)
+        return fail(io, allowed.error());
 
     using Runner = int (*)(const Invocation&, Io&);
     static const std::map<std::string_view, Runner> runners = {

@@ -3,22 +3,22 @@
 #include "constants.h"
 #include "hosts_document.h"
 
-#include <filesystem>
-#include <system_error>
-
 namespace corvane::cli {
+
+namespace {
+
+constexpr std::string_view PROGRAM = "corvanectl";
+
+}  // namespace
 
 StoreSession::StoreSession() : store_(data_file()) {}
 
 Status StoreSession::open_for_change()
 {
-    const std::string folder = app_support_dir();
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error || !std::filesystem::is_directory(folder, error))
-        return Status::failure("cannot create the data folder: " +
-                               errno_description(error ? error.value() : ENOTDIR, folder));
-    if (Status locked = StoreLock::acquire(store_.path(), lock_); !locked)
+    if (Status opened = open_data_folder(folder_, FolderCreation::if_missing, PROGRAM); !opened)
+        return opened;
+    store_ = ProfileStore(folder_.file_path(STORE_FILE_NAME), folder_.guarded_fd());
+    if (Status locked = store_.lock(lock_); !locked)
         return locked;
     StoreLoad loaded = store_.load();
     if (!loaded.notes.empty())
@@ -46,7 +46,15 @@ Status StoreSession::save()
 
 ProfileList read_profiles(std::vector<std::string>& notes)
 {
-    ProfileStore store(data_file());
+    notes.clear();
+    DataFolder folder;
+    if (Status opened = open_data_folder(folder, FolderCreation::never, PROGRAM); !opened) {
+        notes.push_back(opened.error());
+        return {};
+    }
+    if (!folder.exists())
+        return {};
+    ProfileStore store(folder.file_path(STORE_FILE_NAME), folder.guarded_fd());
     StoreLoad loaded = store.load();
     notes = std::move(loaded.notes);
     return std::move(loaded.profiles);

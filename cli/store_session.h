@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app_state.h"
+#include "data_folder.h"
 #include "profile_store.h"
 #include "status.h"
 #include "store_lock.h"
@@ -17,8 +18,9 @@ class StoreSession {
 public:
     StoreSession();
 
-    // Creates the data folder, takes the lock and loads the store. A store that could not be used as
-    // it stands is refused: a change written over it would drop what could not be read.
+    // Creates and opens the data folder (as root only its own, see DataFolder), takes the lock and
+    // loads the store. A store that could not be used as it stands is refused: a change written over
+    // it would drop what could not be read.
     Status open_for_change();
 
     // The base text of /etc/hosts as it is now. Fails when the file cannot be read: a sync would
@@ -31,13 +33,15 @@ public:
     StoreLock& lock() { return lock_; }
 
 private:
+    DataFolder folder_;
     ProfileStore store_;
     StoreLock lock_;
     AppState state_;
 };
 
 // The profiles for a command that only reads: no lock (the store is replaced by rename, so a reader
-// sees one whole version) and no folder created. Problems with the file come back as notes.
+// sees one whole version) and no folder created. Problems with the file or its folder come back as
+// notes.
 ProfileList read_profiles(std::vector<std::string>& notes);
 
 }  // namespace corvane::cli

@@ -18,6 +18,9 @@ inline constexpr std::string_view MANAGED_BLOCK_NOTICE = "# 此区块由 Corvane
 // "~" is $HOME when set, else the home folder of the account running the process.
 std::string app_support_dir();
 
+// The store's name inside the data folder.
+inline constexpr std::string_view STORE_FILE_NAME = "data.json";
+
 // DATA_FILE: app_support_dir() joined with "data.json".
 std::string data_file();
 

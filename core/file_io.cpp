@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 
@@ -85,6 +87,55 @@ Status link_target(const std::string& path, std::string& target)
         target = next.front() == '/' ? next : folder_of(target) + "/" + next;
     }
     return Status::failure(errno_description(ELOOP, path));
+}
+
+// The temporary and the rename of replace_file, relative to an open folder (or AT_FDCWD and a path).
+// follow_old: take the permission bits of the file a link at name points to, for a caller that has
+// followed the links itself; otherwise a link at name is replaced, never followed.
+Status replace_in_folder(int folder_fd, const std::string& name, std::string_view shown_path, bool follow_old,
+                         const ContentWriter& write_content)
+{
+    struct stat old_file {};
+    const bool has_old_file =
+        ::fstatat(folder_fd, name.c_str(), &old_file, follow_old ? 0 : AT_SYMLINK_NOFOLLOW) == 0 &&
+        (follow_old || S_ISREG(old_file.st_mode));
+
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temporary = name + ".tmp-" + random_suffix();
+        // 0666 lets the umask decide, as for any newly created file.
+        fd = ::openat(folder_fd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
+        return Status::failure(errno_description(errno, shown_path));
+
+    int error = 0;
+    if (has_old_file && ::fchmod(fd, old_file.st_mode & 07777) != 0)
+        error = errno;
+    if (error == 0) {
+        try {
+            error = write_content(fd);
+        } catch (...) {
+            // Out of memory while producing the content: the old file stays, and no stray temporary.
+            ::close(fd);
+            ::unlinkat(folder_fd, temporary.c_str(), 0);
+            throw;
+        }
+    }
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && ::renameat(folder_fd, temporary.c_str(), folder_fd, name.c_str()) != 0)
+        error = errno;
+    if (error != 0) {
+        ::unlinkat(folder_fd, temporary.c_str(), 0);
+        return Status::failure(errno_description(error));
+    }
+    return Status::success();
 }
 
 }  // namespace
@@ -171,45 +222,55 @@ Status replace_file(const std::string& path, std::string_view bytes)
 
 Status replace_file(const std::string& path, const ContentWriter& write_content)
 {
-    struct stat old_file {};
-    const bool has_old_file = ::stat(path.c_str(), &old_file) == 0;
+    if (Status replaced = replace_in_folder(AT_FDCWD, path, path, true, write_content); !replaced)
+        return replaced;
+    sync_folder(folder_of(path));
+    return Status::success();
+}
 
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temporary = path + ".tmp-" + random_suffix();
-        // 0666 lets the umask decide, as for any newly created file.
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
+Status replace_file_at(int folder_fd, const std::string& name, std::string_view shown_path,
+                       const ContentWriter& write_content)
+{
+    if (Status replaced = replace_in_folder(folder_fd, name, shown_path, false, write_content); !replaced)
+        return replaced;
+    ::fsync(folder_fd);
+    return Status::success();
+}
+
+Status copy_to_new_file_at(int source_fd, std::uint64_t size, int folder_fd, const std::string& name, unsigned mode,
+                           int* error_number)
+{
+    const int fd = ::openat(folder_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                            static_cast<mode_t>(mode));
     if (fd < 0)
-        return Status::failure(errno_description(errno, path));
-
+        return failure(errno, name, error_number);
     int error = 0;
-    if (has_old_file && ::fchmod(fd, old_file.st_mode & 07777) != 0)
-        error = errno;
-    if (error == 0) {
-        try {
-            error = write_content(fd);
-        } catch (...) {
-            // Out of memory while producing the content: the old file stays, and no stray temporary.
-            ::close(fd);
-            ::unlink(temporary.c_str());
-            throw;
+    char buffer[1 << 16];
+    std::uint64_t left = size;
+    while (error == 0 && left > 0) {
+        const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(left, sizeof buffer));
+        const ssize_t got = ::read(source_fd, buffer, wanted);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            error = errno;
+        else if (got == 0)
+            break;  // cut short meanwhile: what there was is copied
+        else {
+            error = write_all(fd, std::string_view(buffer, static_cast<std::size_t>(got)));
+            left -= static_cast<std::uint64_t>(got);
         }
     }
     if (error == 0 && ::fsync(fd) != 0)
         error = errno;
     if (::close(fd) != 0 && error == 0)
         error = errno;
-    if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0)
-        error = errno;
     if (error != 0) {
-        ::unlink(temporary.c_str());
+        ::unlinkat(folder_fd, name.c_str(), 0);
+        if (error_number != nullptr)
+            *error_number = error;
         return Status::failure(errno_description(error));
     }
-    sync_folder(folder_of(path));
     return Status::success();
 }
 

@@ -2,6 +2,7 @@
 
 #include "status.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,18 @@ Status replace_file(const std::string& path, const ContentWriter& write_content)
 // A link whose target does not exist yet gets that target created.
 Status replace_file_through_links(const std::string& path, std::string_view bytes);
 Status replace_file_through_links(const std::string& path, const ContentWriter& write_content);
+
+// replace_file for `name` inside the open folder folder_fd, never through a link: the temporary is made
+// and renamed relative to the folder, and a link at name is replaced, not followed. shown_path names
+// the file in messages.
+Status replace_file_at(int folder_fd, const std::string& name, std::string_view shown_path,
+                       const ContentWriter& write_content);
+
+// Copies the first `size` bytes of source_fd (fewer if it ends sooner) to a new file `name` in the
+// open folder folder_fd (AT_FDCWD: name is a path), never through a link; fails with EEXIST rather
+// than replace anything. The copy goes piece by piece, so the file's size costs no memory.
+Status copy_to_new_file_at(int source_fd, std::uint64_t size, int folder_fd, const std::string& name, unsigned mode,
+                           int* error_number = nullptr);
 
 // Writes `bytes` to a new file at path; fails with EEXIST rather than replace anything.
 Status create_new_file(const std::string& path, std::string_view bytes, unsigned mode, int* error_number = nullptr);

@@ -35,7 +35,7 @@ std::string app_support_dir()
 
 std::string data_file()
 {
-    return app_support_dir() + "/data.json";
+    return app_support_dir() + "/" + std::string(STORE_FILE_NAME);
 }
 
 }  // namespace corvane

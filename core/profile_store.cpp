@@ -2,11 +2,15 @@
 
 #include "file_io.h"
 #include "store_json.h"
+#include "stored_file.h"
 #include "text_sink.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <ctime>
 #include <unordered_set>
 
@@ -74,7 +78,32 @@ ProfileList usable_records(nlohmann::ordered_json& records, Repairs& repairs)
 
 }  // namespace
 
-ProfileStore::ProfileStore(std::string path) : path_(std::move(path)) {}
+ProfileStore::ProfileStore(std::string path, int folder_fd) : path_(std::move(path)), folder_fd_(folder_fd)
+{
+    const std::size_t slash = path_.rfind('/');
+    name_ = slash == std::string::npos ? path_ : path_.substr(slash + 1);
+}
+
+int ProfileStore::open_for_reading() const
+{
+    // O_NONBLOCK: opening a FIFO put in the store's place must not wait for a writer.
+    constexpr int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    if (folder_fd_ >= 0)
+        return ::openat(folder_fd_, name_.c_str(), flags | O_NOFOLLOW);
+    return ::open(path_.c_str(), flags);
+}
+
+Status ProfileStore::lock(StoreLock& lock, std::chrono::milliseconds wait) const
+{
+    if (folder_fd_ >= 0)
+        return StoreLock::acquire_at(folder_fd_, name_, path_, lock, wait);
+    return StoreLock::acquire(path_, lock, wait);
+}
+
+StoreStamp ProfileStore::stamp() const
+{
+    return folder_fd_ >= 0 ? store_stamp_at(folder_fd_, name_) : store_stamp(path_);
+}
 
 StoreLoad ProfileStore::load()
 {
@@ -82,10 +111,37 @@ StoreLoad ProfileStore::load()
     keep_aside_before_save_ = false;
 
     std::string bytes;
-    int error_number = 0;
-    if (Status read = read_whole_file(path_, bytes, &error_number); !read) {
-        if (error_number == ENOENT)
+    const int fd = open_for_reading();
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT)
             return result;
+        keep_aside_before_save_ = true;
+        if (error == ELOOP && folder_fd_ >= 0) {
+            // Root never writes through a link it did not check, nor over one: saves fail until it is gone.
+            result.notes.push_back("The profile store " + path_ +
+                                   " is a symbolic link, which Corvane does not follow when it runs as root; "
+                                   "starting with no profiles, and nothing is saved over it.");
+            return result;
+        }
+        result.notes.push_back("The profile store could not be read (" + errno_description(error, path_) +
+                               "); starting with no profiles, and " + keep_aside_promise(path_));
+        return result;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        keep_aside_before_save_ = true;
+        result.notes.push_back("The profile store " + path_ +
+                               " is not a regular file (a FIFO or a device); starting with no profiles, and nothing "
+                               "is saved over it.");
+        return result;
+    }
+    // A folder reads as what it is, the way reading it always has.
+    Status read = S_ISDIR(info.st_mode) ? Status::failure(errno_description(EISDIR, path_))
+                                        : read_stored_fd(fd, path_, bytes, STORE_MAX_BYTES);
+    ::close(fd);
+    if (!read) {
         keep_aside_before_save_ = true;
         result.notes.push_back("The profile store could not be read (" + read.error() +
                                "); starting with no profiles, and " + keep_aside_promise(path_));
@@ -140,43 +196,62 @@ Status ProfileStore::save(const ProfileList& profiles)
             return kept;
     }
     // Piece by piece: the whole store's text would cost a long profile's size once more.
-    return replace_file_through_links(path_, [&profiles](int fd) {
+    const ContentWriter content = [&profiles](int fd) {
         TextSink out(STORE_WRITE_PIECE, [fd](std::string_view piece) { return write_all(fd, piece); });
         write_store(out, profiles);
         return out.flush();
-    });
+    };
+    if (folder_fd_ >= 0)
+        return replace_file_at(folder_fd_, name_, path_, content);
+    return replace_file_through_links(path_, content);
 }
 
 Status ProfileStore::keep_original_aside()
 {
-    std::string original;
-    int error_number = 0;
-    if (Status read = read_whole_file(path_, original, &error_number); !read) {
-        if (error_number == ENOENT) {
+    const std::string not_replaced =
+        "the unreadable profile store was not replaced, because it could not be copied aside: ";
+    const int source = open_for_reading();
+    if (source < 0) {
+        const int error = errno;
+        if (error == ENOENT) {
             // Someone removed the file meanwhile: there is nothing left to lose.
             keep_aside_before_save_ = false;
             return Status::success();
         }
-        return Status::failure("the unreadable profile store was not replaced, because it could not be copied aside: " +
-                               read.error());
+        return Status::failure(not_replaced + errno_description(error, path_));
     }
     struct stat info {};
-    const unsigned mode = ::stat(path_.c_str(), &info) == 0 ? (info.st_mode & 0777) : 0600;
+    if (::fstat(source, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(source);
+        if (S_ISDIR(info.st_mode))
+            return Status::failure(not_replaced + errno_description(EISDIR, path_));
+        return Status::failure(not_replaced + "'" + path_ + "' is not a regular file");
+    }
+    ::fcntl(source, F_SETFL, ::fcntl(source, F_GETFL) & ~O_NONBLOCK);
+    const unsigned mode = info.st_mode & 0777;
+    const auto size = static_cast<std::uint64_t>(info.st_size);
 
-    const std::string stem = path_ + ".corrupt-" + local_time_stamp();
+    // Beside the store: in root's folder relative to it, else by path (beside a link, not its target).
+    const int folder = folder_fd_ >= 0 ? folder_fd_ : AT_FDCWD;
+    const std::string& stem_base = folder_fd_ >= 0 ? name_ : path_;
+    const std::string stamp = ".corrupt-" + local_time_stamp();
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        const std::string target = attempt == 0 ? stem : stem + "-" + std::to_string(attempt);
-        Status created = create_new_file(target, original, mode, &error_number);
+        const std::string suffix = attempt == 0 ? stamp : stamp + "-" + std::to_string(attempt);
+        int error_number = 0;
+        // A name already taken fails before anything is read, so each attempt copies from the start.
+        Status created = copy_to_new_file_at(source, size, folder, stem_base + suffix, mode, &error_number);
         if (created) {
-            kept_aside_path_ = target;
+            ::close(source);
+            kept_aside_path_ = path_ + suffix;
             keep_aside_before_save_ = false;
             return Status::success();
         }
-        if (error_number != EEXIST)
-            return Status::failure(
-                "the unreadable profile store was not replaced, because it could not be copied aside: " +
-                created.error());
+        if (error_number != EEXIST) {
+            ::close(source);
+            return Status::failure(not_replaced + created.error());
+        }
     }
+    ::close(source);
     return Status::failure("the unreadable profile store was not replaced, because no free name was left beside it");
 }
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,13 +38,41 @@ void StoreLock::release()
     }
 }
 
+namespace {
+
+// O_NONBLOCK: a FIFO put in the lock's place must not hold the open up; it is refused below.
+constexpr int LOCK_FLAGS = O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+
+}  // namespace
+
 Status StoreLock::acquire(const std::string& store_path, StoreLock& lock, std::chrono::milliseconds wait)
 {
     lock.release();
     const std::string path = lock_path(store_path);
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd = ::open(path.c_str(), LOCK_FLAGS, 0600);
     if (fd < 0)
         return Status::failure(errno_description(errno, path));
+    return take(fd, path, lock, wait);
+}
+
+Status StoreLock::acquire_at(int folder_fd, const std::string& store_name, const std::string& store_path,
+                             StoreLock& lock, std::chrono::milliseconds wait)
+{
+    lock.release();
+    const std::string path = lock_path(store_path);
+    const int fd = ::openat(folder_fd, lock_path(store_name).c_str(), LOCK_FLAGS, 0600);
+    if (fd < 0)
+        return Status::failure(errno_description(errno, path));
+    return take(fd, path, lock, wait);
+}
+
+Status StoreLock::take(int fd, const std::string& path, StoreLock& lock, std::chrono::milliseconds wait)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return Status::failure("the lock file '" + path + "' is not a regular file");
+    }
 
     // Polling with a non-blocking try keeps the wait bounded: a stuck holder must not freeze the window.
     const auto deadline = std::chrono::steady_clock::now() + wait;

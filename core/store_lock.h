@@ -24,6 +24,10 @@ public:
     // cannot be opened or another holder keeps it longer than that.
     static Status acquire(const std::string& store_path, StoreLock& lock,
                           std::chrono::milliseconds wait = std::chrono::seconds(5));
+    // The same for the store `store_name` inside the open folder folder_fd (root's data folder): the
+    // lock file is opened relative to it. store_path names the store in messages.
+    static Status acquire_at(int folder_fd, const std::string& store_name, const std::string& store_path,
+                             StoreLock& lock, std::chrono::milliseconds wait = std::chrono::seconds(5));
 
     bool held() const { return fd_ >= 0; }
     void release();
@@ -31,6 +35,8 @@ public:
     static std::string lock_path(const std::string& store_path) { return store_path + ".lock"; }
 
 private:
+    static Status take(int fd, const std::string& path, StoreLock& lock, std::chrono::milliseconds wait);
+
     int fd_ = -1;
 };
 

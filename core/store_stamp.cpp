@@ -1,5 +1,8 @@
 #include "store_stamp.h"
 
+#include "file_time.h"
+
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -24,6 +27,20 @@ StoreStamp store_stamp(const std::string& path)
     if (!error)
         stamp.modified_ns =
             std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch()).count();
+    return stamp;
+}
+
+StoreStamp store_stamp_at(int folder_fd, const std::string& name)
+{
+    StoreStamp stamp;
+    struct stat info {};
+    if (::fstatat(folder_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return stamp;
+    stamp.exists = true;
+    stamp.device = static_cast<std::uint64_t>(info.st_dev);
+    stamp.inode = static_cast<std::uint64_t>(info.st_ino);
+    stamp.size = static_cast<std::uint64_t>(info.st_size);
+    stamp.modified_ns = platform::modified_ns(info);
     return stamp;
 }
 

@@ -20,4 +20,7 @@ struct StoreStamp {
 // The stamp of the file at path, following a symbolic link; a missing or unreadable file has none.
 StoreStamp store_stamp(const std::string& path);
 
+// The stamp of `name` inside the open folder folder_fd, without following a link there.
+StoreStamp store_stamp_at(int folder_fd, const std::string& name);
+
 }  // namespace corvane

@@ -28,7 +28,7 @@ App::App(QWidget& root, AppConfig config, Dialogs& dialogs, std::unique_ptr<writ
       server_process_(std::move(launcher)),
       helper_(writer::HelperClient(config_.socket_path, config_.trusted_helper_uid), config_.answer_deadline,
               config_.slow_after, [this](const HelperLink::Report& report) { on_helper_report(report); }),
-      store_sync_(config_.store_path, config_.store_settle_delay),
+      store_sync_(config_.store_path, config_.data_folder_fd, config_.store_settle_delay),
       history_(config_.store_path)
 {
     root_.setWindowTitle(QStringLiteral("Corvane"));

@@ -17,6 +17,9 @@ namespace corvane::ui {
 // run_window only.
 struct AppConfig {
     std::string store_path;   // DATA_FILE
+    // Root's data folder, open (DataFolder::guarded_fd): the store, its lock and the history are then
+    // reached relative to it without following links. -1: by path, as the user's own window does.
+    int data_folder_fd = -1;
     std::string hosts_path;   // HOSTS_FILE
     std::string socket_path;  // SOCKET_PATH
     std::chrono::milliseconds save_delay{};

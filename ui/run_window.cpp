@@ -2,6 +2,7 @@
 
 #include "app.h"
 #include "constants.h"
+#include "data_folder.h"
 #include "dialogs.h"
 #include "helper_launcher.h"
 #include "single_instance.h"
@@ -20,11 +21,12 @@ namespace corvane::ui {
 
 namespace {
 
-AppConfig shipped_config()
+AppConfig shipped_config(const DataFolder& folder)
 {
     using namespace std::chrono_literals;
     AppConfig config;
-    config.store_path = data_file();
+    config.store_path = folder.file_path(STORE_FILE_NAME);
+    config.data_folder_fd = folder.guarded_fd();
     config.hosts_path = std::string(HOSTS_FILE);
     config.socket_path = std::string(SOCKET_PATH);
     config.save_delay = 1500ms;
@@ -37,6 +39,14 @@ AppConfig shipped_config()
 
 int run_window(int argc, char** argv)
 {
+    // Before Qt reads or writes anything under HOME: as root, only root's own folder is used. The
+    // entry point has checked and created it already; it is checked again as it is opened for good.
+    DataFolder folder;
+    if (Status opened = open_data_folder(folder, FolderCreation::if_missing, "corvane"); !opened) {
+        std::fprintf(stderr, "Corvane: %s\n", opened.error().c_str());
+        return 1;
+    }
+
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvane"));
     // Lets Wayland desktops match the window to its menu entry and icon.
@@ -64,7 +74,7 @@ int run_window(int argc, char** argv)
 
     QWidget root;
     QtDialogs dialogs(&root);
-    App app(root, shipped_config(), dialogs,
+    App app(root, shipped_config(folder), dialogs,
             std::make_unique<writer::ElevatedLauncher>(writer::own_executable_path(), getuid()));
 
     // Logging out asks for the data first (the user may still cancel the logout, so the helper keeps

@@ -115,8 +115,8 @@ ProfileMerge merge_with_digested_base(const ProfileList& base, const ProfileList
 
 }  // namespace
 
-StoreSync::StoreSync(std::string path, std::chrono::milliseconds settle_delay, QObject* parent)
-    : QObject(parent), path_(std::move(path)), store_(path_)
+StoreSync::StoreSync(std::string path, int folder_fd, std::chrono::milliseconds settle_delay, QObject* parent)
+    : QObject(parent), path_(std::move(path)), store_(path_, folder_fd)
 {
     settle_.setSingleShot(true);
     settle_.setInterval(settle_delay);
@@ -130,8 +130,8 @@ StoreLoad StoreSync::load()
     // Reading alone is safe without the lock (writers replace the file by rename), so a holder that
     // keeps it too long delays the start but does not stop it.
     StoreLock lock;
-    StoreLock::acquire(path_, lock);
-    const StoreStamp stamp = store_stamp(path_);
+    store_.lock(lock);
+    const StoreStamp stamp = store_.stamp();
     StoreLoad loaded = store_.load();
     remember(loaded.profiles, stamp);
     watch();
@@ -142,10 +142,10 @@ StoreSync::SaveResult StoreSync::save(const ProfileList& ours)
 {
     SaveResult result;
     StoreLock lock;
-    if (result.status = StoreLock::acquire(path_, lock); !result.status)
+    if (result.status = store_.lock(lock); !result.status)
         return result;
 
-    const StoreStamp found = store_stamp(path_);
+    const StoreStamp found = store_.stamp();
     // A store that vanished is written anew from what the window holds.
     if (found != stamp_ && found.exists) {
         StoreLoad theirs = store_.load();
@@ -163,7 +163,7 @@ StoreSync::SaveResult StoreSync::save(const ProfileList& ours)
     const ProfileList& written = result.merged ? result.merged->profiles : ours;
     result.status = store_.save(written);
     if (result.status)
-        remember(written, store_stamp(path_));
+        remember(written, store_.stamp());
     watch();
     return result;
 }
@@ -172,11 +172,11 @@ StoreSync::OutsideChange StoreSync::take_outside_change(const ProfileList& ours)
 {
     OutsideChange change;
     StoreLock lock;
-    if (!StoreLock::acquire(path_, lock, OUTSIDE_LOCK_WAIT)) {
+    if (!store_.lock(lock, OUTSIDE_LOCK_WAIT)) {
         check_again_later();
         return change;
     }
-    const StoreStamp found = store_stamp(path_);
+    const StoreStamp found = store_.stamp();
     watch();
     if (found == stamp_)
         return change;

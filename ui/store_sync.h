@@ -24,7 +24,8 @@ class StoreSync final : public QObject {
     Q_OBJECT
 
 public:
-    StoreSync(std::string path, std::chrono::milliseconds settle_delay, QObject* parent = nullptr);
+    // folder_fd: see ProfileStore (root's data folder, or -1 to work by path).
+    StoreSync(std::string path, int folder_fd, std::chrono::milliseconds settle_delay, QObject* parent = nullptr);
 
     ProfileStore& store() { return store_; }
 

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+
+namespace corvane::platform {
+
+// The modification time of a stat result in nanoseconds since the epoch; each system names the field
+// differently.
+std::int64_t modified_ns(const struct stat& info);
+
+}  // namespace corvane::platform
