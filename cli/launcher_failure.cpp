@@ -31,8 +31,8 @@ std::string launcher_failure_reason(const writer::LauncherExit& exit)
                "no terminal to ask on (run it from a terminal, or start an agent)";
     // Only when corvanectl's own terminal agent could not be registered.
     case Kind::text_agent_fault:
-        return "pkexec's own terminal prompt failed (No session for cookie): install polkitd, whose pkttyagent "
-               "corvanectl asks with, or start an authentication agent";
+        return "pkexec's own terminal prompt failed (No session for cookie): corvanectl asks on a terminal "
+               "through pkttyagent (package polkitd); install it, or start an authentication agent";
     case Kind::agent_unused:
     case Kind::launcher_failed:
         return with_detail("pkexec could not start the helper (" + writer::launcher_exit_words(exit) + ")",

@@ -111,8 +111,8 @@ void CliPartsTest::launcherFailuresAreToldApart_data()
         << "polkit-agent-helper-1: error response to PolicyKit daemon: GDBus.Error:org.freedesktop.PolicyKit1.Error."
            "Failed: No session for cookie\n" +
                not_authorized
-        << "pkexec's own terminal prompt failed (No session for cookie): install polkitd, whose pkttyagent "
-           "corvanectl asks with, or start an authentication agent";
+        << "pkexec's own terminal prompt failed (No session for cookie): corvanectl asks on a terminal through "
+           "pkttyagent (package polkitd); install it, or start an authentication agent";
     QTest::addRow("helper's own reason")
         << false << 1 << "Corvane helper: cannot listen on /tmp/corvane_socket: [Errno 98] Address in use\n"
         << "the helper stopped: cannot listen on /tmp/corvane_socket: [Errno 98] Address in use";
