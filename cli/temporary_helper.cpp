@@ -1,73 +1,75 @@
 #include "temporary_helper.h"
 
-#include "protocol.h"
+#include "helper_launcher.h"
+#include "launcher_failure.h"
 #include "sync.h"
+#include "terminal_agent.h"
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <thread>
-#include <vector>
-
-extern char** environ;
 
 namespace corvane::cli {
 
 namespace {
 
-std::string exit_description(int status)
+constexpr std::chrono::milliseconds POLL_INTERVAL{20};
+
+// Waits until the helper answers on its socket (nothing) or the launcher ends first (how it ended).
+std::optional<writer::LauncherExit> wait_for_helper(writer::HelperLauncher& launcher,
+                                                    const writer::HelperClient& helper)
 {
-    if (WIFEXITED(status)) {
-        const int code = WEXITSTATUS(status);
-        if (code == 126 || code == 127)
-            return "the administrator password was not given (pkexec exit status " + std::to_string(code) + ")";
-        return "the helper ended with exit status " + std::to_string(code);
+    for (;;) {
+        if (std::optional<writer::LauncherExit> ended = launcher.poll_exit())
+            return ended;
+        if (helper.probe())
+            return std::nullopt;
+        std::this_thread::sleep_for(POLL_INTERVAL);
     }
-    if (WIFSIGNALED(status))
-        return "the helper ended by signal " + std::to_string(WTERMSIG(status));
-    return "the helper ended";
 }
 
-void wait_for(pid_t child)
+void wait_for_end(writer::HelperLauncher& launcher)
 {
-    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    while (!launcher.poll_exit())
+        std::this_thread::sleep_for(POLL_INTERVAL);
 }
 
 }  // namespace
 
 Status sync_through_temporary_helper(const std::string& helper_path, std::string_view text)
 {
-    std::vector<std::string> words = {"pkexec", helper_path, std::string(writer::SERVER_SWITCH),
-                                      std::to_string(::getuid())};
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-
-    pid_t child = -1;
-    // The terminal stays the child's, so pkexec can ask for the password there.
-    if (const int error = ::posix_spawnp(&child, "pkexec", nullptr, nullptr, argv.data(), environ); error != 0)
-        return Status::failure("cannot start pkexec: " + errno_description(error));
+    // On a terminal the password is asked there, unless the desktop's own agent is there to ask.
+    TerminalAgent agent;
+    agent.start(TerminalAgent::Standing::behind_desktop);
 
     const writer::HelperClient helper = system_helper();
+    writer::ElevatedLauncher launcher(helper_path, ::getuid());
     for (;;) {
-        int status = 0;
-        const pid_t ended = ::waitpid(child, &status, WNOHANG);
-        if (ended == child)
-            return Status::failure(exit_description(status));
-        if (helper.probe())
+        const writer::LaunchResult launched = launcher.launch();
+        if (launched.kind == writer::LaunchResult::Kind::needs_installed_helper)
+            return Status::failure("there is no installed Corvane helper to start (" + launched.reason + ")");
+        if (launched.kind != writer::LaunchResult::Kind::started)
+            return Status::failure(launched.reason);
+        const std::optional<writer::LauncherExit> ended = wait_for_helper(launcher, helper);
+        if (!ended)
             break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // Outside a login session polkit passes over an agent behind the desktop's, and pkexec gives up
+        // before asking anything: the terminal agent then asks first, once.
+        if (agent.registered() && agent.standing() == TerminalAgent::Standing::behind_desktop &&
+            writer::classify_launcher_exit(*ended).kind == writer::LauncherEnd::Kind::agent_unused) {
+            agent.start(TerminalAgent::Standing::first);
+            continue;
+        }
+        return Status::failure(launcher_failure_reason(*ended));
     }
+    agent.stop();
 
     const Status sent = send_to_helper(helper, text);
     // The helper has answered for the text by now; the stop word ends it, and nobody is left running.
     helper.send_stop();
-    wait_for(child);
+    wait_for_end(launcher);
     return sent;
 }
 

@@ -7,9 +7,11 @@
 
 namespace corvane::cli {
 
-// Starts the installed helper through pkexec (which asks for the password on the terminal), waits
-// until it answers, hands it the text, sends the stop word and waits for it to end, so no root
-// helper outlives this command. helper_path must have passed installed_helper_path.
+// Starts the installed helper through pkexec, waits until it answers, hands it the text, sends the
+// stop word and waits for it to end, so no root helper outlives this command. The desktop's
+// authentication agent asks for the password when the login session has one; otherwise it is asked on
+// the terminal (TerminalAgent). A launcher that ends first is told apart as the window does.
+// helper_path must have passed installed_helper_path.
 Status sync_through_temporary_helper(const std::string& helper_path, std::string_view text);
 
 }  // namespace corvane::cli

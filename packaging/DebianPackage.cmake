@@ -24,10 +24,10 @@ set(CPACK_DEBIAN_FILE_NAME "DEB-DEFAULT")
 set(CPACK_DEBIAN_PACKAGE_SECTION "admin")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${PROJECT_HOMEPAGE_URL}")
-# Libraries (Qt, the C++ runtime) come from dpkg-shlibdeps; pkexec starts the helper. Before Debian 12
-# pkexec came in policykit-1.
+# Libraries (Qt, the C++ runtime) come from dpkg-shlibdeps; pkexec starts the helper, and corvanectl asks
+# for the password on a terminal through polkitd's pkttyagent.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "pkexec | policykit-1")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "pkexec, polkitd")
 # The emoji and Chinese texts of the window, and Qt's native Wayland support.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-color-emoji, fonts-noto-cjk, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

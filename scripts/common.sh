@@ -5,8 +5,9 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${CORVANE_BUILD_DIR:-$ROOT/build}"
 
 BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev nlohmann-json3-dev libbenchmark-dev libzstd-dev libxxhash-dev)
-# What the window needs at run time: the elevation tool and fonts for the emoji and Chinese texts.
-RUNTIME_PACKAGES=(pkexec fonts-noto-color-emoji fonts-noto-cjk fonts-dejavu-core)
+# What the window needs at run time: the elevation tool (pkexec; polkitd holds polkit itself and the
+# pkttyagent that corvanectl asks on a terminal with) and fonts for the emoji and Chinese texts.
+RUNTIME_PACKAGES=(pkexec polkitd fonts-noto-color-emoji fonts-noto-cjk fonts-dejavu-core)
 # The tests also use a private mount namespace (util-linux) and a virtual display for the screenshot.
 TEST_PACKAGES=(util-linux xvfb xauth procps)
 # The packaging tests validate the desktop entry, the AppStream metainfo, the polkit action and the man page.

@@ -108,8 +108,30 @@ std::string own_executable_path();
 // nor others.
 std::optional<std::string> not_root_only_reason(const std::string& path);
 
-// The end of a launcher child in plain words, for the status bar: a refused or dismissed prompt, no
-// authentication agent, or the helper's own reason (its lines start with "Corvane helper: ").
+// What the end of a launcher child means, read from its exit status and what it wrote. One reading
+// for the window and the command line; each words it in its own way.
+struct LauncherEnd {
+    enum class Kind {
+        stopped,           // the helper ended normally
+        helper_reason,     // the helper said why it stopped (its lines start with "Corvane helper: ")
+        dismissed,         // the administrator prompt was dismissed or cancelled
+        not_authorized,    // a wrong password, or polkit refused
+        no_agent,          // no authentication agent could show the prompt
+        text_agent_fault,  // pkexec's own terminal prompt took the password, then polkit lost the request
+        agent_unused,      // an agent is registered for pkexec's caller, but polkit passed over it
+        launcher_failed,   // pkexec or osascript could not start the helper for another reason
+        ended,             // the helper ended by a signal or a failing exit status
+    };
+    Kind kind = Kind::stopped;
+    // helper_reason: what the helper said; launcher_failed and ended: the last line written, if any.
+    std::string detail;
+};
+LauncherEnd classify_launcher_exit(const LauncherExit& exit);
+
+// "ended with exit status 4", "was ended by signal 9".
+std::string launcher_exit_words(const LauncherExit& exit);
+
+// The end of a launcher child in plain words, for the status bar.
 std::string launcher_exit_text(const LauncherExit& exit);
 
 }  // namespace corvane::writer

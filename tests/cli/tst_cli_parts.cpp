@@ -1,9 +1,10 @@
 // corvanectl's parts in-process: the command line, the check before root is asked to run a helper,
-// the name rules and the hosts file comparison.
+// the words for a launcher that ended, the name rules and the hosts file comparison.
 
 #include "command_line.h"
 #include "hosts_diff.h"
 #include "installed_helper.h"
+#include "launcher_failure.h"
 #include "name_rules.h"
 
 #include <QTemporaryDir>
@@ -22,6 +23,8 @@ class CliPartsTest final : public QObject {
 private slots:
     void switchesStandAnywhere();
     void onlyRootOnlyFilesAreRunAsRoot();
+    void launcherFailuresAreToldApart_data();
+    void launcherFailuresAreToldApart();
     void namesAreTrimmedAndSingleLine_data();
     void namesAreTrimmedAndSingleLine();
     void hostsComparisonNamesTheLinesThatDiffer();
@@ -75,6 +78,59 @@ void CliPartsTest::onlyRootOnlyFilesAreRunAsRoot()
     ::unlink(own.c_str());
     QVERIFY(!check_root_only_path("/nonexistent/corvane").ok());
     QVERIFY(!check_root_only_path("/bin").ok());  // not a regular file
+}
+
+// pkexec 122's exit statuses and words, each with the reason corvanectl gives after "was not written: ".
+void CliPartsTest::launcherFailuresAreToldApart_data()
+{
+    QTest::addColumn<bool>("signalled");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("reason");
+    const QString not_authorized =
+        "Error executing command as another user: Not authorized\n\nThis incident has been reported.\n";
+    QTest::addRow("dismissed") << false << 126 << "" << "the administrator prompt was dismissed";
+    QTest::addRow("dismissed, 127 wording") << false << 127
+                                            << "Error executing command as another user: Request dismissed\n"
+                                            << "the administrator prompt was dismissed";
+    QTest::addRow("wrong password")
+        << false << 127 << "polkit-agent-helper-1: pam_authenticate failed: Authentication failure\n" + not_authorized
+        << "administrator rights were refused (not authorized)";
+    QTest::addRow("no agent, no terminal")
+        << false << 127
+        << "Error creating textual authentication agent: Error opening current controlling terminal for the process "
+           "(`/dev/tty'): No such device or address\n"
+        << "no administrator prompt could be shown: no polkit authentication agent is running and there is no "
+           "terminal to ask on (run it from a terminal, or start an agent)";
+    QTest::addRow("no agent found")
+        << false << 127 << "Error executing command as another user: No authentication agent found.\n"
+        << "no administrator prompt could be shown: no polkit authentication agent is running and there is no "
+           "terminal to ask on (run it from a terminal, or start an agent)";
+    QTest::addRow("pkexec's own terminal prompt")
+        << false << 127
+        << "polkit-agent-helper-1: error response to PolicyKit daemon: GDBus.Error:org.freedesktop.PolicyKit1.Error."
+           "Failed: No session for cookie\n" +
+               not_authorized
+        << "pkexec's own terminal prompt failed (No session for cookie): corvanectl asks on a terminal through "
+           "pkttyagent (package polkitd); install it, or start an authentication agent";
+    QTest::addRow("helper's own reason")
+        << false << 1 << "Corvane helper: cannot listen on /tmp/corvane_socket: [Errno 98] Address in use\n"
+        << "the helper stopped: cannot listen on /tmp/corvane_socket: [Errno 98] Address in use";
+    QTest::addRow("pkexec otherwise") << false << 127 << "pkexec must be setuid root\n"
+                                      << "pkexec could not start the helper (ended with exit status 127): pkexec "
+                                         "must be setuid root";
+    QTest::addRow("helper ended quietly") << false << 0 << "" << "the helper ended before it answered";
+    QTest::addRow("helper killed") << true << 9 << "" << "the helper was ended by signal 9";
+}
+
+void CliPartsTest::launcherFailuresAreToldApart()
+{
+    QFETCH(bool, signalled);
+    QFETCH(int, code);
+    QFETCH(QString, output);
+    QFETCH(QString, reason);
+    const writer::LauncherExit exit{writer::LaunchRoute::pkexec, signalled, code, output.toStdString()};
+    QCOMPARE(QString::fromStdString(launcher_failure_reason(exit)), reason);
 }
 
 void CliPartsTest::namesAreTrimmedAndSingleLine_data()

@@ -78,9 +78,17 @@ void HelperStartTest::refused_prompt_can_be_tried_again_data()
                                                        "helper did not start" << false;
     QTest::addRow("no agent, button")
         << 127 << "Error executing command as another user: No authentication agent found.\n"
-        << "No administrator prompt could be shown (no authentication agent is running), so the background helper "
-           "did not start"
+        << "No authentication agent is running to show the administrator prompt: start one, then press Try again "
+           "(Ctrl+R)"
         << true;
+    // pkexec 122 started from a menu, with no agent: it tries a terminal prompt instead, and has no terminal.
+    QTest::addRow("no agent, no terminal, Ctrl+R")
+        << 127
+        << "Error creating textual authentication agent: Error opening current controlling terminal for the process "
+           "(`/dev/tty'): No such device or address\n"
+        << "No authentication agent is running to show the administrator prompt: start one, then press Try again "
+           "(Ctrl+R)"
+        << false;
 }
 
 void HelperStartTest::refused_prompt_can_be_tried_again()

@@ -416,14 +416,43 @@ void LaunchTextTest::exitText_data()
     QTest::addRow("pkexec dismissed, 127 wording")
         << pkexec << false << 127 << "Error executing command as another user: Request dismissed\n"
         << "The administrator prompt was dismissed, so the background helper did not start";
+    const QString no_agent =
+        "No authentication agent is running to show the administrator prompt: start one, then press Try again (Ctrl+R)";
     QTest::addRow("pkexec without agent")
         << pkexec << false << 127 << "Error executing command as another user: No authentication agent found.\n"
-        << "No administrator prompt could be shown (no authentication agent is running), so the background helper "
-           "did not start";
+        << no_agent;
+    // pkexec 122 with no agent and no controlling terminal, as from a menu.
+    QTest::addRow("pkexec 122 without agent or terminal")
+        << pkexec << false << 127
+        << "Error creating textual authentication agent: Error opening current controlling terminal for the process "
+           "(`/dev/tty'): No such device or address\n"
+        << no_agent;
     QTest::addRow("pkexec not authorized")
         << pkexec << false << 127
         << "Error executing command as another user: Not authorized\n\nThis incident has been reported.\n"
         << "Administrator rights were refused (not authorized), so the background helper did not start";
+    QTest::addRow("pkexec 122 wrong password")
+        << pkexec << false << 127
+        << "polkit-agent-helper-1: pam_authenticate failed: Authentication failure\n"
+           "==== AUTHENTICATION FAILED ====\n"
+           "Error executing command as another user: Not authorized\n\nThis incident has been reported.\n"
+        << "Administrator rights were refused (not authorized), so the background helper did not start";
+    // pkexec 122's own terminal prompt (a window started from a terminal) takes the right password, and
+    // polkit then refuses it.
+    QTest::addRow("pkexec 122 terminal prompt fault")
+        << pkexec << false << 127
+        << "polkit-agent-helper-1: error response to PolicyKit daemon: GDBus.Error:org.freedesktop.PolicyKit1.Error."
+           "Failed: No session for cookie\n==== AUTHENTICATION FAILED ====\n"
+           "Error executing command as another user: Not authorized\n\nThis incident has been reported.\n"
+        << "pkexec's terminal prompt failed (No session for cookie): start an authentication agent, then press Try "
+           "again (Ctrl+R)";
+    QTest::addRow("pkexec 122 caller's agent passed over")
+        << pkexec << false << 127
+        << "Error registering local authentication agent: GDBus.Error:org.freedesktop.PolicyKit1.Error.Failed: An "
+           "authentication agent already exists for the given subject\n"
+        << "pkexec could not start the background helper (exit status 127): Error registering local authentication "
+           "agent: GDBus.Error:org.freedesktop.PolicyKit1.Error.Failed: An authentication agent already exists for "
+           "the given subject";
     QTest::addRow("pkexec other") << pkexec << false << 127 << "pkexec must be setuid root\n"
                                   << "pkexec could not start the background helper (exit status 127): pkexec must be "
                                      "setuid root";

@@ -1,0 +1,15 @@
+#include "terminal_agent.h"
+
+namespace corvane::cli {
+
+// macOS asks through osascript's own prompt; there is no polkit to register with.
+void TerminalAgent::start(Standing standing)
+{
+    standing_ = standing;
+}
+
+void TerminalAgent::stop()
+{
+}
+
+}  // namespace corvane::cli
