@@ -1,5 +1,6 @@
 #include "command_cause.h"
 #include "exit_status.h"
+#include "history_record.h"
 #include "verb_table.h"
 #include "verbs.h"
 
@@ -43,6 +44,7 @@ int run_corvanectl(const std::vector<std::string>& args, Io& io)
     };
     set_command_cause(args);
     try {
+        tidy_history();
         return runners.at(verb.name)(call, io);
     } catch (const std::exception& error) {
         return fail(io, std::string("unexpected failure: ") + error.what());
