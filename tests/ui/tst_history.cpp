@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -125,6 +126,8 @@ private slots:
     void historyThatCannotBeKeptIsToldAndTheWriteStands();
     void damagedHistoryIsShownAndNeverEndsTheWindow_data();
     void damagedHistoryIsShownAndNeverEndsTheWindow();
+    void historyIndexAsAFifoNeverHoldsUpTheWindow();
+    void leftoversOfAKilledWriteGoWhenTheWindowStarts();
 };
 
 void HistoryTest::eachConfirmedWriteIsKeptWithItsCause_data()
@@ -388,6 +391,35 @@ void HistoryTest::damagedHistoryIsShownAndNeverEndsTheWindow()
     QTest::qWait(300);
     QCOMPARE(fixture.helper.messages().size(), 2);
     QVERIFY(fixture.root().isVisible());
+}
+
+// Nothing waits on the FIFO: the window starts, writes, and says why the version was not kept.
+void HistoryTest::historyIndexAsAFifoNeverHoldsUpTheWindow()
+{
+    AppFixture fixture;
+    const QString history = fixture.dir.filePath(QStringLiteral("history"));
+    QVERIFY(QDir().mkpath(history + "/versions"));
+    QCOMPARE(::mkfifo(qPrintable(history + "/index.json"), 0600), 0);
+    start_with_profiles(fixture);
+    fixture.click_check_box(0);
+    QTRY_COMPARE(fixture.helper.messages().size(), 1);
+    QTRY_VERIFY2(fixture.status()->text().contains(QStringLiteral("index.json' is not a regular file")),
+                 qPrintable(fixture.status()->text()));
+    QVERIFY(saved(fixture));
+}
+
+void HistoryTest::leftoversOfAKilledWriteGoWhenTheWindowStarts()
+{
+    AppFixture fixture;
+    const QString history = fixture.dir.filePath(QStringLiteral("history"));
+    QVERIFY(history::HistoryStore(history.toStdString()).record("10.0.0.1 api.test\n", "Enabled Dev", 1, nullptr));
+    const QStringList leftovers = {"/versions/2.tmp-31337", "/index.json.tmp-31337"};
+    for (const QString& name : leftovers)
+        write_file(history + name, "half a file");
+    start_with_profiles(fixture);
+    for (const QString& name : leftovers)
+        QVERIFY2(!QFile::exists(history + name), qPrintable(name));
+    QCOMPARE(kept(fixture).numbers, QList<int>{1});
 }
 
 QTEST_MAIN(HistoryTest)
