@@ -105,8 +105,9 @@ Status open_manifest(const HistoryFolder& folder, std::uint64_t number, OpenFile
     return Status::success();
 }
 
-// What ties an older file, which does not name its number, to the index's entry: its size, and the
-// versions its pieces lie in (its own and older ones, the same that the index lists).
+// What ties a version file to the index's entry: its text's size, its hash where both give one, and
+// the versions its pieces lie in (its own and older ones, as the index lists them). A file of an
+// older copy does not name its number; these tie it all the same.
 Status check_against_index(const VersionRecord& record, const VersionManifest& manifest, const std::string& path)
 {
     const std::uint64_t number = record.entry.number;

@@ -1,5 +1,7 @@
 #include "history_version_file.h"
 
+#include "stored_file.h"
+
 #include <zstd.h>
 
 #include <cstring>
@@ -116,7 +118,7 @@ Status decode_manifest(std::string_view file_bytes, VersionManifest& manifest)
     }
     if (manifest.text_size > MAX_TEXT_BYTES)
         return Status::failure("it declares a text of " + std::to_string(manifest.text_size) + " bytes, more than the " +
-                               std::to_string(MAX_TEXT_BYTES) + " a version can hold");
+                               describe_size(MAX_TEXT_BYTES) + " a version can hold");
     if (count > (file_bytes.size() - header) / ENTRY_SIZE)
         return Status::failure("it declares " + std::to_string(count) + " pieces, more than the file holds");
     if (count > manifest.text_size)
@@ -186,7 +188,7 @@ Status decompress_whole(std::string_view stored, std::uint64_t size, std::string
     out.clear();
     if (size > MAX_TEXT_BYTES)
         return Status::failure("the history index gives it " + std::to_string(size) + " bytes, more than the " +
-                               std::to_string(MAX_TEXT_BYTES) + " a kept text can hold");
+                               describe_size(MAX_TEXT_BYTES) + " a kept text can hold");
     // The frame says its own size; one that says another is not this text.
     const unsigned long long declared = ZSTD_getFrameContentSize(stored.data(), stored.size());
     if (declared == ZSTD_CONTENTSIZE_ERROR)
