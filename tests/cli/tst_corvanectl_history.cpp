@@ -118,6 +118,7 @@ struct Run {
 // The other user, swapping the history's versions folder with a link as fast as it can until killed.
 pid_t start_swapping_as_other_user(const std::string& history)
 {
+#ifdef __linux__
     const std::string versions = history + "/versions";
     const std::string swap = history + "/swap";
     const pid_t child = ::fork();
@@ -127,6 +128,10 @@ pid_t start_swapping_as_other_user(const std::string& history)
         ::_exit(1);
     for (;;)
         ::renameat2(AT_FDCWD, versions.c_str(), AT_FDCWD, swap.c_str(), RENAME_EXCHANGE);
+#else
+    (void)history;
+    return -1;  // the private namespace these tests need is Linux's alone
+#endif
 }
 
 }  // namespace
