@@ -12,6 +12,11 @@ history::HistoryStore user_history()
     return history::HistoryStore(history::history_folder_for(app_support_dir()));
 }
 
+void tidy_history()
+{
+    user_history().tidy();
+}
+
 void keep_original_before_write()
 {
     if (Status kept = user_history().keep_original(std::string(HOSTS_FILE), std::time(nullptr)); !kept)

@@ -13,6 +13,8 @@ history::HistoryStore user_history();
 // Around a write of /etc/hosts: the file as found before Corvane's first write, and each text once
 // written. A failure here never undoes or fails the write; it is said on standard error.
 void keep_original_before_write();
+// At the start of a run: what a killed run left in the history goes (see HistoryStore::tidy).
+void tidy_history();
 void record_written(std::string_view text, std::string_view cause);
 
 }  // namespace corvane::cli

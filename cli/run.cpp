@@ -1,6 +1,7 @@
 #include "command_cause.h"
 #include "data_folder.h"
 #include "exit_status.h"
+#include "history_record.h"
 #include "verb_table.h"
 #include "verbs.h"
 
@@ -48,6 +49,7 @@ int run_corvanectl(const std::vector<std::string>& args, Io& io)
     };
     set_command_cause(args);
     try {
+        tidy_history();
         return runners.at(verb.name)(call, io);
     } catch (const std::exception& error) {
         return fail(io, std::string("unexpected failure: ") + error.what());

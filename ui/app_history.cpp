@@ -61,10 +61,19 @@ void App::open_history()
 
 bool App::restore_version(const history::HistoryEntry& entry)
 {
+    // A damaged or unreadable version is told and nothing changes; nothing read from the history
+    // ever ends the window.
     std::string text;
-    if (Status read = history_.store().read_text(entry.number, text); !read) {
+    Status read = Status::success();
+    try {
+        read = history_.store().read_text(entry.number, text);
+    } catch (const std::exception& error) {
+        read = Status::failure(error.what());
+    }
+    if (!read) {
         dialogs_.show_warning(QStringLiteral("Restore"),
-                              QStringLiteral("This version cannot be read: ") + to_qstring(read.error()));
+                              QStringLiteral("This version cannot be read, and nothing was changed: ") +
+                                  to_qstring(read.error()));
         return false;
     }
     save_current_to_memory();

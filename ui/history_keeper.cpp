@@ -21,6 +21,7 @@ std::string folder_of(const std::string& store_path)
 HistoryKeeper::HistoryKeeper(const std::string& store_path, QObject* parent)
     : QObject(parent), store_(history::history_folder_for(folder_of(store_path)))
 {
+    store_.tidy();
 }
 
 void HistoryKeeper::keep_original(const std::string& hosts_path)

@@ -1,10 +1,11 @@
 #include "history_view.h"
 
 #include "app.h"
-#include "file_io.h"
 #include "history_diff_text.h"
+#include "history_version_file.h"
 #include "hosts_comparison.h"
 #include "qt_text.h"
+#include "stored_file.h"
 #include "theme.h"
 
 #include <QDateTime>
@@ -17,6 +18,8 @@
 #include <QSyntaxHighlighter>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <new>
 
 namespace corvane::ui {
 
@@ -183,7 +186,7 @@ void HistoryView::reload()
     const bool kept_original = had_selection && before->original;
 
     entries_.clear();
-    const Status listed = app_.history().store().list(entries_);
+    const Status listed = app_.history().store().list(entries_);  // never throws
     const QSignalBlocker blocker(list_);
     list_->clear();
     for (std::size_t i = 0; i < entries_.size(); ++i) {
@@ -237,27 +240,44 @@ void HistoryView::show_selected()
     restore_->setEnabled(entry != nullptr);
     if (entry == nullptr)
         return;
+    // The kept text and the diff may be large: a failure of any kind is shown here, never let through.
+    try {
+        show_entry(*entry);
+    } catch (const std::bad_alloc&) {
+        show_failure(*entry, QStringLiteral("not enough memory to show it"));
+    } catch (const std::exception& error) {
+        show_failure(*entry, QString::fromLocal8Bit(error.what()));
+    }
+}
+
+void HistoryView::show_failure(const history::HistoryEntry& entry, const QString& reason)
+{
+    summary_->setText(QStringLiteral("%1 cannot be read: %2").arg(entry_title(entry), reason));
+    diff_->clear();
+    text_->clear();
+    restore_->setEnabled(false);
+}
+
+void HistoryView::show_entry(const history::HistoryEntry& entry)
+{
     std::string version;
-    if (Status read = app_.history().store().read_text(entry->number, version); !read) {
-        summary_->setText(QStringLiteral("%1 cannot be read: %2").arg(entry_title(*entry), to_qstring(read.error())));
-        diff_->clear();
-        text_->clear();
-        restore_->setEnabled(false);
+    if (Status read = app_.history().store().read_text(entry.number, version); !read) {
+        show_failure(entry, to_qstring(read.error()));
         return;
     }
     // The file as it is now; the window's own composition stands in when it cannot be read.
     std::string current;
     QString current_name = QStringLiteral("the current file");
-    if (!read_whole_file(app_.config().hosts_path, current)) {
+    if (!read_stored_file(app_.config().hosts_path, current, history::MAX_TEXT_BYTES)) {
         current = app_.state().compose();
         current_name = QStringLiteral("what Corvane would write now");
     }
     const history::HostsComparison comparison = history::compare_hosts_texts(version, current);
     summary_->setText(QStringLiteral("%1 · %2 · %3 · %4\nAgainst %5 — your own lines: %6; managed block: %7")
-                          .arg(entry_title(*entry), time_text(entry->time), to_qstring(entry->cause),
-                               size_text(entry->size), current_name, diff_counts(comparison.own_lines),
+                          .arg(entry_title(entry), time_text(entry.time), to_qstring(entry.cause),
+                               size_text(entry.size), current_name, diff_counts(comparison.own_lines),
                                diff_counts(comparison.managed_block)));
-    diff_->setPlainText(diff_text(comparison, entry_title(*entry), current_name));
+    diff_->setPlainText(diff_text(comparison, entry_title(entry), current_name));
     text_->setPlainText(to_qstring(version));
 }
 

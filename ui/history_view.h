@@ -32,6 +32,8 @@ public:
 
 private:
     void show_selected();
+    void show_entry(const history::HistoryEntry& entry);
+    void show_failure(const history::HistoryEntry& entry, const QString& reason);
     void restore_selected();
     const history::HistoryEntry* selected_entry() const;
 

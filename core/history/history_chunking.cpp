@@ -30,6 +30,34 @@ std::string hash_hex(const ChunkHash& hash)
     return out;
 }
 
+std::optional<ChunkHash> hash_from_hex(std::string_view text)
+{
+    ChunkHash hash{};
+    if (text.size() != hash.size() * 2)
+        return std::nullopt;
+    auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        return -1;
+    };
+    for (std::size_t i = 0; i < hash.size(); ++i) {
+        const int high = digit(text[2 * i]);
+        const int low = digit(text[2 * i + 1]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        hash[i] = static_cast<unsigned char>(high * 16 + low);
+    }
+    return hash;
+}
+
+ChunkHash pieces_hash(const ChunkHash* hashes, std::size_t count)
+{
+    static_assert(sizeof(ChunkHash) == 16);
+    return chunk_hash(std::string_view(reinterpret_cast<const char*>(hashes), count * sizeof(ChunkHash)));
+}
+
 namespace {
 
 // Makes every cut the bytes of window already decide. The open piece starts at chunk_start and the

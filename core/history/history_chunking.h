@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,13 @@ using ChunkHash = std::array<unsigned char, 16>;
 
 ChunkHash chunk_hash(std::string_view bytes);
 std::string hash_hex(const ChunkHash& hash);
+// The reverse of hash_hex; nothing when text is not 32 lowercase hex digits.
+std::optional<ChunkHash> hash_from_hex(std::string_view text);
+
+// The hash of a whole text cut into pieces, taken over the hashes of its pieces in order: as good a
+// check of the text as a hash of its bytes, once every piece is checked against its own hash (as
+// every reading does), and free where the pieces' hashes are known already.
+ChunkHash pieces_hash(const ChunkHash* hashes, std::size_t count);
 
 // Cuts text into pieces that end at line ends, where the cut points depend only on the nearby
 // lines: a one-line change in a large block list changes one piece (rarely two), and every other

@@ -1,36 +1,17 @@
 #include "history_files.h"
 
 #include "file_io.h"
+#include "history_folder.h"
+#include "rename_no_replace.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
-#include <system_error>
 #include <utility>
 
 namespace corvane::history {
-
-Status make_private_folder(const std::string& folder)
-{
-    const std::filesystem::path path(folder);
-    std::error_code error;
-    if (path.has_parent_path())
-        std::filesystem::create_directories(path.parent_path(), error);
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        return Status::failure(errno_description(errno, folder));
-    struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0)
-        return Status::failure(errno_description(errno, folder));
-    if (!S_ISDIR(info.st_mode))
-        return Status::failure(errno_description(ENOTDIR, folder));
-    // A folder made wider by hand or by an older copy is narrowed again, when it is ours.
-    if ((info.st_mode & 077) != 0 && info.st_uid == ::geteuid())
-        ::chmod(folder.c_str(), 0700);
-    return Status::success();
-}
 
 namespace {
 
@@ -39,20 +20,21 @@ constexpr std::size_t WRITE_BUFFER_BYTES = 256 * 1024;
 
 }  // namespace
 
-Status write_private_file(const std::string& path, std::string_view bytes, Flush flush)
+Status write_private_file(int folder_fd, const std::string& name, const std::string& shown_path, std::string_view bytes,
+                          Flush flush)
 {
-    PrivateFileWriter file(path);
+    PrivateFileWriter file(folder_fd, name, shown_path);
     file.append(bytes);
     return file.commit(flush);
 }
 
-PrivateFileWriter::PrivateFileWriter(std::string path)
-    : path_(std::move(path)), temporary_(path_ + ".tmp-" + std::to_string(::getpid()))
+PrivateFileWriter::PrivateFileWriter(int folder_fd, std::string name, std::string shown_path)
+    : folder_fd_(folder_fd), name_(std::move(name)), shown_path_(std::move(shown_path)), temporary_(temporary_name(name_))
 {
-    ::unlink(temporary_.c_str());  // a leftover of a crashed writer with the same process id
-    fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    ::unlinkat(folder_fd_, temporary_.c_str(), 0);  // a leftover of a crashed writer with the same process id
+    fd_ = ::openat(folder_fd_, temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd_ < 0) {
-        opened_ = Status::failure(errno_description(errno, temporary_));
+        opened_ = Status::failure(errno_description(errno, shown_path_ + temporary_.substr(name_.size())));
         return;
     }
     if (::fchmod(fd_, 0600) != 0)
@@ -64,7 +46,7 @@ PrivateFileWriter::~PrivateFileWriter()
     if (fd_ >= 0)
         ::close(fd_);
     if (!committed_ && opened_)
-        ::unlink(temporary_.c_str());
+        ::unlinkat(folder_fd_, temporary_.c_str(), 0);
 }
 
 void PrivateFileWriter::append(std::string_view bytes)
@@ -107,7 +89,7 @@ void PrivateFileWriter::flush_buffer()
     buffer_.clear();
 }
 
-Status PrivateFileWriter::commit(Flush flush)
+Status PrivateFileWriter::commit(Flush flush, Existing existing)
 {
     if (!opened_)
         return opened_;
@@ -118,22 +100,21 @@ Status PrivateFileWriter::commit(Flush flush)
     if (::close(fd_) != 0 && error == 0)
         error = errno;
     fd_ = -1;
-    if (error == 0 && ::rename(temporary_.c_str(), path_.c_str()) != 0)
-        error = errno;
+    if (error == 0) {
+        if (existing == Existing::keep)
+            error = rename_no_replace(folder_fd_, temporary_.c_str(), name_.c_str());
+        else if (::renameat(folder_fd_, temporary_.c_str(), folder_fd_, name_.c_str()) != 0)
+            error = errno;
+    }
+    committed_ = true;  // nothing is left to remove
     if (error != 0) {
-        ::unlink(temporary_.c_str());
-        committed_ = true;  // nothing is left to remove
-        return Status::failure(errno_description(error) + ": '" + path_ + "'");
+        ::unlinkat(folder_fd_, temporary_.c_str(), 0);
+        if (error == EEXIST && existing == Existing::keep)
+            return Status::failure("'" + shown_path_ + "' exists already; it is never written over");
+        return Status::failure(errno_description(error) + ": '" + shown_path_ + "'");
     }
-    committed_ = true;
-    if (flush != Flush::to_disk)
-        return Status::success();
-    const std::string folder = std::filesystem::path(path_).parent_path().string();
-    const int folder_fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder_fd >= 0) {
-        ::fsync(folder_fd);
-        ::close(folder_fd);
-    }
+    if (flush == Flush::to_disk)
+        ::fsync(folder_fd_);
     return Status::success();
 }
 

@@ -8,10 +8,8 @@
 
 namespace corvane::history {
 
-// The history folder and its files are the user's alone: folder 0700, files 0600, whatever the umask.
-
-// Creates folder (and its parents) when missing.
-Status make_private_folder(const std::string& folder);
+// The history's files are the user's alone: 0600 whatever the umask, in a folder opened once
+// (see HistoryFolder) and named relative to it.
 
 // How long a write waits for the disk before it returns.
 enum class Flush {
@@ -24,17 +22,25 @@ enum class Flush {
     rename_only,
 };
 
-// Replaces path with bytes through a temporary file in the same folder renamed over it, so a reader
-// sees the old file or the new one, never a part.
-Status write_private_file(const std::string& path, std::string_view bytes, Flush flush);
+// What a commit does to a file already at the name.
+enum class Existing {
+    replace,  // the index, replaced on every change
+    keep,     // a version file: its number is never given twice, so an existing one is a fault
+};
+
+// Replaces name in the open folder folder_fd with bytes through a temporary file in the same folder
+// renamed over it, so a reader sees the old file or the new one, never a part. shown_path names the
+// file in messages.
+Status write_private_file(int folder_fd, const std::string& name, const std::string& shown_path, std::string_view bytes,
+                          Flush flush);
 
 // The same for a file made in parts, so that a large one is never held whole: bytes are appended
 // through a small buffer, a header can be filled in once the rest is known, and commit() renames the
 // file into place. A writer dropped without a commit leaves nothing behind. After the first failure
-// nothing more is written, and commit() reports it.
+// nothing more is written, and commit() reports it. The folder must stay open while it is in use.
 class PrivateFileWriter {
 public:
-    explicit PrivateFileWriter(std::string path);
+    PrivateFileWriter(int folder_fd, std::string name, std::string shown_path);
     ~PrivateFileWriter();
     PrivateFileWriter(const PrivateFileWriter&) = delete;
     PrivateFileWriter& operator=(const PrivateFileWriter&) = delete;
@@ -43,12 +49,14 @@ public:
     // Overwrites bytes appended before, from offset on.
     void write_at(std::uint64_t offset, std::string_view bytes);
     std::uint64_t size() const { return size_; }
-    Status commit(Flush flush);
+    Status commit(Flush flush, Existing existing = Existing::replace);
 
 private:
     void flush_buffer();
 
-    std::string path_;
+    int folder_fd_;
+    std::string name_;
+    std::string shown_path_;
     std::string temporary_;
     int fd_ = -1;
     int error_ = 0;

@@ -1,124 +1,52 @@
 #include "history_store.h"
 
-#include "constants.h"
-#include "file_io.h"
 #include "history_chunking.h"
 #include "history_files.h"
+#include "history_folder.h"
+#include "history_index.h"
+#include "history_lock.h"
+#include "history_text_reading.h"
 #include "history_version_file.h"
-#include "store_lock.h"
-#include "text.h"
+#include "stored_file.h"
 #include "text_range_reader.h"
-#include "text_scan.h"
-
-#include <nlohmann/json.hpp>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <filesystem>
-#include <fstream>
 #include <map>
-#include <optional>
+#include <new>
 #include <set>
-#include <system_error>
 #include <unordered_map>
 
 namespace corvane::history {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+constexpr const char* INDEX_NAME = "index.json";
+// A cause is one line of the list; a command line may be as long as a whole profile.
+constexpr std::size_t MAX_CAUSE_BYTES = 1024;
 
-constexpr std::string_view INDEX_NAME = "index.json";
-constexpr std::string_view ORIGINAL_NAME = "original.zst";
-constexpr std::string_view VERSIONS_NAME = "versions";
-constexpr int INDEX_FORMAT = 1;
-
-struct VersionRecord {
-    HistoryEntry entry;
-    std::vector<std::uint64_t> sources;  // version files its pieces live in
-};
-
-struct Index {
-    std::uint64_t next = 1;
-    std::optional<HistoryEntry> original;
-    std::vector<VersionRecord> versions;  // oldest first
-};
-
-struct Folder {
-    std::string root;
-    std::string index() const { return root + "/" + std::string(INDEX_NAME); }
-    std::string original() const { return root + "/" + std::string(ORIGINAL_NAME); }
-    std::string versions() const { return root + "/" + std::string(VERSIONS_NAME); }
-    std::string version(std::uint64_t number) const { return versions() + "/" + std::to_string(number); }
-};
-
-Status load_index(const Folder& folder, Index& index)
+// Every failure, an allocation that fails included, comes back as a Status: the window shows it and
+// goes on.
+template <typename Work>
+Status guarded(std::string_view doing, Work work) noexcept
 {
-    index = {};
-    std::string bytes;
-    int error_number = 0;
-    if (Status read = read_whole_file(folder.index(), bytes, &error_number); !read)
-        return error_number == ENOENT ? Status::success() : read;
     try {
-        const Json json = Json::parse(bytes);
-        if (json.at("format").get<int>() != INDEX_FORMAT)
-            return Status::failure("the history index has an unknown format: '" + folder.index() + "'");
-        index.next = json.at("next").get<std::uint64_t>();
-        if (const auto original = json.find("original"); original != json.end() && original->is_object()) {
-            HistoryEntry entry;
-            entry.original = true;
-            entry.cause = std::string(ORIGINAL_CAUSE);
-            entry.time = original->at("time").get<std::int64_t>();
-            entry.size = original->at("size").get<std::uint64_t>();
-            index.original = entry;
-        }
-        for (const Json& item : json.at("versions")) {
-            VersionRecord record;
-            record.entry.number = item.at("number").get<std::uint64_t>();
-            record.entry.time = item.at("time").get<std::int64_t>();
-            record.entry.cause = item.at("cause").get<std::string>();
-            record.entry.size = item.at("size").get<std::uint64_t>();
-            record.sources = item.at("sources").get<std::vector<std::uint64_t>>();
-            index.versions.push_back(std::move(record));
-        }
-    } catch (const Json::exception& error) {
-        return Status::failure(std::string("the history index cannot be read (") + error.what() + "): '" +
-                               folder.index() + "'");
+        return work();
+    } catch (const std::bad_alloc&) {
+        return Status::failure(std::string(doing) + ": not enough memory");
+    } catch (const std::exception& error) {
+        return Status::failure(std::string(doing) + ": " + error.what());
+    } catch (...) {
+        return Status::failure(std::string(doing) + ": an unexpected failure");
     }
-    return Status::success();
-}
-
-Status save_index(const Folder& folder, const Index& index, Flush flush)
-{
-    Json json;
-    json["format"] = INDEX_FORMAT;
-    json["next"] = index.next;
-    if (index.original)
-        json["original"] = Json{{"time", index.original->time}, {"size", index.original->size}};
-    Json versions = Json::array();
-    for (const VersionRecord& record : index.versions) {
-        versions.push_back(Json{{"number", record.entry.number},
-                                {"time", record.entry.time},
-                                {"cause", record.entry.cause},
-                                {"size", record.entry.size},
-                                {"sources", record.sources}});
-    }
-    json["versions"] = std::move(versions);
-    // Causes name profiles, and a name may hold bytes that are not UTF-8: keep them, never throw.
-    return write_private_file(folder.index(), json.dump(1, ' ', false, Json::error_handler_t::replace) + "\n", flush);
 }
 
 // Takes the folder's lock for one change and reads the index under it.
-Status open_for_change(const Folder& folder, StoreLock& lock, Index& index)
+Status open_for_change(const std::string& path, HistoryFolder& folder, HistoryLock& lock, Index& index)
 {
-    if (Status made = make_private_folder(folder.root); !made)
-        return made;
-    if (Status made = make_private_folder(folder.versions()); !made)
-        return made;
-    if (Status locked = StoreLock::acquire(folder.index(), lock); !locked)
+    if (Status opened = HistoryFolder::open(path, HistoryFolder::Create::yes, folder); !opened)
+        return opened;
+    if (Status locked = HistoryLock::acquire(folder, lock); !locked)
         return locked;
     return load_index(folder, index);
 }
@@ -129,68 +57,27 @@ bool original_question_closed(const Index& index)
     return index.original.has_value() || index.next > 1;
 }
 
-bool holds_managed_block(std::string_view bytes)
+// An original from an older copy has no hash; it gets the hash of its bytes as they read now, when
+// they pass every check its frame allows. True when the index changed.
+bool adopt_original_hash(const HistoryFolder& folder, Index& index)
 {
-    const std::string text = normalize_line_ends(bytes);
-    bool found = false;
-    text_scan::for_each_line(text, [&](std::string_view line) {
-        if (!found && line.size() >= BEGIN_MARKER.size() && trim(line) == BEGIN_MARKER)
-            found = true;
-    });
-    return found;
+    if (!index.original || index.original->hash)
+        return false;
+    std::string text;
+    if (!read_original_text(folder, *index.original, text))
+        return false;
+    index.original->hash = chunk_hash(text);
+    return true;
 }
 
-Status read_manifest(const Folder& folder, std::uint64_t number, std::string& bytes, VersionManifest& manifest)
+std::string shortened_cause(std::string_view cause)
 {
-    if (Status read = read_whole_file(folder.version(number), bytes); !read)
-        return read;
-    return decode_manifest(bytes, manifest);
-}
-
-std::optional<std::uint64_t> version_file_number(const std::string& name)
-{
-    if (name.empty() || name.size() > 19 || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    return std::stoull(name);
-}
-
-std::uint64_t file_size(const std::string& path)
-{
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
-}
-
-// Only the manifest at the start of a version file, not the pieces after it (a first version holds
-// every piece of a long text).
-Status read_manifest_only(const Folder& folder, std::uint64_t number, VersionManifest& manifest)
-{
-    const std::string path = folder.version(number);
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes(manifest_size(0), '\0');
-    if (!in.read(bytes.data(), std::streamsize(bytes.size())))
-        return Status::failure("cannot read the kept version '" + path + "'");
-    const std::optional<std::size_t> size = manifest_size_in(bytes);
-    if (!size || *size > file_size(path))
-        return Status::failure("not a Corvane history version file: '" + path + "'");
-    bytes.resize(*size);
-    if (!in.read(bytes.data() + manifest_size(0), std::streamsize(*size - manifest_size(0))))
-        return Status::failure("a kept version is cut short: '" + path + "'");
-    return decode_manifest(bytes, manifest);
-}
-
-// The version files on disk and their sizes (leftover temporary files included, as numbers they never match).
-std::map<std::uint64_t, std::uint64_t> version_files(const Folder& folder, std::vector<std::string>* leftovers)
-{
-    std::map<std::uint64_t, std::uint64_t> files;
-    std::error_code error;
-    for (const auto& item : std::filesystem::directory_iterator(folder.versions(), error)) {
-        const std::string name = item.path().filename().string();
-        if (const auto number = version_file_number(name))
-            files[*number] = file_size(item.path().string());
-        else if (leftovers != nullptr)
-            leftovers->push_back(item.path().string());
-    }
-    return files;
+    if (cause.size() <= MAX_CAUSE_BYTES)
+        return std::string(cause);
+    std::size_t end = MAX_CAUSE_BYTES - 3;
+    while (end > 0 && (static_cast<unsigned char>(cause[end]) & 0xC0) == 0x80)
+        --end;  // not inside a UTF-8 character
+    return std::string(cause.substr(0, end)) + "\xE2\x80\xA6";
 }
 
 std::set<std::uint64_t> needed_files(const Index& index)
@@ -203,10 +90,10 @@ std::set<std::uint64_t> needed_files(const Index& index)
     return needed;
 }
 
-std::uint64_t stored_total(const Folder& folder, const std::map<std::uint64_t, std::uint64_t>& files,
+std::uint64_t stored_total(const HistoryFolder& folder, const std::map<std::uint64_t, std::uint64_t>& files,
                            const std::set<std::uint64_t>& needed)
 {
-    std::uint64_t total = file_size(folder.original()) + file_size(folder.index());
+    std::uint64_t total = folder.file_size(ORIGINAL_FILE_NAME) + folder.file_size(INDEX_NAME);
     for (std::uint64_t number : needed) {
         if (const auto found = files.find(number); found != files.end())
             total += found->second;
@@ -215,9 +102,9 @@ std::uint64_t stored_total(const Folder& folder, const std::map<std::uint64_t, s
 }
 
 // Drops the oldest versions until both limits hold; the newest stays whatever its size.
-void prune(const Folder& folder, Index& index, const HistoryLimits& limits)
+void prune(const HistoryFolder& folder, Index& index, const HistoryLimits& limits,
+           const std::map<std::uint64_t, std::uint64_t>& files)
 {
-    const std::map<std::uint64_t, std::uint64_t> files = version_files(folder, nullptr);
     while (index.versions.size() > 1) {
         const bool too_many = index.versions.size() > limits.max_versions;
         const bool too_big = stored_total(folder, files, needed_files(index)) > limits.max_stored_bytes;
@@ -229,17 +116,40 @@ void prune(const Folder& folder, Index& index, const HistoryLimits& limits)
 
 // Removes the files that no version in the index needs any more (pruned versions, and what a crash
 // left behind). Runs after the index is written, so a crash never leaves it naming a missing file.
-void collect_garbage(const Folder& folder, const Index& index)
+// Only names in the versions folder opened at the start are removed, never anything a link leads to.
+void collect_garbage(const HistoryFolder& folder, const Index& index)
 {
-    std::vector<std::string> leftovers;
-    const std::map<std::uint64_t, std::uint64_t> files = version_files(folder, &leftovers);
+    std::vector<std::string> temporary;
+    const std::map<std::uint64_t, std::uint64_t> files = folder.version_files(&temporary);
     const std::set<std::uint64_t> needed = needed_files(index);
     for (const auto& [number, size] : files) {
         if (needed.count(number) == 0)
-            ::unlink(folder.version(number).c_str());
+            folder.remove_version(std::to_string(number));
     }
-    for (const std::string& leftover : leftovers)
-        ::unlink(leftover.c_str());
+    for (const std::string& name : temporary)
+        folder.remove_version(name);
+}
+
+// A number no version had: past the index's next, and past every version the index or the folder
+// holds, so that an index set back (by hand, or restored from a backup) never leads to a version
+// file written over.
+std::uint64_t new_version_number(const Index& index, const std::map<std::uint64_t, std::uint64_t>& files)
+{
+    std::uint64_t number = std::max<std::uint64_t>(index.next, 1);
+    for (const VersionRecord& record : index.versions)
+        number = std::max(number, record.entry.number + 1);
+    if (!files.empty())
+        number = std::max(number, files.rbegin()->first + 1);
+    return number;
+}
+
+const VersionRecord* find_version(const Index& index, std::uint64_t number)
+{
+    for (const VersionRecord& record : index.versions) {
+        if (record.entry.number == number)
+            return &record;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -254,102 +164,99 @@ HistoryStore::HistoryStore(std::string folder, HistoryLimits limits) : folder_(s
 Status HistoryStore::list(std::vector<HistoryEntry>& entries) const
 {
     entries.clear();
-    Index index;
-    if (Status loaded = load_index(Folder{folder_}, index); !loaded)
-        return loaded;
-    for (auto record = index.versions.rbegin(); record != index.versions.rend(); ++record)
-        entries.push_back(record->entry);
-    if (index.original)
-        entries.push_back(*index.original);
-    return Status::success();
+    return guarded("the history cannot be read", [&] {
+        HistoryFolder folder;
+        if (Status opened = HistoryFolder::open(folder_, HistoryFolder::Create::no, folder); !opened)
+            return opened;
+        Index index;
+        if (Status loaded = load_index(folder, index); !loaded)
+            return loaded;
+        for (auto record = index.versions.rbegin(); record != index.versions.rend(); ++record)
+            entries.push_back(record->entry);
+        if (index.original)
+            entries.push_back(index.original->entry);
+        return Status::success();
+    });
 }
 
 Status HistoryStore::read_text(std::uint64_t number, std::string& text) const
 {
     text.clear();
-    const Folder folder{folder_};
-    Index index;
-    if (Status loaded = load_index(folder, index); !loaded)
-        return loaded;
-    if (number == 0) {
-        if (!index.original)
-            return Status::failure("no original file is kept");
-        std::string stored;
-        if (Status read = read_whole_file(folder.original(), stored); !read)
-            return read;
-        // The original is one zstd frame; its size is in the index and checked by the frame itself.
-        text.resize(index.original->size);
-        return decompress_whole(stored, text);
-    }
-    const bool kept = std::any_of(index.versions.begin(), index.versions.end(),
-                                  [&](const VersionRecord& record) { return record.entry.number == number; });
-    if (!kept)
-        return Status::failure("no version " + std::to_string(number) + " is kept");
-    std::string own;
-    VersionManifest manifest;
-    if (Status read = read_manifest(folder, number, own, manifest); !read)
-        return read;
-    std::unordered_map<std::uint64_t, std::string> sources;
-    sources.emplace(number, std::move(own));
-    text.reserve(manifest.text_size);
-    for (const ChunkRef& ref : manifest.chunks) {
-        auto source = sources.find(ref.source);
-        if (source == sources.end()) {
-            std::string bytes;
-            if (Status read = read_whole_file(folder.version(ref.source), bytes); !read)
-                return read;
-            source = sources.emplace(ref.source, std::move(bytes)).first;
+    Status read = guarded("the kept text cannot be read", [&] {
+        HistoryFolder folder;
+        if (Status opened = HistoryFolder::open(folder_, HistoryFolder::Create::no, folder); !opened)
+            return opened;
+        Index index;
+        if (Status loaded = load_index(folder, index); !loaded)
+            return loaded;
+        if (number == 0) {
+            if (!index.original)
+                return Status::failure("no original file is kept");
+            return read_original_text(folder, *index.original, text);
         }
-        const std::string_view file = source->second;
-        if (ref.offset > file.size() || ref.stored_size > file.size() - ref.offset)
-            return Status::failure("a kept version is cut short: '" + folder.version(ref.source) + "'");
-        if (Status unpacked = decompress_chunk(file.substr(ref.offset, ref.stored_size), ref, text); !unpacked)
-            return unpacked;
-    }
-    return Status::success();
+        const VersionRecord* record = find_version(index, number);
+        if (record == nullptr)
+            return Status::failure("no version " + std::to_string(number) + " is kept");
+        return read_version_text(folder, *record, text);
+    });
+    if (!read)
+        text.clear();
+    return read;
 }
 
 Status HistoryStore::keep_original(const std::string& hosts_path, std::int64_t time)
 {
     if (original_settled_)
         return Status::success();
-    Index index;
-    if (Status loaded = load_index(Folder{folder_}, index); !loaded)
-        return loaded;
-    if (original_question_closed(index)) {
-        original_settled_ = true;
-        return Status::success();
-    }
-    std::string bytes;
-    int error_number = 0;
-    if (Status read = read_whole_file(hosts_path, bytes, &error_number); !read)
-        return error_number == ENOENT ? Status::success() : read;
-    return keep_original_bytes(bytes, time);
+    return guarded("the original file cannot be kept", [&] {
+        HistoryFolder folder;
+        if (Status opened = HistoryFolder::open(folder_, HistoryFolder::Create::no, folder); !opened)
+            return opened;
+        Index index;
+        if (Status loaded = load_index(folder, index); !loaded)
+            return loaded;
+        if (original_question_closed(index)) {
+            original_settled_ = true;
+            return Status::success();
+        }
+        std::string bytes;
+        int error_number = 0;
+        if (Status read = read_stored_file(hosts_path, bytes, MAX_TEXT_BYTES, Links::follow, &error_number); !read)
+            return error_number == ENOENT ? Status::success() : read;
+        return keep_original_bytes(bytes, time);
+    });
 }
 
 Status HistoryStore::keep_original_bytes(std::string_view bytes, std::int64_t time)
 {
     if (original_settled_)
         return Status::success();
-    const Folder folder{folder_};
-    StoreLock lock;
-    Index index;
-    if (Status opened = open_for_change(folder, lock, index); !opened)
-        return opened;
-    if (original_question_closed(index)) {
+    return guarded("the original file cannot be kept", [&] {
+        HistoryFolder folder;
+        HistoryLock lock;
+        Index index;
+        if (Status opened = open_for_change(folder_, folder, lock, index); !opened)
+            return opened;
+        if (original_question_closed(index)) {
+            original_settled_ = true;
+            return Status::success();
+        }
+        // A file that already holds a block was written by Corvane before history was kept.
+        if (holds_managed_block(bytes))
+            return Status::success();
+        if (bytes.size() > MAX_TEXT_BYTES)
+            return Status::failure("the file is larger than " + describe_size(MAX_TEXT_BYTES));
+        if (Status written = write_private_file(folder.fd(), ORIGINAL_FILE_NAME, folder.shown(ORIGINAL_FILE_NAME),
+                                                compress_whole(bytes), Flush::to_disk);
+            !written)
+            return written;
+        index.original = OriginalRecord{HistoryEntry{0, time, std::string(ORIGINAL_CAUSE), bytes.size(), true},
+                                        chunk_hash(bytes)};
+        if (Status saved = save_index(folder, index, Flush::to_disk); !saved)
+            return saved;
         original_settled_ = true;
         return Status::success();
-    }
-    // A file that already holds a block was written by Corvane before history was kept.
-    if (holds_managed_block(bytes))
-        return Status::success();
-    if (Status written = write_private_file(folder.original(), compress_whole(bytes), Flush::to_disk); !written)
-        return written;
-    index.original = HistoryEntry{0, time, std::string(ORIGINAL_CAUSE), bytes.size(), true};
-    if (Status saved = save_index(folder, index, Flush::to_disk); !saved)
-        return saved;
-    original_settled_ = true;
-    return Status::success();
+    });
 }
 
 Status HistoryStore::record(std::string_view text, std::string_view cause, std::int64_t time, std::uint64_t* number)
@@ -360,108 +267,155 @@ Status HistoryStore::record(std::string_view text, std::string_view cause, std::
 
 Status HistoryStore::record(TextSource& text, std::string_view cause, std::int64_t time, std::uint64_t* number)
 {
-    const Folder folder{folder_};
-    StoreLock lock;
-    Index index;
-    if (Status opened = open_for_change(folder, lock, index); !opened)
-        return opened;
+    return guarded("the version cannot be kept", [&] {
+        HistoryFolder folder;
+        HistoryLock lock;
+        Index index;
+        if (Status opened = open_for_change(folder_, folder, lock, index); !opened)
+            return opened;
 
-    // The text is read twice and never held: once whole for the hashes and sizes of its pieces,
-    // which decide everything but the bytes of the new pieces, then only where those lie.
-    const std::size_t size = text.size();
-    std::vector<ChunkHash> hashes;
-    std::vector<std::uint32_t> sizes;
-    hashes.reserve(size / AVERAGE_CHUNK + 1);
-    sizes.reserve(size / AVERAGE_CHUNK + 1);
-    if (Status read = read_in_chunks(text, size,
-                                     [&](std::string_view piece) {
-                                         hashes.push_back(chunk_hash(piece));
-                                         sizes.push_back(static_cast<std::uint32_t>(piece.size()));
-                                     });
-        !read)
-        return Status::failure("the text to keep in the history cannot be read: " + read.error());
+        const std::size_t size = text.size();
+        if (size > MAX_TEXT_BYTES)
+            return Status::failure("the text is larger than " + describe_size(MAX_TEXT_BYTES));
 
-    // The pieces the newest version has are stored already.
-    std::unordered_map<std::string, ChunkRef> known;
-    if (!index.versions.empty()) {
-        const std::uint64_t newest = index.versions.back().entry.number;
-        VersionManifest previous;
-        if (read_manifest_only(folder, newest, previous)) {
-            const bool same = previous.text_size == size && previous.chunks.size() == hashes.size() &&
-                              std::equal(hashes.begin(), hashes.end(), previous.chunks.begin(),
-                                         [](const ChunkHash& hash, const ChunkRef& ref) { return hash == ref.hash; });
-            if (same) {
-                if (number != nullptr)
-                    *number = newest;
-                return Status::success();
+        // The text is read twice and never held: once whole for the hashes and sizes of its pieces,
+        // which decide everything but the bytes of the new pieces, then only where those lie.
+        std::vector<ChunkHash> hashes;
+        std::vector<std::uint32_t> sizes;
+        hashes.reserve(size / AVERAGE_CHUNK + 1);
+        sizes.reserve(size / AVERAGE_CHUNK + 1);
+        if (Status read = read_in_chunks(text, size,
+                                         [&](std::string_view piece) {
+                                             hashes.push_back(chunk_hash(piece));
+                                             sizes.push_back(static_cast<std::uint32_t>(piece.size()));
+                                         });
+            !read)
+            return Status::failure("the text to keep in the history cannot be read: " + read.error());
+        const ChunkHash text_hash = pieces_hash(hashes.data(), hashes.size());
+        const bool adopted = adopt_original_hash(folder, index);
+
+        // The pieces the newest version has are stored already. A newest version whose manifest does
+        // not read, or is not its own, lends none.
+        std::unordered_map<std::string, ChunkRef> known;
+        if (!index.versions.empty()) {
+            const std::uint64_t newest = index.versions.back().entry.number;
+            VersionManifest previous;
+            if (read_version_manifest(folder, newest, previous)) {
+                const bool same =
+                    previous.text_size == size && previous.chunks.size() == hashes.size() &&
+                    (!previous.text_hash || *previous.text_hash == text_hash) &&
+                    std::equal(hashes.begin(), hashes.end(), previous.chunks.begin(),
+                               [](const ChunkHash& hash, const ChunkRef& ref) { return hash == ref.hash; });
+                if (same) {
+                    if (adopted)
+                        (void)save_index(folder, index, Flush::rename_only);
+                    if (number != nullptr)
+                        *number = newest;
+                    return Status::success();
+                }
+                for (const ChunkRef& ref : previous.chunks)
+                    known.emplace(std::string(ref.hash.begin(), ref.hash.end()), ref);
             }
-            for (const ChunkRef& ref : previous.chunks)
-                known.emplace(std::string(ref.hash.begin(), ref.hash.end()), ref);
         }
-    }
 
-    // The others go into this version's own file, each once, in the order they first occur, straight
-    // to the disk: a first version of a long block list is megabytes even compressed. The manifest
-    // goes in front once every offset is known.
-    const std::uint64_t own = index.next;
-    PrivateFileWriter file(folder.version(own));
-    file.append(std::string(manifest_size(hashes.size()), '\0'));
-    TextRangeReader reader(text);
-    std::size_t at = 0;
-    for (std::size_t i = 0; i < hashes.size(); at += sizes[i], ++i) {
-        const auto [ref, fresh] =
-            known.emplace(std::string(hashes[i].begin(), hashes[i].end()), ChunkRef{hashes[i], own, 0, 0, sizes[i]});
-        if (!fresh)
-            continue;
-        std::string_view piece;
-        if (!reader.read(at, sizes[i], piece) || chunk_hash(piece) != hashes[i])
+        // The others go into this version's own file, each once, in the order they first occur,
+        // straight to the disk: a first version of a long block list is megabytes even compressed.
+        // The manifest goes in front once every offset is known.
+        std::map<std::uint64_t, std::uint64_t> files = folder.version_files();
+        const std::uint64_t own = new_version_number(index, files);
+        const std::string own_name = std::to_string(own);
+        PrivateFileWriter file(folder.versions_fd(), own_name, folder.shown_version(own_name));
+        file.append(std::string(manifest_size(hashes.size()), '\0'));
+        TextRangeReader reader(text);
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < hashes.size(); at += sizes[i], ++i) {
+            const auto [ref, fresh] = known.emplace(std::string(hashes[i].begin(), hashes[i].end()),
+                                                    ChunkRef{hashes[i], own, 0, 0, sizes[i]});
+            if (!fresh)
+                continue;
+            std::string_view piece;
+            if (!reader.read(at, sizes[i], piece) || chunk_hash(piece) != hashes[i])
+                return Status::failure("the text to keep in the history changed while it was read; no version was added");
+            const std::string stored = compress_chunk(piece);
+            ref->second.offset = file.size();
+            ref->second.stored_size = static_cast<std::uint32_t>(stored.size());
+            file.append(stored);
+        }
+        if (text.size() != size)
             return Status::failure("the text to keep in the history changed while it was read; no version was added");
-        const std::string stored = compress_chunk(piece);
-        ref->second.offset = file.size();
-        ref->second.stored_size = static_cast<std::uint32_t>(stored.size());
-        file.append(stored);
-    }
-    if (text.size() != size)
-        return Status::failure("the text to keep in the history changed while it was read; no version was added");
 
-    VersionManifest manifest;
-    manifest.text_size = size;
-    manifest.chunks.reserve(hashes.size());
-    std::set<std::uint64_t> sources;
-    for (const ChunkHash& hash : hashes) {
-        const ChunkRef& ref = known.at(std::string(hash.begin(), hash.end()));
-        manifest.chunks.push_back(ref);
-        if (ref.source != own)
-            sources.insert(ref.source);
-    }
-    file.write_at(0, encode_manifest(manifest));
-    if (Status written = file.commit(Flush::rename_only); !written)
-        return written;
+        VersionManifest manifest;
+        manifest.number = own;
+        manifest.text_hash = text_hash;
+        manifest.text_size = size;
+        manifest.chunks.reserve(hashes.size());
+        std::set<std::uint64_t> sources;
+        for (const ChunkHash& hash : hashes) {
+            const ChunkRef& ref = known.at(std::string(hash.begin(), hash.end()));
+            manifest.chunks.push_back(ref);
+            if (ref.source != own)
+                sources.insert(ref.source);
+        }
+        file.write_at(0, encode_manifest(manifest));
+        const std::uint64_t file_size = file.size();
+        if (Status written = file.commit(Flush::rename_only, Existing::keep); !written)
+            return written;
 
-    VersionRecord record;
-    record.entry = HistoryEntry{own, time, std::string(cause), size, false};
-    record.sources.assign(sources.begin(), sources.end());
-    index.versions.push_back(std::move(record));
-    index.next = own + 1;
-    prune(folder, index, limits_);
-    if (Status saved = save_index(folder, index, Flush::rename_only); !saved) {
-        ::unlink(folder.version(own).c_str());
-        return saved;
-    }
-    collect_garbage(folder, index);
-    original_settled_ = true;
-    if (number != nullptr)
-        *number = own;
-    return Status::success();
+        VersionRecord record;
+        record.entry = HistoryEntry{own, time, shortened_cause(cause), size, false};
+        record.sources.assign(sources.begin(), sources.end());
+        record.hash = text_hash;
+        index.versions.push_back(std::move(record));
+        index.next = own + 1;
+        files[own] = file_size;
+        prune(folder, index, limits_, files);
+        if (Status saved = save_index(folder, index, Flush::rename_only); !saved) {
+            folder.remove_version(own_name);
+            return saved;
+        }
+        collect_garbage(folder, index);
+        original_settled_ = true;
+        if (number != nullptr)
+            *number = own;
+        return Status::success();
+    });
 }
 
 std::uint64_t HistoryStore::stored_bytes() const
 {
-    const Folder folder{folder_};
-    Index index;
-    if (!load_index(folder, index))
-        return 0;
-    return stored_total(folder, version_files(folder, nullptr), needed_files(index));
+    std::uint64_t total = 0;
+    (void)guarded("the history cannot be read", [&] {
+        HistoryFolder folder;
+        Index index;
+        if (!HistoryFolder::open(folder_, HistoryFolder::Create::no, folder) || !load_index(folder, index))
+            return Status::success();
+        total = stored_total(folder, folder.version_files(), needed_files(index));
+        return Status::success();
+    });
+    return total;
+}
+
+void HistoryStore::tidy()
+{
+    (void)guarded("the history cannot be tidied", [&] {
+        HistoryFolder folder;
+        if (!HistoryFolder::open(folder_, HistoryFolder::Create::no, folder) || !folder.exists())
+            return Status::success();
+        HistoryLock lock;
+        if (!HistoryLock::acquire(folder, lock, std::chrono::milliseconds(0)))
+            return Status::success();
+        // Under the lock no write is under way: every temporary file is a killed writer's.
+        for (const std::string& name : folder.temporary_files())
+            folder.remove(name);
+        std::vector<std::string> temporary;
+        (void)folder.version_files(&temporary);
+        for (const std::string& name : temporary)
+            folder.remove_version(name);
+        Index index;
+        if (load_index(folder, index) && adopt_original_hash(folder, index))
+            return save_index(folder, index, Flush::to_disk);
+        return Status::success();
+    });
 }
 
 }  // namespace corvane::history

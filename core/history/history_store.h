@@ -28,7 +28,12 @@ struct HistoryLimits {
 
 // <data folder>/history: every hosts text Corvane had written and confirmed, and the file as it
 // was before Corvane's first write. The window and corvanectl both record, so every change holds
-// a lock on the folder; readers need none, since every file is replaced by rename.
+// a lock on the folder; readers need none, since every file is replaced by rename and a version
+// file, once there, is never written again.
+//
+// The folder must be the running user's own (see HistoryFolder); nothing in it is trusted when it
+// is read back: a text that fails a check of its sizes or its hashes is reported damaged, never
+// handed out (see history_text_reading.h). No call throws.
 //
 // Texts are cut into pieces at line ends (see split_into_chunks) and a version stores only the
 // pieces the version before it did not have, compressed, so a keystroke in an 8 MB block list
@@ -65,6 +70,12 @@ public:
 
     // Bytes the folder holds now (versions, original and index).
     std::uint64_t stored_bytes() const;
+
+    // For a program's start: removes the temporary files of a write that was killed, and gives an
+    // original kept by an older copy (which stored no hash) the hash of its bytes as they read now,
+    // so that any later change of them is found out. Never waits: when another program holds the
+    // lock, this is left to the next start. Does nothing where the folder is missing or not ours.
+    void tidy();
 
 private:
     std::string folder_;

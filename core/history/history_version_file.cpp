@@ -1,10 +1,11 @@
 #include "history_version_file.h"
 
-#include <limits>
+#include "stored_file.h"
 
 #include <zstd.h>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 
 namespace corvane::history {
@@ -14,7 +15,11 @@ namespace {
 // A fast level: block lists are highly repetitive, so even this one shrinks them several times.
 constexpr int COMPRESSION_LEVEL = 1;
 constexpr std::size_t ENTRY_SIZE = 16 + 8 + 8 + 4 + 4;
-constexpr std::size_t HEADER_SIZE = 8 + 8 + 8;
+// Magic, text size, piece count.
+constexpr std::size_t OLDER_HEADER_SIZE = 8 + 8 + 8;
+// Magic, version number, text size, piece count, hash of the text.
+constexpr std::size_t HEADER_SIZE = 8 + 8 + 8 + 8 + 16;
+static_assert(HEADER_SIZE == MANIFEST_SIZE_PREFIX);
 
 template <typename T>
 void put(std::string& out, T value)
@@ -33,6 +38,23 @@ T get(std::string_view bytes, std::size_t& at)
     return value;
 }
 
+// The header's size for the file's magic; 0 when it has neither.
+std::size_t header_size_for(std::string_view bytes)
+{
+    const std::string_view magic = bytes.substr(0, VERSION_FILE_MAGIC.size());
+    if (magic == VERSION_FILE_MAGIC)
+        return HEADER_SIZE;
+    if (magic == OLDER_VERSION_FILE_MAGIC)
+        return OLDER_HEADER_SIZE;
+    return 0;
+}
+
+// Where the piece count sits in each header.
+std::size_t count_offset(std::size_t header_size)
+{
+    return header_size == HEADER_SIZE ? 24 : 16;
+}
+
 }  // namespace
 
 std::size_t manifest_size(std::size_t chunk_count)
@@ -40,15 +62,16 @@ std::size_t manifest_size(std::size_t chunk_count)
     return HEADER_SIZE + chunk_count * ENTRY_SIZE;
 }
 
-std::optional<std::size_t> manifest_size_in(std::string_view header)
+std::optional<std::size_t> manifest_size_in(std::string_view first_bytes)
 {
-    if (header.size() < HEADER_SIZE || header.substr(0, VERSION_FILE_MAGIC.size()) != VERSION_FILE_MAGIC)
+    const std::size_t header = header_size_for(first_bytes);
+    if (header == 0 || first_bytes.size() < header)
         return std::nullopt;
-    std::size_t at = VERSION_FILE_MAGIC.size() + 8;
-    const auto count = get<std::uint64_t>(header, at);
-    if (count > (std::numeric_limits<std::size_t>::max() - HEADER_SIZE) / ENTRY_SIZE)
+    std::size_t at = count_offset(header);
+    const auto count = get<std::uint64_t>(first_bytes, at);
+    if (count > (std::numeric_limits<std::size_t>::max() - header) / ENTRY_SIZE)
         return std::nullopt;
-    return manifest_size(std::size_t(count));
+    return header + std::size_t(count) * ENTRY_SIZE;
 }
 
 std::string encode_manifest(const VersionManifest& manifest)
@@ -56,8 +79,11 @@ std::string encode_manifest(const VersionManifest& manifest)
     std::string out;
     out.reserve(manifest_size(manifest.chunks.size()));
     out += VERSION_FILE_MAGIC;
+    put<std::uint64_t>(out, manifest.number.value_or(0));
     put<std::uint64_t>(out, manifest.text_size);
     put<std::uint64_t>(out, manifest.chunks.size());
+    const ChunkHash text_hash = manifest.text_hash.value_or(ChunkHash{});
+    out.append(reinterpret_cast<const char*>(text_hash.data()), text_hash.size());
     for (const ChunkRef& ref : manifest.chunks) {
         out.append(reinterpret_cast<const char*>(ref.hash.data()), ref.hash.size());
         put<std::uint64_t>(out, ref.source);
@@ -71,13 +97,32 @@ std::string encode_manifest(const VersionManifest& manifest)
 Status decode_manifest(std::string_view file_bytes, VersionManifest& manifest)
 {
     manifest = {};
-    if (file_bytes.size() < HEADER_SIZE || file_bytes.substr(0, VERSION_FILE_MAGIC.size()) != VERSION_FILE_MAGIC)
-        return Status::failure("not a Corvane history version file");
+    const std::size_t header = header_size_for(file_bytes);
+    if (header == 0)
+        return Status::failure("it is not a Corvane history version file");
+    if (file_bytes.size() < header)
+        return Status::failure("its header is cut short");
     std::size_t at = VERSION_FILE_MAGIC.size();
+    if (header == HEADER_SIZE) {
+        manifest.number = get<std::uint64_t>(file_bytes, at);
+        if (*manifest.number == 0)
+            return Status::failure("its header names no version");
+    }
     manifest.text_size = get<std::uint64_t>(file_bytes, at);
     const auto count = get<std::uint64_t>(file_bytes, at);
-    if (count > (file_bytes.size() - HEADER_SIZE) / ENTRY_SIZE)
-        return Status::failure("a history version file is cut short");
+    if (header == HEADER_SIZE) {
+        ChunkHash hash{};
+        std::memcpy(hash.data(), file_bytes.data() + at, hash.size());
+        at += hash.size();
+        manifest.text_hash = hash;
+    }
+    if (manifest.text_size > MAX_TEXT_BYTES)
+        return Status::failure("it declares a text of " + std::to_string(manifest.text_size) + " bytes, more than the " +
+                               describe_size(MAX_TEXT_BYTES) + " a version can hold");
+    if (count > (file_bytes.size() - header) / ENTRY_SIZE)
+        return Status::failure("it declares " + std::to_string(count) + " pieces, more than the file holds");
+    if (count > manifest.text_size)
+        return Status::failure("it declares more pieces than its text has bytes");
     manifest.chunks.resize(static_cast<std::size_t>(count));
     std::uint64_t total = 0;
     for (ChunkRef& ref : manifest.chunks) {
@@ -87,11 +132,23 @@ Status decode_manifest(std::string_view file_bytes, VersionManifest& manifest)
         ref.offset = get<std::uint64_t>(file_bytes, at);
         ref.stored_size = get<std::uint32_t>(file_bytes, at);
         ref.text_size = get<std::uint32_t>(file_bytes, at);
+        // No piece was ever cut longer than MAX_CHUNK, nor stored in more than its bound.
+        if (ref.text_size == 0 || ref.text_size > MAX_CHUNK)
+            return Status::failure("it declares a piece of " + std::to_string(ref.text_size) + " bytes");
+        if (ref.stored_size == 0 || ref.stored_size > max_stored_chunk_size())
+            return Status::failure("it declares a piece stored in " + std::to_string(ref.stored_size) + " bytes");
+        if (ref.source == 0)
+            return Status::failure("it places a piece in no version");
         total += ref.text_size;
     }
     if (total != manifest.text_size)
-        return Status::failure("a history version file does not add up");
+        return Status::failure("its pieces do not add up to its text");
     return Status::success();
+}
+
+std::size_t max_stored_chunk_size()
+{
+    return ZSTD_compressBound(MAX_CHUNK);
 }
 
 std::string compress_chunk(std::string_view text)
@@ -116,7 +173,7 @@ Status decompress_chunk(std::string_view stored, const ChunkRef& ref, std::strin
     const std::size_t size = ZSTD_decompress(out.data() + start, ref.text_size, stored.data(), stored.size());
     if (ZSTD_isError(size) || size != ref.text_size || chunk_hash(std::string_view(out).substr(start)) != ref.hash) {
         out.resize(start);
-        return Status::failure("a piece of a kept version is damaged");
+        return Status::failure("a piece does not match its hash");
     }
     return Status::success();
 }
@@ -126,12 +183,24 @@ std::string compress_whole(std::string_view bytes)
     return compress_chunk(bytes);
 }
 
-Status decompress_whole(std::string_view stored, std::string& out)
+Status decompress_whole(std::string_view stored, std::uint64_t size, std::string& out)
 {
-    const std::size_t size = ZSTD_decompress(out.data(), out.size(), stored.data(), stored.size());
-    if (ZSTD_isError(size) || size != out.size()) {
+    out.clear();
+    if (size > MAX_TEXT_BYTES)
+        return Status::failure("the history index gives it " + std::to_string(size) + " bytes, more than the " +
+                               describe_size(MAX_TEXT_BYTES) + " a kept text can hold");
+    // The frame says its own size; one that says another is not this text.
+    const unsigned long long declared = ZSTD_getFrameContentSize(stored.data(), stored.size());
+    if (declared == ZSTD_CONTENTSIZE_ERROR)
+        return Status::failure("it is not a zstd frame");
+    if (declared != ZSTD_CONTENTSIZE_UNKNOWN && declared != size)
+        return Status::failure("it holds " + std::to_string(declared) + " bytes, not the " + std::to_string(size) +
+                               " the history index gives it");
+    out.resize(static_cast<std::size_t>(size));
+    const std::size_t got = ZSTD_decompress(out.data(), out.size(), stored.data(), stored.size());
+    if (ZSTD_isError(got) || got != out.size()) {
         out.clear();
-        return Status::failure("the kept original file is damaged");
+        return Status::failure("its compressed bytes do not unpack");
     }
     return Status::success();
 }

@@ -8,12 +8,17 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest>
+
+#include <sys/stat.h>
+
+#include <functional>
 
 using namespace corvane;
 using namespace corvane::ui;
@@ -81,7 +86,30 @@ void restore_from_view(QDialog& view, const QString& title)
     QTest::mouseClick(view.findChild<QPushButton*>(QStringLiteral("history_restore_button")), Qt::LeftButton);
 }
 
+using Damage = std::function<void(const QString& history)>;
+
+template <typename T>
+QByteArray raw(T value)
+{
+    return QByteArray(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+void write_file(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray read_file(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 }  // namespace
+
+Q_DECLARE_METATYPE(Damage)
 
 class HistoryTest final : public QObject {
     Q_OBJECT
@@ -96,6 +124,10 @@ private slots:
     void restoreThenUndoGivesBackTheStateBefore();
     void declinedRestoreChangesNothing();
     void historyThatCannotBeKeptIsToldAndTheWriteStands();
+    void damagedHistoryIsShownAndNeverEndsTheWindow_data();
+    void damagedHistoryIsShownAndNeverEndsTheWindow();
+    void historyIndexAsAFifoNeverHoldsUpTheWindow();
+    void leftoversOfAKilledWriteGoWhenTheWindowStarts();
 };
 
 void HistoryTest::eachConfirmedWriteIsKeptWithItsCause_data()
@@ -273,6 +305,121 @@ void HistoryTest::historyThatCannotBeKeptIsToldAndTheWriteStands()
                  qPrintable(fixture.status()->text()));
     QVERIFY(saved(fixture));
     QVERIFY(fixture.row(0)->cb()->isChecked());
+}
+
+void HistoryTest::damagedHistoryIsShownAndNeverEndsTheWindow_data()
+{
+    QTest::addColumn<Damage>("damage");
+    QTest::addColumn<QString>("select");    // the row to select, or the newest
+    QTest::addColumn<QString>("expected");  // a part of the summary
+    QTest::newRow("original of 2^64-1 bytes")
+        << Damage([](const QString& history) {
+               QByteArray index = read_file(history + "/index.json");
+               const QByteArray size = "\"size\": " + QByteArray::number(ORIGINAL.size());
+               QVERIFY(index.contains(size));
+               write_file(history + "/index.json",
+                          index.replace(index.indexOf(size), size.size(), "\"size\": 18446744073709551615"));
+           })
+        << QStringLiteral("Before Corvane")
+        << QStringLiteral("Before Corvane cannot be read: the kept original is damaged: the history index gives it "
+                          "18446744073709551615 bytes");
+    QTest::newRow("newest version declaring ten pieces of 4 GiB in 456 bytes")
+        << Damage([](const QString& history) {
+               QByteArray file = "CORVHIS1" + raw<std::uint64_t>(10ULL * 0xFFFFFFFFULL) + raw<std::uint64_t>(10);
+               for (int i = 0; i < 10; ++i)
+                   file += QByteArray(16, '\x5A') + raw<std::uint64_t>(2) + raw<std::uint64_t>(424) +
+                           raw<std::uint32_t>(32) + raw<std::uint32_t>(0xFFFFFFFFU);
+               write_file(history + "/versions/2", file + QByteArray(32, '\x28'));
+           })
+        << QString()
+        << QStringLiteral("Version 2 cannot be read: the kept version 2 is damaged: it declares a text of 42949672950 "
+                          "bytes");
+    QTest::newRow("version file copied over another number")
+        << Damage([](const QString& history) {
+               write_file(history + "/versions/1", read_file(history + "/versions/2"));
+           })
+        << QStringLiteral("Version 1 ")
+        << QStringLiteral("Version 1 cannot be read: the kept version 1 is damaged: its file holds version 2");
+    QTest::newRow("index.json is a FIFO")
+        << Damage([](const QString& history) {
+               QVERIFY(QFile::remove(history + "/index.json"));
+               QCOMPARE(::mkfifo(qPrintable(history + "/index.json"), 0600), 0);
+           })
+        << QString() << QStringLiteral("The history cannot be read: the history index cannot be read: '");
+}
+
+// The History view shows what is wrong; the damaged text is never shown nor sent, and the window
+// goes on.
+void HistoryTest::damagedHistoryIsShownAndNeverEndsTheWindow()
+{
+    QFETCH(Damage, damage);
+    QFETCH(QString, select);
+    QFETCH(QString, expected);
+    AppFixture fixture;
+    start_with_profiles(fixture);
+    switch_row(fixture, 0, 1);
+    switch_row(fixture, 1, 2);
+    damage(fixture.dir.filePath(QStringLiteral("history")));
+    if (QTest::currentTestFailed())
+        return;
+
+    QDialog* view = open_history(fixture);
+    QVERIFY(view != nullptr);
+    auto* list = view->findChild<QListWidget*>(QStringLiteral("history_list"));
+    if (!select.isEmpty()) {
+        const QList<QListWidgetItem*> items = list->findItems(select, Qt::MatchStartsWith);
+        QCOMPARE(items.size(), 1);
+        list->setCurrentItem(items.first());
+    }
+    auto* summary = view->findChild<QLabel*>(QStringLiteral("history_summary"));
+    QVERIFY2(summary->text().startsWith(expected), qPrintable(summary->text()));
+    QVERIFY(view->findChild<QPlainTextEdit*>(QStringLiteral("history_text"))->toPlainText().isEmpty());
+    QVERIFY(!view->findChild<QPushButton*>(QStringLiteral("history_restore_button"))->isEnabled());
+
+    // Restore, asked for all the same, tells why and changes nothing.
+    std::vector<history::HistoryEntry> entries;
+    if (fixture.app().history().store().list(entries)) {
+        const history::HistoryEntry chosen =
+            select == QStringLiteral("Before Corvane") ? entries.back() : (select.isEmpty() ? entries.front() : entries[1]);
+        const QByteArray store_before = fixture.store_bytes();
+        QVERIFY(!fixture.app().restore_version(chosen));
+        QCOMPARE(fixture.dialogs.warnings.size(), std::size_t(1));
+        QVERIFY2(fixture.dialogs.warnings.back().message.contains(QStringLiteral(" is damaged: ")),
+                 qPrintable(fixture.dialogs.warnings.back().message));
+        QCOMPARE(fixture.store_bytes(), store_before);
+    }
+    QTest::qWait(300);
+    QCOMPARE(fixture.helper.messages().size(), 2);
+    QVERIFY(fixture.root().isVisible());
+}
+
+// Nothing waits on the FIFO: the window starts, writes, and says why the version was not kept.
+void HistoryTest::historyIndexAsAFifoNeverHoldsUpTheWindow()
+{
+    AppFixture fixture;
+    const QString history = fixture.dir.filePath(QStringLiteral("history"));
+    QVERIFY(QDir().mkpath(history + "/versions"));
+    QCOMPARE(::mkfifo(qPrintable(history + "/index.json"), 0600), 0);
+    start_with_profiles(fixture);
+    fixture.click_check_box(0);
+    QTRY_COMPARE(fixture.helper.messages().size(), 1);
+    QTRY_VERIFY2(fixture.status()->text().contains(QStringLiteral("index.json' is not a regular file")),
+                 qPrintable(fixture.status()->text()));
+    QVERIFY(saved(fixture));
+}
+
+void HistoryTest::leftoversOfAKilledWriteGoWhenTheWindowStarts()
+{
+    AppFixture fixture;
+    const QString history = fixture.dir.filePath(QStringLiteral("history"));
+    QVERIFY(history::HistoryStore(history.toStdString()).record("10.0.0.1 api.test\n", "Enabled Dev", 1, nullptr));
+    const QStringList leftovers = {"/versions/2.tmp-31337", "/index.json.tmp-31337"};
+    for (const QString& name : leftovers)
+        write_file(history + name, "half a file");
+    start_with_profiles(fixture);
+    for (const QString& name : leftovers)
+        QVERIFY2(!QFile::exists(history + name), qPrintable(name));
+    QCOMPARE(kept(fixture).numbers, QList<int>{1});
 }
 
 QTEST_MAIN(HistoryTest)

@@ -1,0 +1,14 @@
+#include "rename_no_replace.h"
+
+#include <stdio.h>
+
+#include <cerrno>
+
+namespace corvane::history {
+
+int rename_no_replace(int folder_fd, const char* from, const char* to)
+{
+    return ::renameatx_np(folder_fd, from, folder_fd, to, RENAME_EXCL) == 0 ? 0 : errno;
+}
+
+}  // namespace corvane::history
