@@ -115,4 +115,10 @@ Status sync_hosts(std::string_view text, StoreLock& lock, std::string_view cause
     return save_and_sync(text, lock, [] { return Status::success(); }, cause).synced;
 }
 
+std::string pending_until_apply(std::string_view what)
+{
+    return ". Pending for " + std::string(HOSTS_FILE) + ": " + std::string(what) +
+           ". Run 'corvanectl apply' to write it.";
+}
+
 }  // namespace corvane::cli

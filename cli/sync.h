@@ -43,6 +43,10 @@ struct SavedAndSynced {
 // still saves the store (the change is the user's; the failure is said). When a password has to be
 // asked for, the store is saved first, as before: the lock is released for the prompt, and a save
 // after it could overwrite what the window saved meanwhile.
+// What a writing command adds to its failure when the store changed and /etc/hosts could not follow:
+// what is pending, and the command that writes it (apply composes the file from the store).
+std::string pending_until_apply(std::string_view what);
+
 SavedAndSynced save_and_sync(std::string_view text, StoreLock& lock, const std::function<Status()>& save_store,
                              std::string_view cause = {});
 

@@ -41,7 +41,7 @@ int finish(Io& io, StoreSession& session, bool sync, const std::string& done)
             return fail(io, result.saved.error());
         if (!result.synced)
             return fail(io, "the change was saved, but " + std::string(HOSTS_FILE) + " was not written: " +
-                                result.synced.error());
+                                result.synced.error() + pending_until_apply(done));
     }
     session.lock().release();
     io.out << done << '\n';

@@ -211,7 +211,7 @@ int run_restore(const Invocation& call, Io& io)
         return fail(io, result.saved.error());
     if (!result.synced)
         return fail(io, "the profiles were switched, but " + std::string(HOSTS_FILE) + " was not written: " +
-                            result.synced.error());
+                            result.synced.error() + pending_until_apply("the restored version"));
     session.lock().release();
     io.out << "Restored " << entry_name(entry);
     if (!plan.missing.empty())

@@ -153,7 +153,7 @@ int run_refresh(const Invocation& call, Io& io)
     if (!result.synced) {
         io.out << report;
         return fail(io, "the refresh was saved, but " + std::string(HOSTS_FILE) + " was not written: " +
-                            result.synced.error());
+                            result.synced.error() + pending_until_apply("the refreshed lists"));
     }
     session.lock().release();
     io.out << report;

@@ -4,6 +4,7 @@
 #include "root_owned_folder.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,6 +32,15 @@ Status open_users_folder(const std::string& path, bool create, int& fd)
     if (fd < 0)
         return Status::failure("cannot open the data folder: " + errno_description(errno, path));
     return Status::success();
+}
+
+// The store and the history hold the profiles' texts, which can name internal hosts: the folder is
+// its owner's alone, whatever the umask was when it was made (older copies made it 0755).
+void keep_private(int fd)
+{
+    struct stat info {};
+    if (fd >= 0 && ::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & 077) != 0)
+        ::fchmod(fd, 0700);
 }
 
 }  // namespace
@@ -75,6 +85,8 @@ Status open_data_folder_at(const std::string& path, DataFolder& folder, bool cre
     int fd = -1;
     Status opened = as_root ? open_root_owned_folder(path, create, program, fd) : open_users_folder(path, create, fd);
     folder.fd_ = fd;
+    if (opened)
+        keep_private(fd);
     return opened;
 }
 

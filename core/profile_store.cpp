@@ -197,6 +197,10 @@ Status ProfileStore::save(const ProfileList& profiles)
     }
     // Piece by piece: the whole store's text would cost a long profile's size once more.
     const ContentWriter content = [&profiles](int fd) {
+        // The profiles' texts can name internal hosts: the store is its owner's alone, whatever the
+        // mode of the file it replaces (older copies left it 0644).
+        if (::fchmod(fd, 0600) != 0)
+            return errno;
         TextSink out(STORE_WRITE_PIECE, [fd](std::string_view piece) { return write_all(fd, piece); });
         write_store(out, profiles);
         return out.flush();

@@ -104,6 +104,7 @@ private slots:
     void exportOfALongProfileIsTheWholeStoreText();
     void importKeepsOrReplacesProfilesWithTheSameId();
     void damagedStoreIsNeverWrittenOver();
+    void profilesAreReadableByTheirOwnerOnly();
 
     void enableWithoutConflictsWritesTheHostsFile();
     void conflictRefusedLeavesBothFilesByteIdentical();
@@ -697,9 +698,43 @@ void CorvanectlTest::userWithoutAnInstalledHelperIsToldTheChangeWasSaved()
     QCOMPARE(process.exitCode(), 1);
     QVERIFY2(err.startsWith("corvanectl: the change was saved, but /etc/hosts was not written: "), err.constData());
     QVERIFY2(err.contains("no installed Corvane helper"), err.constData());
+    // What is pending, and the command that writes it.
+    QVERIFY2(err.endsWith(". Pending for /etc/hosts: Dev is on. Run 'corvanectl apply' to write it.\n"),
+             err.constData());
     QCOMPARE(err.count('\n'), 1);
     QVERIFY(profile_checked(load_store()[0]));
     QCOMPARE(read_file(HOSTS), ORIGINAL_HOSTS);
+
+    // Once it can write (here: the folder handed back to root, who writes the file itself), apply does.
+    QCOMPARE(QProcess::execute("chown", {"-R", "0:0", home_->path()}), 0);
+    QCOMPARE(run({"apply"}).code, 0);
+    QCOMPARE(read_file(HOSTS), composed(ORIGINAL_HOSTS.toStdString(), load_store()));
+}
+
+// The store and the history name hosts, some of them internal: folder 0700 and store 0600, whatever
+// the umask, and a folder left 0755 by an older copy is closed at the next start.
+void CorvanectlTest::profilesAreReadableByTheirOwnerOnly()
+{
+    const QString folder = QFileInfo(store_path()).path();
+    const auto mode = [](const QString& path) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+    };
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    QCOMPARE(::chmod(QFile::encodeName(store_path()).constData(), 0644), 0);
+    QCOMPARE(run({"list"}).code, 0);
+    QCOMPARE(mode(folder), 0700);
+    QCOMPARE(run({"add", "Fresh", "-"}, "10.0.0.4 fresh.test\n").code, 0);
+    QCOMPARE(mode(store_path()), 0600);
+
+    // A first run in an empty home, with a permissive umask.
+    QVERIFY(QDir(folder).removeRecursively());
+    const mode_t umask_before = ::umask(0);
+    const Run added = run({"add", "First", "-"}, "10.0.0.5 first.test\n");
+    ::umask(umask_before);
+    QCOMPARE(added.code, 0);
+    QCOMPARE(mode(folder), 0700);
+    QCOMPARE(mode(store_path()), 0600);
 }
 
 void CorvanectlTest::killBeforeTheHelperConfirmsLeavesTheStoreAsItWas_data()
