@@ -4,7 +4,7 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${CORVANE_BUILD_DIR:-$ROOT/build}"
 
-BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev nlohmann-json3-dev libbenchmark-dev libzstd-dev libxxhash-dev)
+BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev nlohmann-json3-dev libbenchmark-dev libzstd-dev libxxhash-dev libcurl4-openssl-dev)
 # What the window needs at run time: the elevation tool and fonts for the emoji and Chinese texts.
 RUNTIME_PACKAGES=(pkexec fonts-noto-color-emoji fonts-noto-cjk fonts-dejavu-core)
 # The tests also use a private mount namespace (util-linux) and a virtual display for the screenshot.
