@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 namespace corvane {
@@ -58,6 +59,27 @@ bool only_chunked(std::string_view value)
         value.remove_prefix(comma == std::string_view::npos ? value.size() : comma + 1);
     }
     return chunked_last;
+}
+
+// Content-Length: one decimal number, possibly repeated ("12, 12") by a careless proxy. curl reads the
+// digits it starts with and ignores the rest, which would leave the body's end a guess.
+bool valid_content_length(std::string_view value)
+{
+    std::string_view first;
+    while (true) {
+        const std::size_t comma = value.find(',');
+        const std::string_view part = trim_blanks(value.substr(0, comma));
+        const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+        if (part.empty() || part.size() > 18 || !std::all_of(part.begin(), part.end(), digit))
+            return false;
+        if (first.empty())
+            first = part;
+        else if (part != first)
+            return false;
+        if (comma == std::string_view::npos)
+            return true;
+        value.remove_prefix(comma + 1);
+    }
 }
 
 // The value of a header of the answer being read, several of one name joined with ", ".
@@ -128,6 +150,10 @@ struct Transfer {
                 return false;
             }
             chunked = true;
+        } else if (const std::string length = header_value(easy, "Content-Length");
+                   !length.empty() && !valid_content_length(length)) {
+            stop(CurlAnswer::Kind::Failed, "the server's answer has a malformed Content-Length");
+            return false;
         }
         // Checked here rather than by CURLOPT_MAXFILESIZE_LARGE, which would also stop the page of a
         // 404 or a redirect that only declares a large length, and name the wrong problem.
@@ -200,7 +226,8 @@ bool is_tls_refusal(CURLcode result)
 // Why a transfer that curl ended with result failed, as the end of a sentence.
 std::string problem_of(CURLcode result, const char* error_text, const Transfer& transfer)
 {
-    const std::string detail = printable(QString::fromUtf8(*error_text != '\0' ? error_text : curl_easy_strerror(result)));
+    const std::string detail =
+        printable(QString::fromUtf8(*error_text != '\0' ? error_text : curl_easy_strerror(result)));
     switch (result) {
     case CURLE_PARTIAL_FILE: {
         curl_off_t declared = -1;
@@ -219,6 +246,12 @@ std::string problem_of(CURLcode result, const char* error_text, const Transfer& 
             return std::string(CUT_SHORT) + " by a malformed chunk size";
         }
         return detail;
+    case CURLE_COULDNT_CONNECT: {
+        // curl's own text names the address but not why; the system's reason is what the user can act on.
+        long os_error = 0;
+        curl_easy_getinfo(transfer.easy, CURLINFO_OS_ERRNO, &os_error);
+        return os_error != 0 ? std::string(std::strerror(static_cast<int>(os_error))) : detail;
+    }
     case CURLE_GOT_NOTHING:
         return "the server closed the connection without answering";
     case CURLE_UNSUPPORTED_PROTOCOL:  // what curl says of an answer without a status line
@@ -265,8 +298,8 @@ CurlAnswer perform_curl_request(CURLM* multi, const CurlRequest& request, const 
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
     if (!request.trusted_pem.empty()) {
-        // Overrides curl's CA bundle file, not its CA folder (the system's, where the bundle's
-        // certificates are too), so the system's certificates stay trusted.
+        // Takes the place of curl's CA bundle file but not of its CA folder (Debian's curl: /etc/ssl/certs,
+        // which holds the same certificates), so the system's certificates stay trusted.
         curl_blob blob{const_cast<char*>(request.trusted_pem.data()), request.trusted_pem.size(), CURL_BLOB_COPY};
         curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
     }

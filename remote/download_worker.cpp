@@ -6,8 +6,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSslCertificate>
-#include <QSslConfiguration>
 #include <QUrl>
 
 #include <utility>
@@ -53,18 +51,6 @@ QByteArray header_value(const std::string& value)
 std::string validator(const std::string& value)
 {
     return header_value(value).toStdString();
-}
-
-// Certificates the program added to Qt's default TLS configuration, as PEM: curl trusts them as well as
-// the system's, so one setting of trust holds for every connection the program makes.
-std::string added_trusted_certificates()
-{
-    std::string pem;
-#if QT_CONFIG(ssl)
-    for (const QSslCertificate& certificate : QSslConfiguration::defaultConfiguration().caCertificates())
-        pem += certificate.toPem().toStdString();
-#endif
-    return pem;
 }
 
 }  // namespace
@@ -116,7 +102,7 @@ void DownloadWorker::start_download(const QString& profile_id)
         headers.push_back("If-Modified-Since: " + since.toStdString());
 
     running.download = std::make_unique<HttpGet>(QUrl(QString::fromStdString(running.source.url), QUrl::StrictMode),
-                                                 std::move(headers), added_trusted_certificates(), limits_);
+                                                 std::move(headers), limits_);
     // The answer comes on the download's thread and is taken here, on the worker's. The worker outlives
     // what is posted: its destructor cancels every download and waits for its thread first.
     const HttpGet* download = running.download.get();

@@ -2,6 +2,7 @@
 
 #include "curl_request.h"
 #include "server_text.h"
+#include "trusted_certificates.h"
 
 #include <chrono>
 #include <mutex>
@@ -33,9 +34,8 @@ HttpGet::Answer ended(HttpGet::Answer::Kind kind, std::string message)
 
 }  // namespace
 
-HttpGet::HttpGet(const QUrl& url, std::vector<std::string> headers, std::string trusted_pem,
-                 const FetchLimits& limits)
-    : url_(url), headers_(std::move(headers)), trusted_pem_(std::move(trusted_pem)), limits_(limits)
+HttpGet::HttpGet(const QUrl& url, std::vector<std::string> headers, const FetchLimits& limits)
+    : url_(url), headers_(std::move(headers)), limits_(limits)
 {
     init_curl_once();
     multi_ = curl_multi_init();
@@ -79,6 +79,9 @@ HttpGet::Answer HttpGet::download()
     const std::string too_slow =
         "Failed: no complete answer within " + std::to_string((limits_.time_limit_ms + 999) / 1000) + " s";
     QUrl url = url_.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveFragment);
+    // Read at the first https address only: a plain http download never loads Qt's TLS backend.
+    std::string trusted_pem;
+    bool trusted_read = false;
     for (int redirects = 0;; ++redirects) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0)
@@ -86,7 +89,11 @@ HttpGet::Answer HttpGet::download()
         CurlRequest request;
         request.url = url.toEncoded().toStdString();
         request.headers = headers_;
-        request.trusted_pem = trusted_pem_;
+        if (is_secure(url) && !trusted_read) {
+            trusted_pem = added_trusted_certificates();
+            trusted_read = true;
+        }
+        request.trusted_pem = trusted_pem;
         request.max_bytes = limits_.max_bytes;
         request.timeout_ms = static_cast<long>(left);
         CurlAnswer got = perform_curl_request(multi_, request, cancelled_);

@@ -38,8 +38,8 @@ public:
     // Called once, on the download's thread, unless the download was cancelled first.
     using Finished = std::function<void(Answer)>;
 
-    // headers: "Name: value"; trusted_pem: certificates trusted besides the system's.
-    HttpGet(const QUrl& url, std::vector<std::string> headers, std::string trusted_pem, const FetchLimits& limits);
+    // headers: "Name: value".
+    HttpGet(const QUrl& url, std::vector<std::string> headers, const FetchLimits& limits);
     // Cancels the download and waits for its thread: finished is not called after this.
     ~HttpGet();
     HttpGet(const HttpGet&) = delete;
@@ -57,7 +57,6 @@ private:
 
     QUrl url_;
     std::vector<std::string> headers_;
-    std::string trusted_pem_;
     FetchLimits limits_;
     Finished finished_;
     CURLM* multi_ = nullptr;
