@@ -1,13 +1,11 @@
 #include "download_worker.h"
 
-#include "http_download.h"
 #include "remote_content_check.h"
 #include "remote_url.h"
 #include "server_text.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTimer>
 #include <QUrl>
 
 #include <utility>
@@ -61,8 +59,12 @@ DownloadWorker::DownloadWorker(FetchLimits limits) : limits_(limits) {}
 
 DownloadWorker::~DownloadWorker()
 {
-    for (Running& running : running_)
-        drop_download(running);
+    // All told to stop first, so that they end together rather than one after another.
+    for (auto& [id, running] : running_) {
+        if (running.download)
+            running.download->cancel();
+    }
+    running_.clear();
 }
 
 void DownloadWorker::start(const QString& profile_id, const RemoteSource& source)
@@ -90,73 +92,50 @@ void DownloadWorker::start(const QString& profile_id, const RemoteSource& source
 void DownloadWorker::start_download(const QString& profile_id)
 {
     Running& running = running_[profile_id];
-    HttpDownload::Headers headers{{"User-Agent", "Corvane"},
-                                  // Uncompressed, so the size cap counts the bytes that arrive and a small
-                                  // compressed answer cannot unpack into a huge one.
-                                  {"Accept-Encoding", "identity"}};
+    std::vector<std::string> headers{"User-Agent: Corvane",
+                                     // Uncompressed, so the size cap counts the bytes that arrive and a small
+                                     // compressed answer cannot unpack into a huge one.
+                                     "Accept-Encoding: identity"};
     if (const QByteArray etag = header_value(running.source.etag); !etag.isEmpty())
-        headers.append({"If-None-Match", etag});
+        headers.push_back("If-None-Match: " + etag.toStdString());
     if (const QByteArray since = header_value(running.source.last_modified); !since.isEmpty())
-        headers.append({"If-Modified-Since", since});
+        headers.push_back("If-Modified-Since: " + since.toStdString());
 
-    auto* download = new HttpDownload(QUrl(QString::fromStdString(running.source.url), QUrl::StrictMode),
-                                      std::move(headers), limits_, this);
-    running.download = download;
-    running.deadline = new QTimer(this);
-    running.deadline->setSingleShot(true);
-    connect(running.deadline, &QTimer::timeout, this, [this, profile_id] {
-        stop(profile_id, outcome_of(FetchOutcome::Kind::Failed,
-                                    "Failed: no complete answer within " +
-                                        std::to_string((limits_.time_limit_ms + 999) / 1000) + " s"));
+    running.download = std::make_unique<HttpGet>(QUrl(QString::fromStdString(running.source.url), QUrl::StrictMode),
+                                                 std::move(headers), limits_);
+    // The answer comes on the download's thread and is taken here, on the worker's. The worker outlives
+    // what is posted: its destructor cancels every download and waits for its thread first.
+    const HttpGet* download = running.download.get();
+    running.download->start([this, profile_id, download](HttpGet::Answer answer) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, profile_id, download, answer = std::move(answer)]() mutable {
+                on_download_finished(profile_id, download, std::move(answer));
+            },
+            Qt::QueuedConnection);
     });
-    running.deadline->start(limits_.time_limit_ms);
-    connect(download, &HttpDownload::finished, this, [this, profile_id] { on_download_finished(profile_id); });
-    download->start();
 }
 
-void DownloadWorker::drop_download(Running& running)
-{
-    if (running.download) {
-        running.download->disconnect(this);
-        running.download->deleteLater();
-        running.download = nullptr;
-    }
-    if (running.deadline != nullptr) {
-        running.deadline->stop();
-        running.deadline->deleteLater();
-        running.deadline = nullptr;
-    }
-}
-
-void DownloadWorker::stop(const QString& profile_id, FetchOutcome outcome)
+void DownloadWorker::on_download_finished(const QString& profile_id, const HttpGet* download,
+                                          HttpGet::Answer answer)
 {
     const auto found = running_.find(profile_id);
-    if (found == running_.end() || !found->download)
+    if (found == running_.end() || found->second.download.get() != download)
         return;
-    drop_download(*found);
-    finish_later(profile_id, std::move(outcome));
-}
-
-void DownloadWorker::on_download_finished(const QString& profile_id)
-{
-    const auto found = running_.find(profile_id);
-    if (found == running_.end() || !found->download)
-        return;
-    Running& running = *found;
-    HttpDownload::Answer answer = running.download->take_answer();
-    drop_download(running);
+    Running& running = found->second;
+    running.download.reset();
 
     switch (answer.kind) {
-    case HttpDownload::Answer::Kind::TooBig:
+    case HttpGet::Answer::Kind::TooBig:
         finish_later(profile_id, too_big(limits_));
         return;
-    case HttpDownload::Answer::Kind::Refused:
+    case HttpGet::Answer::Kind::Refused:
         finish_later(profile_id, outcome_of(FetchOutcome::Kind::Refused, std::move(answer.message)));
         return;
-    case HttpDownload::Answer::Kind::Failed:
+    case HttpGet::Answer::Kind::Failed:
         finish_later(profile_id, outcome_of(FetchOutcome::Kind::Failed, std::move(answer.message)));
         return;
-    case HttpDownload::Answer::Kind::Whole:
+    case HttpGet::Answer::Kind::Whole:
         break;
     }
 
@@ -229,7 +208,7 @@ void DownloadWorker::finish(const QString& profile_id, FetchOutcome outcome)
     const auto found = running_.find(profile_id);
     if (found == running_.end())
         return;
-    outcome.url = found->source.url;
+    outcome.url = found->second.source.url;
     running_.erase(found);
     emit done(profile_id, outcome);
 }

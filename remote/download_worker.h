@@ -1,19 +1,19 @@
 #pragma once
 
-#include "http_download.h"
+#include "http_get.h"
 #include "remote_fetcher.h"
 
-#include <QHash>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
-class QTimer;
+#include <map>
+#include <memory>
 
 namespace corvane {
 
-// The fetcher's work, on a thread of its own: the network replies, the file reads and the checks all
-// run there, so the thread that asked only ever sees the finished outcome.
+// The fetcher's work, on a thread of its own: the downloads are started and answered there (each runs
+// on a thread of its own, see HttpGet), the file reads and the checks run there, so the thread that
+// asked only ever sees the finished outcome.
 class DownloadWorker : public QObject {
     Q_OBJECT
 public:
@@ -29,21 +29,18 @@ signals:
 private:
     struct Running {
         RemoteSource source;
-        QPointer<HttpDownload> download;
-        QTimer* deadline = nullptr;
+        std::unique_ptr<HttpGet> download;
     };
 
     void start_download(const QString& profile_id);
     void read_file(const QString& profile_id);
-    void on_download_finished(const QString& profile_id);
-    // Ends the download (too slow) with this outcome.
-    void stop(const QString& profile_id, FetchOutcome outcome);
-    void drop_download(Running& running);
+    // download: the one that answered, so an answer meant for an earlier download is never taken.
+    void on_download_finished(const QString& profile_id, const HttpGet* download, HttpGet::Answer answer);
     void finish_later(const QString& profile_id, FetchOutcome outcome);
     void finish(const QString& profile_id, FetchOutcome outcome);
 
     FetchLimits limits_;
-    QHash<QString, Running> running_;
+    std::map<QString, Running> running_;
 };
 
 }  // namespace corvane

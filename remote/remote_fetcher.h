@@ -23,9 +23,9 @@ struct FetchLimits {
 };
 
 // Downloads remote profiles: http, https (certificates checked, never an https-to-http redirect) and
-// file URLs, conditional on the validators of the last good download, within the limits. The download,
-// the file read and the check all run on a thread of the fetcher's own, so a long list never holds up
-// the caller's thread: it only receives the finished outcome.
+// file URLs, conditional on the validators of the last good download, within the limits. The file read
+// and the check run on a thread of the fetcher's own, each download on one of its own, so a long list
+// never holds up the caller's thread: it only receives the finished outcome.
 class RemoteFetcher : public QObject {
     Q_OBJECT
 public:

@@ -4,7 +4,8 @@ set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${CORVANE_BUILD_DIR:-$ROOT/build}"
 
-BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev nlohmann-json3-dev libbenchmark-dev libzstd-dev libxxhash-dev)
+BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev nlohmann-json3-dev libbenchmark-dev libzstd-dev libxxhash-dev
+                libcurl4-openssl-dev)
 # What the window needs at run time: the elevation tool (pkexec; polkitd holds polkit itself and the
 # pkttyagent that corvanectl asks on a terminal with) and fonts for the emoji and Chinese texts.
 RUNTIME_PACKAGES=(pkexec polkitd fonts-noto-color-emoji fonts-noto-cjk fonts-dejavu-core)

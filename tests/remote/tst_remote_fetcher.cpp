@@ -235,6 +235,12 @@ void RemoteFetcherTest::refusalsAndFailuresKeepTheLastGoodContent_data()
     broken.reason = "Service Unavailable\x1b[2J";
     QTest::newRow("503 with a control character in the reason") << broken << failed
                                                                  << "Failed: the server answered HTTP 503 Service Unavailable [2J";
+    // Read as its leading digits, it would pass for a whole list of 12 bytes.
+    ScriptedResponse odd_length = ok(GOOD_LIST);
+    odd_length.declare_length = false;
+    odd_length.headers.append({QByteArray("Content-Length"), QByteArray("12x")});
+    QTest::newRow("malformed Content-Length") << odd_length << failed
+                                              << "Failed: the server's answer has a malformed Content-Length";
     ScriptedResponse empty = ok({});
     QTest::newRow("empty body") << empty << refused << "Refused: the list holds no hosts lines";
 }
