@@ -90,6 +90,9 @@ public:
     void on_close();
 
     void create_profile();
+    // After New Host Profile and Duplicate: the new profile is selected and the keyboard goes on in
+    // its editor, at the end of its text.
+    void edit_new_profile(std::string profile_id);
 
     // The hosts file's history (app_history.cpp): the History window, and going back to a version
     // after the user confirms. False when nothing was restored.
