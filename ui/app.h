@@ -126,6 +126,8 @@ private:
     void read_hosts_file();
     void set_status(const QString& text);
     QString sync_success_text() const;
+    // What a text kept until a helper answers says: waiting while one starts, else why none came.
+    QString waiting_text(const QString& probe_failure) const;
     void on_helper_report(const HelperLink::Report& report);
     void build_sidebar();
     void build_editor_pane();
