@@ -153,6 +153,8 @@ void App::check_server()
     if (closed_)
         return;
     if (helper_.probe()) {
+        if (helper_starter_ != nullptr)
+            helper_starter_->helper_answered();
         set_status(QString::fromLatin1(READY_TEXT));
         // A text kept until the helper answered goes out now, and its outcome follows the ready text.
         helper_.send_waiting();
@@ -188,12 +190,34 @@ void App::sync_text(history::PackedText text, std::string cause)
     helper_.sync(std::move(text), std::move(cause));
 }
 
+QString App::waiting_text(const QString& probe_failure) const
+{
+    // The text goes out as soon as a helper answers; what the user needs first is whether one is coming.
+    if (helper_starter_ != nullptr && helper_starter_->starting()) {
+        QString text = QStringLiteral("Waiting for the background helper to start; the hosts file will be written "
+                                      "once it answers");
+        if (!probe_failure.isEmpty())
+            text += QStringLiteral(" (") + probe_failure + QLatin1Char(')');
+        return text;
+    }
+    // Nothing is starting: why no helper came says more than the last probe's socket error.
+    QString text = QStringLiteral("Not written to /etc/hosts yet. ");
+    if (helper_starter_ != nullptr && !helper_starter_->failure().isEmpty())
+        return text + helper_starter_->failure();
+    text += QStringLiteral("The background helper is not running");
+    if (!probe_failure.isEmpty())
+        text += QStringLiteral(" (") + probe_failure + QLatin1Char(')');
+    return text;
+}
+
 void App::on_helper_report(const HelperLink::Report& report)
 {
     using Kind = HelperLink::Report::Kind;
     QString outcome;
     switch (report.kind) {
     case Kind::written: {
+        if (helper_starter_ != nullptr)
+            helper_starter_->helper_answered();
         history::PackedText::Reader sent(*report.text);
         history_.record(sent, report.cause.empty() ? std::string_view("Saved") : report.cause);
         set_status(history_.last_error().isEmpty()
@@ -206,13 +230,7 @@ void App::on_helper_report(const HelperLink::Report& report)
         set_status(QStringLiteral("Saving... the background helper is busy or slow to answer"));
         return;
     case Kind::waiting_for_helper:
-        outcome = QStringLiteral("Waiting for the background helper to start; the hosts file will be written once "
-                                 "it answers");
-        // Why no helper came says more than the last probe's socket error.
-        if (helper_starter_ != nullptr && !helper_starter_->failure().isEmpty())
-            outcome += QStringLiteral(" (") + helper_starter_->failure() + QLatin1Char(')');
-        else if (!report.description.isEmpty())
-            outcome += QStringLiteral(" (") + report.description + QLatin1Char(')');
+        outcome = waiting_text(report.description);
         break;
     case Kind::refused:
         outcome = QStringLiteral("Error saving: the hosts file was not written (") + report.description +
@@ -221,6 +239,8 @@ void App::on_helper_report(const HelperLink::Report& report)
     case Kind::failed:
         outcome = QStringLiteral("Error saving: Background helper not running. (") + report.description +
                   QLatin1Char(')');
+        if (helper_starter_ != nullptr)
+            helper_starter_->helper_missing();
         break;
     }
     if (store_error_)

@@ -90,6 +90,9 @@ public:
     void on_close();
 
     void create_profile();
+    // After New Host Profile and Duplicate: the new profile is selected and the keyboard goes on in
+    // its editor, at the end of its text.
+    void edit_new_profile(std::string profile_id);
 
     // The hosts file's history (app_history.cpp): the History window, and going back to a version
     // after the user confirms. False when nothing was restored.
@@ -123,6 +126,8 @@ private:
     void read_hosts_file();
     void set_status(const QString& text);
     QString sync_success_text() const;
+    // What a text kept until a helper answers says: waiting while one starts, else why none came.
+    QString waiting_text(const QString& probe_failure) const;
     void on_helper_report(const HelperLink::Report& report);
     void build_sidebar();
     void build_editor_pane();

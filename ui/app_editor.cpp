@@ -4,9 +4,11 @@
 #include "free_memory_release.h"
 #include "hosts_document.h"
 #include "hosts_editor.h"
+#include "profile_item.h"
 #include "qt_text.h"
 #include "remote_profile.h"
 #include "remote_profiles.h"
+#include "scrollable_frame.h"
 
 #include <QLabel>
 #include <QTextDocument>
@@ -36,6 +38,19 @@ void App::select_profile(std::optional<std::string> profile_id)
     state_.current_profile_id = std::move(profile_id);
     refresh_sidebar();
     refresh_editor();
+}
+
+void App::edit_new_profile(std::string profile_id)
+{
+    select_profile(std::move(profile_id));
+    // A prompt that closes hands the keyboard back to the widget that had it before (Local Hosts or
+    // a row, where the next keys would switch the view); the window's focus child is the editor now.
+    // The load left the insertion cursor after the text.
+    text_->setFocus(Qt::OtherFocusReason);
+    for (const QPointer<ProfileItem>& row : rows_) {
+        if (row && is_current(row->profile_id()))
+            profile_list_container_->ensureWidgetVisible(row, 0, 0);
+    }
 }
 
 void App::render_local_hosts()

@@ -31,6 +31,8 @@ namespace {
 
 constexpr int SIDEBAR_MIN_WIDTH = 200;
 constexpr int EDITOR_MIN_WIDTH = 400;
+// Room for a reason and what to do about it at the window's first width, 900 pixels.
+constexpr int STATUS_LINES = 2;
 
 }  // namespace
 
@@ -56,8 +58,9 @@ void App::setup_ui()
     paned_->setCollapsible(0, false);
     paned_->setCollapsible(1, false);
 
-    // A long status text must not widen the window: it is cut to the window's width instead.
-    status_ = new ElidedLabel(QString::fromLatin1(READY_TEXT), &root_);
+    // A long status text must not widen the window: it takes a second line, and what is longer still is
+    // cut at the window's width, whole in the tooltip.
+    status_ = new ElidedLabel(QString::fromLatin1(READY_TEXT), &root_, STATUS_LINES);
     status_->setObjectName(QStringLiteral("status"));
     status_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     status_->setFont(theme::label_font(12));

@@ -2,11 +2,14 @@
 
 #include "qt_text.h"
 
+#include <iostream>
+#include <utility>
+
 namespace corvane::ui {
 
 HelperStarter::HelperStarter(writer::HelperLauncher& launcher, std::chrono::milliseconds poll_interval,
-                             QObject* parent)
-    : QObject(parent), launcher_(launcher)
+                             std::function<bool()> helper_answers, QObject* parent)
+    : QObject(parent), launcher_(launcher), helper_answers_(std::move(helper_answers))
 {
     poll_timer_.setInterval(poll_interval);
     connect(&poll_timer_, &QTimer::timeout, this, &HelperStarter::poll);
@@ -17,6 +20,7 @@ void HelperStarter::start()
     set_can_retry(false);
     failure_.clear();
     const writer::LaunchResult launched = launcher_.launch();
+    launch_can_work_ = launched.kind != writer::LaunchResult::Kind::needs_installed_helper;
     switch (launched.kind) {
     case writer::LaunchResult::Kind::started:
         emit status_changed(QString::fromUtf8(launched.asks_for_password() ? WAITING_FOR_PASSWORD_TEXT
@@ -40,13 +44,32 @@ void HelperStarter::stop_watching()
     set_can_retry(false);
 }
 
+void HelperStarter::helper_answered()
+{
+    failure_.clear();
+    set_can_retry(false);
+}
+
+void HelperStarter::helper_missing()
+{
+    if (!starting() && launch_can_work_)
+        set_can_retry(true);
+}
+
 void HelperStarter::poll()
 {
     const std::optional<writer::LauncherExit> ended = launcher_.poll_exit();
     if (!ended)
         return;
     poll_timer_.stop();
-    report_failure(to_qstring(writer::launcher_exit_text(*ended)));
+    const std::string text = writer::launcher_exit_text(*ended);
+    // A prompt dismissed after a helper started by hand answered: that helper does the work.
+    if (helper_answers_ && helper_answers_()) {
+        std::cout << "The launcher ended while another background helper answers: " << text << std::endl;
+        helper_answered();
+        return;
+    }
+    report_failure(to_qstring(text));
     set_can_retry(true);
 }
 

@@ -51,7 +51,7 @@ void App::create_profile()
     state_.profiles.push_back(std::move(profile));
     save_data();
     refresh_sidebar();
-    select_profile(std::move(id));
+    edit_new_profile(std::move(id));
 }
 
 void ProfileItem::on_check()
@@ -138,6 +138,8 @@ void ProfileItem::delete_profile()
 
 void ProfileItem::copy_profile()
 {
+    // The copy is what the user sees, pending edits included; they are saved with it.
+    app_.save_current_to_memory();
     AppState& state = app_.state();
     const std::string source_name(profile_name(state.profiles[profile_index_]));
     const std::optional<std::string> name =
@@ -147,9 +149,11 @@ void ProfileItem::copy_profile()
     if (!name || !accepted(app_.dialogs(), *name))
         return;
     // The source as the app state holds it now: a save may have run while the prompt was open.
-    state.profiles.push_back(make_profile(*name, std::string(profile_content(state.profiles[profile_index_]))));
+    Profile copy = make_profile(*name, std::string(profile_content(state.profiles[profile_index_])));
+    std::string id(corvane::profile_id(copy));
+    state.profiles.push_back(std::move(copy));
     app_.save_data();
-    app_.refresh_sidebar();
+    app_.edit_new_profile(std::move(id));  // rebuilds the list; this row is released once the handler has returned
 }
 
 }  // namespace corvane::ui

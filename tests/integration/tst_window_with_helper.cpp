@@ -10,7 +10,9 @@
 #include "private_namespace.h"
 #include "profile_item.h"
 #include "ui_test_support.h"
+#include "window_actions.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -18,6 +20,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -81,6 +84,7 @@ private slots:
     void initTestCase();
     void cleanup();
     void enableWithConflictThenDisableThenClose();
+    void helperStartedByHandEndsTryAgain();
 
 private:
     std::optional<pid_t> helper_pid_;
@@ -239,6 +243,79 @@ void WindowWithHelperTest::enableWithConflictThenDisableThenClose()
     QVERIFY(WIFEXITED(wait_status));
     QCOMPARE(WEXITSTATUS(wait_status), 0);
     QVERIFY(!QFileInfo::exists(socket_path));
+    app.reset();
+}
+
+// With no authentication agent the window's own start fails; the helper started by hand in a
+// terminal (the README's fallback) is taken as it is: the window is ready, offers no start any
+// more, and its changes are written.
+void WindowWithHelperTest::helperStartedByHandEndsTryAgain()
+{
+    const QString hosts_path = from_view(HOSTS_FILE);
+    QCOMPARE(read_file(hosts_path), ORIGINAL_HOSTS);
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    ::setenv("HOME", qPrintable(home.path()), 1);
+    ::unsetenv("XDG_DATA_HOME");
+
+    ui::AppConfig config;
+    config.store_path = home.filePath(QStringLiteral("data.json")).toStdString();
+    config.hosts_path = std::string(HOSTS_FILE);
+    config.socket_path = std::string(SOCKET_PATH);
+    config.save_delay = std::chrono::milliseconds(150);
+    config.probe_interval = std::chrono::milliseconds(30);
+    config.trusted_helper_uid = 0;
+    int launches = 0;
+    ui::test::LauncherScript launcher;
+    launcher.exit = writer::LauncherExit{writer::LaunchRoute::pkexec, false, 127,
+                                         "Error executing command as another user: No authentication agent found.\n"};
+    ui::test::ScriptedDialogs dialogs;
+    QWidget root;
+    auto app = std::make_unique<ui::App>(
+        root, config, dialogs,
+        std::make_unique<ui::test::RecordingLauncher>(launches, launcher, std::string(SOCKET_PATH)));
+    root.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&root));
+    auto* status = root.findChild<QLabel*>(QStringLiteral("status"));
+    auto* try_again = root.findChild<QPushButton*>(QStringLiteral("try_again_button"));
+    QVERIFY(status != nullptr && try_again != nullptr);
+    QTRY_VERIFY(try_again->isVisible());
+    QVERIFY2(status->text().startsWith(QStringLiteral("No administrator prompt could be shown")),
+             qPrintable(status->text()));
+
+    QProcess helper;
+    QProcessEnvironment environment;
+    for (const std::string& entry : writer::ElevatedLauncher::helper_environment()) {
+        const std::size_t equals = entry.find('=');
+        environment.insert(QString::fromStdString(entry.substr(0, equals)),
+                           QString::fromStdString(entry.substr(equals + 1)));
+    }
+    environment.insert(QStringLiteral("HOME"), home.path());
+    helper.setProcessEnvironment(environment);
+    helper.setProcessChannelMode(QProcess::ForwardedChannels);
+    helper.start(QStringLiteral(CORVANE_EXECUTABLE), {QStringLiteral("--server"), QString::number(::getuid())});
+    QVERIFY(helper.waitForStarted());
+
+    QTRY_COMPARE_WITH_TIMEOUT(status->text(), QString::fromLatin1(ui::App::READY_TEXT), 10000);
+    QVERIFY(!try_again->isVisible());
+    QVERIFY(!app->actions().try_again()->isEnabled());
+
+    dialogs.answer_text(QStringLiteral("By hand"));
+    app->create_profile();
+    ui::ProfileItem* row = root.findChild<ui::ProfileItem*>(QStringLiteral("profile_item_0"));
+    QVERIFY(row != nullptr);
+    QTest::mouseClick(row->cb(), Qt::LeftButton, {}, row->cb()->rect().center());
+    QTRY_VERIFY_WITH_TIMEOUT(read_file(hosts_path).contains("# [Profile: By hand]\n# New Hosts Profile\n"), 10000);
+    QTRY_VERIFY2(status->text().startsWith(QStringLiteral("Saved and DNS flushed at ")), qPrintable(status->text()));
+    QVERIFY(!try_again->isVisible());
+    QCOMPARE(launches, 1);
+
+    // Closing stops that helper too.
+    app->on_close();
+    root.close();
+    QVERIFY(helper.waitForFinished(10000));
+    QCOMPARE(helper.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(helper.exitCode(), 0);
     app.reset();
 }
 

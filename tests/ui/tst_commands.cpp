@@ -239,7 +239,8 @@ void CommandsTest::copy_profile()
 {
     AppFixture fixture;
     start_standard(fixture);
-    fixture.click_label(0);
+    fixture.click_label(1);
+    fixture.type(QStringLiteral("10.0.0.4 new.test"));  // not saved yet
 
     fixture.dialogs.answer_text(QStringLiteral("Prod (Copy)"));
     fixture.row(1)->copy_profile();
@@ -247,19 +248,27 @@ void CommandsTest::copy_profile()
     QCOMPARE(fixture.dialogs.asked.at(0).title, QStringLiteral("Duplicate"));
     QCOMPARE(fixture.dialogs.asked.at(0).message, QStringLiteral("Enter name for the duplicated profile:"));
     QCOMPARE(fixture.dialogs.asked.at(0).initial, QStringLiteral("Prod (Copy)"));
+    // The copy holds the text as shown, the pending edit included; the source keeps that edit too.
+    const std::string shown = "\n10.0.0.3 web.test\n\n10.0.0.4 new.test";
     const Profile& copy = fixture.app().state().profiles.at(2);
     QCOMPARE(std::string(profile_name(copy)), std::string("Prod (Copy)"));
-    QCOMPARE(std::string(profile_content(copy)), std::string("\n10.0.0.3 web.test\n\n"));
+    QCOMPARE(std::string(profile_content(copy)), shown);
+    QCOMPARE(std::string(profile_content(fixture.app().state().profiles.at(1))), shown);
     QVERIFY(!profile_checked(copy));
     QVERIFY(profile_id(copy) != "id-prod");
     QCOMPARE(fixture.row_count(), 3);
     QCOMPARE(fixture.row(2)->lbl()->text(), QStringLiteral("Prod (Copy)"));
     QVERIFY(!fixture.row(2)->cb()->isChecked());
-    // The selection stays, and a disabled copy changes nothing in the hosts file.
-    QVERIFY(fixture.app().is_current("id-dev"));
+    // The copy is selected for editing.
+    QVERIFY(fixture.app().is_current(profile_id(copy)));
+    QCOMPARE(fixture.header()->text(), QStringLiteral("正在编辑: 📄 Prod (Copy)"));
+    QCOMPARE(fixture.text()->toPlainText(), QString::fromStdString(shown));
     QVERIFY(fixture.store_bytes().contains("Prod (Copy)"));
-    fixture.helper.settle();
-    QVERIFY(fixture.helper.messages().isEmpty());
+    // A disabled copy changes nothing in the hosts file; the source's edit goes out with the pending save.
+    QTRY_VERIFY(!fixture.app().save_pending());
+    QTRY_COMPARE(fixture.helper.messages().size(), 1);
+    QVERIFY(fixture.helper.messages().first().contains("10.0.0.4 new.test"));
+    QVERIFY(!fixture.helper.messages().first().contains("Prod (Copy)"));
 }
 
 void CommandsTest::delete_profile_data()

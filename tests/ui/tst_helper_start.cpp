@@ -41,6 +41,10 @@ private slots:
     void build_tree_helper_is_not_elevated();
     void helper_ending_later_is_reported();
     void closing_stops_following_the_launcher();
+    void helper_started_by_hand_ends_try_again_data();
+    void helper_started_by_hand_ends_try_again();
+    void waiting_is_said_only_while_a_helper_starts();
+    void helper_gone_later_can_be_started_again();
 };
 
 void HelperStartTest::says_what_happens_while_starting_data()
@@ -158,13 +162,13 @@ void HelperStartTest::build_tree_helper_is_not_elevated()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::ControlModifier);
     QCOMPARE(fixture.launches, 1);
 
-    // A save then waits for a helper that cannot come: the status bar keeps saying why, not a socket error.
+    // A save then waits for a helper that nobody starts: the status bar keeps saying why, not a socket error.
     fixture.click_label(0);
     fixture.type(QStringLiteral("x"));
     QTRY_VERIFY(!fixture.app().save_pending());
-    QTRY_VERIFY2(fixture.status()->text().startsWith(QStringLiteral("Waiting for the background helper to start")) &&
-                     fixture.status()->text().contains(QStringLiteral("needs an installed Corvane")),
-                 qPrintable(fixture.status()->text()));
+    QTRY_COMPARE(fixture.status()->text(),
+                 QStringLiteral("Not written to /etc/hosts yet. Writing /etc/hosts needs an installed Corvane: build "
+                                "and install the package (bash scripts/package.sh), then start corvane from the menu"));
 }
 
 void HelperStartTest::helper_ending_later_is_reported()
@@ -174,6 +178,8 @@ void HelperStartTest::helper_ending_later_is_reported()
     fixture.start(true);
     QTRY_COMPARE(fixture.status()->text(), QString::fromLatin1(App::READY_TEXT));
 
+    // The launcher child is the helper: it ends, and nobody answers any more.
+    fixture.helper.stop_listening();
     fixture.launcher.exit = pkexec_exit(1, "Corvane helper: cannot accept a connection: [Errno 24] Too many open files\n");
     QTRY_COMPARE(fixture.status()->text(),
                  QStringLiteral("The background helper stopped: cannot accept a connection: [Errno 24] Too many open "
@@ -193,6 +199,102 @@ void HelperStartTest::closing_stops_following_the_launcher()
     QTest::qWait(5 * fixture.probe_interval_ms);
     QVERIFY(fixture.status()->text() != QStringLiteral("The background helper has stopped"));
     QVERIFY(!fixture.app().actions().try_again()->isEnabled());
+}
+
+void HelperStartTest::helper_started_by_hand_ends_try_again_data()
+{
+    QTest::addColumn<bool>("prompt_ends_first");
+    QTest::addRow("after the prompt failed") << true;
+    QTest::addRow("while the prompt is open") << false;
+}
+
+// The helper started in a terminal (sudo corvane --server UID) answers: the window is ready and offers
+// no start any more, whether the window's own prompt failed before or after.
+void HelperStartTest::helper_started_by_hand_ends_try_again()
+{
+    QFETCH(bool, prompt_ends_first);
+    AppFixture fixture;
+    fixture.write_hosts("127.0.0.1 localhost\n");
+    fixture.write_store(store_json({{"p-1", "Dev", "10.0.0.1 a.test\n", false}}));
+    fixture.start(false);
+    fixture.activate();
+
+    if (prompt_ends_first) {
+        fixture.launcher.exit =
+            pkexec_exit(127, "Error executing command as another user: No authentication agent found.\n");
+        QTRY_VERIFY(try_again_button(fixture)->isVisible());
+    }
+    QVERIFY(fixture.helper.listen());
+    QTRY_COMPARE(fixture.status()->text(), QString::fromLatin1(App::READY_TEXT));
+    if (!prompt_ends_first) {
+        fixture.launcher.exit = pkexec_exit(126, "");  // the prompt, no longer needed, is dismissed
+        QTest::qWait(5 * fixture.probe_interval_ms);
+        QCOMPARE(fixture.status()->text(), QString::fromLatin1(App::READY_TEXT));
+    }
+    QVERIFY(!try_again_button(fixture)->isVisible());
+    QVERIFY(!fixture.app().actions().try_again()->isEnabled());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_R, Qt::ControlModifier);
+    QCOMPARE(fixture.launches, 1);
+
+    fixture.click_check_box(0);
+    QTRY_COMPARE(fixture.helper.messages().size(), 1);
+    QTRY_VERIFY2(fixture.status()->text().startsWith(QStringLiteral("Saved and DNS flushed at ")),
+                 qPrintable(fixture.status()->text()));
+    QVERIFY(!try_again_button(fixture)->isVisible());
+}
+
+// A change kept for the helper says "waiting" only while a helper is starting; once nothing starts,
+// it says that the file is not written, and why.
+void HelperStartTest::waiting_is_said_only_while_a_helper_starts()
+{
+    AppFixture fixture;
+    fixture.write_hosts("127.0.0.1 localhost\n");
+    fixture.write_store(store_json({{"p-1", "Dev", "10.0.0.1 a.test\n", false}}));
+    fixture.start(false);
+    fixture.activate();
+    fixture.launcher.exit = pkexec_exit(126, "");
+    QTRY_VERIFY(try_again_button(fixture)->isVisible());
+
+    fixture.click_check_box(0);
+    QCOMPARE(fixture.status()->text(), QStringLiteral("Not written to /etc/hosts yet. The administrator prompt was "
+                                                      "dismissed, so the background helper did not start"));
+
+    fixture.launcher.exit.reset();
+    fixture.app().actions().try_again()->trigger();
+    QCOMPARE(fixture.launches, 2);
+    fixture.click_check_box(0);
+    QVERIFY2(fixture.status()->text().startsWith(QStringLiteral("Waiting for the background helper to start; ")),
+             qPrintable(fixture.status()->text()));
+
+    QVERIFY(fixture.helper.listen());
+    QTRY_COMPARE(fixture.helper.messages().size(), 1);
+    QVERIFY(!fixture.helper.messages().first().contains("10.0.0.1 a.test"));  // the latest state: off again
+}
+
+// A helper started by hand stops later: the next change finds nobody, and starting one is offered
+// again; one that comes back is seen without a new start.
+void HelperStartTest::helper_gone_later_can_be_started_again()
+{
+    AppFixture fixture;
+    fixture.write_hosts("127.0.0.1 localhost\n");
+    fixture.write_store(store_json({{"p-1", "Dev", "10.0.0.1 a.test\n", false}}));
+    fixture.start(false);
+    fixture.launcher.exit = pkexec_exit(126, "");
+    QVERIFY(fixture.helper.listen());
+    QTRY_COMPARE(fixture.status()->text(), QString::fromLatin1(App::READY_TEXT));
+    QTRY_VERIFY(!try_again_button(fixture)->isVisible());
+
+    fixture.helper.stop_listening();
+    fixture.click_check_box(0);
+    QTRY_VERIFY2(fixture.status()->text().startsWith(QStringLiteral("Error saving: Background helper not running. (")),
+                 qPrintable(fixture.status()->text()));
+    QVERIFY(try_again_button(fixture)->isVisible());
+    QVERIFY(fixture.app().actions().try_again()->isEnabled());
+
+    QVERIFY(fixture.helper.listen());
+    QTRY_COMPARE(fixture.status()->text(), QString::fromLatin1(App::READY_TEXT));
+    QVERIFY(!try_again_button(fixture)->isVisible());
+    QCOMPARE(fixture.launches, 1);
 }
 
 QTEST_MAIN(HelperStartTest)

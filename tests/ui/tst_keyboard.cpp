@@ -13,7 +13,9 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
 using namespace corvane;
 using namespace corvane::ui;
@@ -73,6 +75,8 @@ private slots:
     void tab_and_ctrl_tab_move_between_editor_and_list();
     void focused_row_after_delete_is_its_neighbour();
     void focus_mark_keeps_the_row_colours();
+    void new_profile_takes_the_keyboard_to_its_editor_data();
+    void new_profile_takes_the_keyboard_to_its_editor();
 };
 
 void KeyboardTest::shortcuts_run_the_commands_data()
@@ -356,6 +360,64 @@ void KeyboardTest::focus_mark_keeps_the_row_colours()
     sys->setFocus();
     QCOMPARE(sys->grab().toImage().pixelColor(0, 0), mark);
     QCOMPARE(fixture.row(1)->grab().toImage().pixelColor(0, 0) == mark, false);
+}
+
+void KeyboardTest::new_profile_takes_the_keyboard_to_its_editor_data()
+{
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<bool>("from_row");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");  // the new profile's text
+    QTest::addRow("new profile, from Local Hosts")
+        << QKeySequence(Qt::CTRL | Qt::Key_N) << false << "Staging" << "# New Hosts Profile\n";
+    QTest::addRow("duplicate, from a row") << QKeySequence(Qt::CTRL | Qt::Key_D) << true << "Beta 2"
+                                           << "10.0.0.2 b.test";
+}
+
+// A first run from the keyboard: the command, a name typed into the real prompt, Return, and the next
+// keys go into the new profile, at its end; a space types a space rather than switching the view.
+void KeyboardTest::new_profile_takes_the_keyboard_to_its_editor()
+{
+    QFETCH(QKeySequence, keys);
+    QFETCH(bool, from_row);
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    AppFixture fixture;
+    fixture.real_dialogs = true;
+    start_with_three(fixture);
+    if (from_row)
+        fixture.row(1)->setFocus();
+    else
+        local_hosts(fixture)->setFocus();
+
+    QTimer::singleShot(0, [&name] {
+        QTRY_VERIFY(QApplication::activeModalWidget() != nullptr);
+        auto* line = QApplication::activeModalWidget()->findChild<QLineEdit*>();
+        QVERIFY(line != nullptr);
+        QTest::keyClicks(line, name);
+        QTest::keyClick(line, Qt::Key_Return);
+    });
+    press(keys[0].key(), keys[0].keyboardModifiers());
+    QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+    fixture.activate();  // as the window manager does once the prompt is gone
+
+    QCOMPARE(fixture.app().state().profiles.size(), std::size_t(4));
+    const Profile& created = fixture.app().state().profiles.back();
+    QCOMPARE(QString::fromStdString(std::string(profile_name(created))), name);
+    QVERIFY(fixture.app().is_current(profile_id(created)));
+    QCOMPARE(fixture.row(3)->property("rowState").toByteArray(), QByteArray("selected"));
+    QTRY_COMPARE(QApplication::focusWidget(), fixture.text());
+    QCOMPARE(fixture.text()->toPlainText(), text);
+    QCOMPARE(fixture.text()->textCursor().position(), int(text.size()));
+
+    QWidget* editor = QApplication::focusWidget();
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClicks(editor, QStringLiteral("10.9.9.9 next.test"));
+    QCOMPARE(fixture.text()->toPlainText(), text + QStringLiteral("\n10.9.9.9 next.test"));
+    QVERIFY(fixture.app().is_current(profile_id(created)));
+    QTRY_VERIFY(!fixture.app().save_pending());
+    QCOMPARE(QString::fromStdString(std::string(profile_content(fixture.app().state().profiles.back()))),
+             text + QStringLiteral("\n10.9.9.9 next.test"));
 }
 
 QTEST_MAIN(KeyboardTest)

@@ -90,11 +90,13 @@ void RowHoverTest::rebuilt_row_loses_its_hover_when_the_pointer_leaves()
     QEnterEvent late_enter(inside, rebuilt->mapTo(rebuilt->window(), inside), rebuilt->mapToGlobal(inside));
     QCoreApplication::sendEvent(rebuilt, &late_enter);
 
+    // Every row rests, but for the copy a duplicate selects.
     for (int index = 0; index < fixture.row_count(); ++index) {
         ProfileItem* shown = fixture.row(index);
-        QTRY_COMPARE(row_state(shown), QByteArray("rest"));
-        QCOMPARE(row_state(shown->lbl()), QByteArray("rest"));
-        QCOMPARE(row_state(shown->cb()), QByteArray("rest"));
+        const QByteArray state = fixture.app().is_current(shown->profile_id()) ? "selected" : "rest";
+        QTRY_COMPARE(row_state(shown), state);
+        QCOMPARE(row_state(shown->lbl()), state);
+        QCOMPARE(row_state(shown->cb()), state);
     }
 }
 

@@ -194,6 +194,7 @@ AppFixture::AppFixture()
 AppFixture::~AppFixture()
 {
     app_.reset();
+    real_dialogs_.reset();
     root_.reset();
 }
 
@@ -253,7 +254,9 @@ void AppFixture::start(bool helper_running, writer::LaunchResult launch_result)
     if (configure)
         configure(config);
     root_ = std::make_unique<QWidget>();
-    app_ = std::make_unique<App>(*root_, config, dialogs,
+    if (real_dialogs)
+        real_dialogs_ = std::make_unique<QtDialogs>(root_.get());
+    app_ = std::make_unique<App>(*root_, config, real_dialogs ? *real_dialogs_ : static_cast<Dialogs&>(dialogs),
                                  std::make_unique<RecordingLauncher>(launches, launcher,
                                                                      socket_path.toStdString()));
     root_->show();

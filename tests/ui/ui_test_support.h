@@ -162,6 +162,9 @@ public:
     int answer_deadline_ms = 10'000;
     // Changes the App's surroundings further, just before the App is built.
     std::function<void(AppConfig&)> configure;
+    // The window's own modal dialogs instead of the script, for what only a real dialog does (taking
+    // the keyboard focus and handing it back).
+    bool real_dialogs = false;
     int launches = 0;
     LauncherScript launcher;
     ScriptedDialogs dialogs;
@@ -169,6 +172,7 @@ public:
 
 private:
     std::unique_ptr<QWidget> root_;
+    std::unique_ptr<Dialogs> real_dialogs_;
     std::unique_ptr<App> app_;
 };
 
