@@ -1,5 +1,5 @@
 // Entry point: answers --help and --version, then runs either the privileged writer helper or the
-// window (which first creates its data folder).
+// window (which creates its data folder once it knows it can open).
 
 #include "command_line.h"
 #include "data_folder.h"
@@ -72,13 +72,14 @@ int main(int argc, char** argv)
     // The helper keeps nothing in any data folder: it never looks at one.
     if (mode == corvane::RunMode::server)
         return corvane::writer::run_server(std::vector<std::string>(argv + 2, argv + argc));
-    if (!create_data_folder())
-        return 1;
+    // A window that cannot open leaves nothing behind, so the display is asked for first.
     if (!corvane::display_available()) {
         std::fputs("Corvane: no display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY is set); "
                    "start it from a desktop session, or see corvane --help\n",
                    stderr);
         return 1;
     }
+    if (!create_data_folder())
+        return 1;
     return run_window_module(argc, argv);
 }

@@ -157,8 +157,8 @@ void CommandLineTest::windowWithoutDisplayExitsWithOneLine()
     QCOMPARE(result.out, QByteArray());
     QCOMPARE(result.err.count('\n'), 1);
     QVERIFY2(result.err.startsWith("Corvane: no display to open the window on"), result.err.constData());
-    // The window mode made its data folder first, as it always does.
-    QVERIFY(QFileInfo(home_->filePath(".local/share/Corvane")).isDir());
+    // A window that could not open leaves nothing behind in the home.
+    QVERIFY(!QFileInfo::exists(home_->filePath(".local/share/Corvane")));
 }
 
 // Without a user id the helper refuses before it touches the socket path: safe to run as anyone, and it
