@@ -6,13 +6,14 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 BUILD_DIR="${CORVANE_PACKAGE_BUILD_DIR:-$ROOT/build-package}"
 install_packages "${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}"
 # Debian's own build flags with every hardening feature on, over those the build sets itself. They are
-# given on each configure, so an older build folder picks them up too.
+# given on each configure, so an older build folder picks them up too. Their -O2 sets the optimisation,
+# as in Debian's packages: the Release type adds only NDEBUG, not its -O3.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cxxflags="$(cd "$ROOT" && dpkg-buildflags --get CPPFLAGS) $(cd "$ROOT" && dpkg-buildflags --get CXXFLAGS)"
 ldflags=$(cd "$ROOT" && dpkg-buildflags --get LDFLAGS)
 build_project -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_TESTS=OFF -DCORVANE_BUILD_BENCH=OFF \
-    -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
-    -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" -DCMAKE_MODULE_LINKER_FLAGS="$ldflags"
+    -DCMAKE_INSTALL_PREFIX=/usr -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_CXX_FLAGS_RELEASE=-DNDEBUG \
+    -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" -DCMAKE_MODULE_LINKER_FLAGS="$ldflags"
 rm -f "$BUILD_DIR"/corvane_*.deb
 (cd "$BUILD_DIR" && cpack -G DEB >/dev/null)
 package=$(ls "$BUILD_DIR"/corvane_*.deb)
