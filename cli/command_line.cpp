@@ -45,6 +45,10 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args)
         parsed.general_help = true;
         return parsed;
     }
+    if (args[0] == "--version") {
+        parsed.version = true;
+        return parsed;
+    }
     const VerbSpec* verb = find_verb(args[0]);
     if (verb == nullptr) {
         parsed.usage_error = "unknown verb '" + args[0] + "'";

@@ -25,6 +25,7 @@ struct ParsedCommandLine {
     std::optional<Invocation> invocation;
     std::string usage_error;  // set when invocation is empty and the call was wrong
     bool general_help = false;  // "corvanectl --help" or "corvanectl help"
+    bool version = false;       // "corvanectl --version"
 };
 
 // args are the arguments after the program name.

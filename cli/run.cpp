@@ -23,6 +23,10 @@ int run_corvanectl(const std::vector<std::string>& args, Io& io)
         io.out << general_help();
         return EXIT_DONE;
     }
+    if (parsed.version) {
+        io.out << "corvanectl " CORVANE_VERSION "\n";
+        return EXIT_DONE;
+    }
     if (!parsed.invocation) {
         io.err << "corvanectl: " << parsed.usage_error << "\nTry 'corvanectl --help'.\n";
         return EXIT_USAGE;

@@ -99,7 +99,7 @@ std::string_view general_help()
             out += verb.synopsis;
             out += '\n';
         }
-        out += "\n'corvanectl VERB --help' describes one verb.\n"
+        out += "\n'corvanectl VERB --help' describes one verb, 'corvanectl --version' gives the version.\n"
                "Exit status: 0 done, 1 failure, 2 usage, 3 conflict refused.\n";
         return out;
     }();

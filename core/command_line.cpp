@@ -32,13 +32,18 @@ std::string help_text()
            "  --help     show this text and exit\n"
            "  --version  show the version and exit\n"
            "\n"
-           "Any other first argument opens the window. \"corvane --server UID\" is the helper itself;\n"
-           "the window starts it with administrator rights, so there is no need to run it by hand.\n"
+           "Any other first argument opens the window.\n"
+           "\n"
+           "\"corvane --server UID\" is the helper that writes /etc/hosts for the user UID. The window\n"
+           "starts it through pkexec, which asks for an administrator password. Where no prompt can\n"
+           "appear (no polkit authentication agent runs), start it yourself from a terminal and leave it\n"
+           "running; the window and corvanectl use it while it runs:\n"
+           "  sudo corvane --server \"$(id -u)\"\n"
            "\n"
            "Profiles are kept in " +
            data_file() +
            "\n"
-           "See corvane(1) for more.\n";
+           "See corvane(1) for more, and corvanectl(1) for the command line.\n";
 }
 
 }  // namespace corvane

@@ -18,14 +18,18 @@ set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 # The same prefix the polkit action and the module path were computed for.
 set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
 set(CPACK_SET_DESTDIR ON)
-set(CPACK_STRIP_FILES ON)
+# Binaries are stripped on the staged tree the way Debian strips them (StripStagedBinaries.cmake),
+# which also drops the compiler's .comment section that a plain strip keeps.
+set(CPACK_PRE_BUILD_SCRIPTS "${CMAKE_CURRENT_LIST_DIR}/StripStagedBinaries.cmake")
+set(CPACK_CORVANE_STRIP "${CMAKE_STRIP}")
 
 set(CPACK_DEBIAN_FILE_NAME "DEB-DEFAULT")
 set(CPACK_DEBIAN_PACKAGE_SECTION "admin")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${PROJECT_HOMEPAGE_URL}")
-# Libraries (Qt, the C++ runtime) come from dpkg-shlibdeps; pkexec starts the helper, and corvanectl asks
-# for the password on a terminal through polkitd's pkttyagent.
+# Libraries (Qt, libcurl, the C++ runtime) come from dpkg-shlibdeps; pkexec starts the helper (Qt 6 needs
+# Debian 12 or later, where pkexec is a package of its own), and corvanectl asks for the password on a
+# terminal through polkitd's pkttyagent.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "pkexec, polkitd")
 # The emoji and Chinese texts of the window, and Qt's native Wayland support.

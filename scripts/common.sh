@@ -11,8 +11,9 @@ BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev nlohmann-json3-dev libben
 RUNTIME_PACKAGES=(pkexec polkitd fonts-noto-color-emoji fonts-noto-cjk fonts-dejavu-core)
 # The tests also use a private mount namespace (util-linux) and a virtual display for the screenshot.
 TEST_PACKAGES=(util-linux xvfb xauth procps)
-# The packaging tests validate the desktop entry, the AppStream metainfo, the polkit action and the man page.
-TEST_PACKAGES+=(desktop-file-utils appstream libxml2-utils groff-base)
+# The packaging tests validate the desktop entry, the AppStream metainfo, the polkit action and the man page,
+# and make the Debian package (dpkg-dev, file) for lintian.
+TEST_PACKAGES+=(desktop-file-utils appstream libxml2-utils groff-base dpkg-dev file lintian)
 # The Debian package: dpkg-shlibdeps finds the libraries the programs need.
 PACKAGE_PACKAGES=(dpkg-dev file)
 # The PNG icons rendered from the SVG by scripts/render_icons.sh (packaging/CMakeLists.txt installs them).

@@ -3,7 +3,8 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer. Fails when either run fails.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 install_packages "${BUILD_PACKAGES[@]}" "${RUNTIME_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
-build_project
+# For /usr, like the Debian package, so that the packaging tests check the package's own layout.
+build_project -DCMAKE_INSTALL_PREFIX=/usr
 failed=0
 ctest --test-dir "$BUILD_DIR" --output-on-failure --timeout 600 "$@" || failed=1
 build_sanitized

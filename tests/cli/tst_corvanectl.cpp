@@ -94,6 +94,7 @@ private slots:
     void usageAndFailures_data();
     void usageAndFailures();
     void everyVerbHasHelp();
+    void versionLeavesTheStoreAlone();
     void listsInStoreOrder();
     void showGivesTheContentByteForByte();
     void addTakesFileStandardInputOrTheDefault();
@@ -256,6 +257,18 @@ void CorvanectlTest::everyVerbHasHelp()
         QCOMPARE(help.code, 0);
         QVERIFY2(help.out.startsWith("Usage: corvanectl " + verb.toUtf8()), help.out.constData());
     }
+}
+
+// Scripts and package checks ask for the version as they do of any program.
+void CorvanectlTest::versionLeavesTheStoreAlone()
+{
+    const QByteArray store = read_file(store_path());
+    const Run result = run({"--version"});
+    QCOMPARE(result.code, 0);
+    QCOMPARE(result.out, QByteArray("corvanectl " CORVANE_VERSION "\n"));
+    QCOMPARE(result.err, QByteArray());
+    QCOMPARE(read_file(store_path()), store);
+    QVERIFY(run({"--help"}).out.contains("'corvanectl --version'"));
 }
 
 void CorvanectlTest::listsInStoreOrder()

@@ -38,6 +38,7 @@ private slots:
     void windowWithoutDisplayExitsWithOneLine_data();
     void windowWithoutDisplayExitsWithOneLine();
     void exactServerSwitchStillStartsTheHelper();
+    void helpGivesTheReadmesCommandForStartingTheHelper();
     void windowModuleFoundInstalledOrBeside();
 
 private:
@@ -169,6 +170,21 @@ void CommandLineTest::exactServerSwitchStillStartsTheHelper()
     QVERIFY(!result.crashed);
     QCOMPARE(result.exit_code, 2);
     QVERIFY2(result.err.contains("the window user's id is missing after --server"), result.err.constData());
+}
+
+// Where no authentication agent can show the prompt, the README has the user start the helper by hand:
+// --help gives that same command (not "no need to run it by hand") and points to the command line.
+void CommandLineTest::helpGivesTheReadmesCommandForStartingTheHelper()
+{
+    const QByteArray command = "sudo corvane --server \"$(id -u)\"";
+    QFile readme(CORVANE_SOURCE_DIR "/README.md");
+    QVERIFY(readme.open(QIODevice::ReadOnly));
+    QVERIFY2(readme.readAll().contains(command), "the README no longer starts the helper by hand");
+    const Run result = run({"--help"});
+    QVERIFY(!result.crashed);
+    QCOMPARE(result.exit_code, 0);
+    QVERIFY2(result.out.contains(command), result.out.constData());
+    QVERIFY2(result.out.contains("corvanectl(1)"), result.out.constData());
 }
 
 void CommandLineTest::windowModuleFoundInstalledOrBeside()

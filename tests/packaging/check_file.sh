@@ -46,6 +46,14 @@ man-pages)
             echo "$warnings"
             failed=1
         fi
+        # Each page points to every other page of the package under SEE ALSO.
+        see_also=$(sed -n '/^\.SH "\{0,1\}SEE ALSO/,/^\.SH/p' "$page")
+        for other in "$@"; do
+            [ "$other" = "$page" ] && continue
+            name=$(basename "$other")
+            grep -q "^\.BR ${name%.*} (${name##*.})" <<<"$see_also" ||
+                { echo "$page: SEE ALSO does not name ${name%.*}(${name##*.})"; failed=1; }
+        done
     done
     exit "$failed"
     ;;
