@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Corvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Entry point: answers --help and --version, then runs either the privileged writer helper or the
 // window (which creates its data folder once it knows it can open).
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Corvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // corvanectl: switches and manages Corvane's host profiles from the command line.
 
 #include "process_memory.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Corvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The verbs that change the store and, where the change reaches the hosts file, sync it. Each
 // follows the window's command of the same name step by step.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Corvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The hosts file's history: the versions Corvane wrote and the file as it found it, and going back
 // to one of them as the window's Restore does.
 

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Corvane developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The Debian package (cpack -G DEB), built by scripts/package.sh. It holds whatever the install rules
 # of the whole tree install, so other programs need nothing here besides their own install() rules.
 set(CPACK_GENERATOR "DEB")

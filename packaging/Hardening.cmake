@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Corvane developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Debian's hardening flags, the ones `dpkg-buildflags` gives with DEB_BUILD_MAINT_OPTIONS=hardening=+all:
 # the stack protector, _FORTIFY_SOURCE=2, format checks, PIE and -z relro -z now. Every build gets them,
 # so the tests run the programs as they are shipped; the helper runs as root. scripts/package.sh adds

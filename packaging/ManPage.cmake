@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Corvane developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # corvane_install_man_page(<page>): compresses a hand-written roff page (name ending in its section,
 # e.g. corvane.1) at build time and installs it to the man folder of that section. The tests check
 # every page registered here with groff's warnings turned on.

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Corvane developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Run by CPack (CPACK_PRE_BUILD_SCRIPTS) on the staged tree, before the package is made. Strips every
 # ELF file as Debian's dh_strip does: the symbol table goes, and so do the .comment section (the
 # compiler's version string) and .note, which a plain strip keeps. The dynamic symbols stay, so the

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Corvane developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Puts the SPDX licence header at the top of every tracked file that can carry a comment and has none
 # yet: GPL-3.0-or-later (see LICENSE), except the AppStream metainfo, whose licence is CC0-1.0 as its
 # <metadata_license> says. The header goes after a "#!" or "<?xml" first line. Running it again

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Corvane developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Builds the Debian package: installs what is missing, configures a Release build of the programs for
 # the /usr prefix (the polkit action and the module path are fixed for it at configure time), and runs
 # cpack. The package lands in build-package/.

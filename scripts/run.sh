@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Corvane developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Sets up what is missing, builds the program alone (no tests, no benchmarks) and starts the window.
 # It has its own build folder, so it never rebuilds what the test command built, nor the reverse.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"

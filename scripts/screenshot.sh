@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Corvane developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Saves docs/screenshot.png: the real window with a running helper, on a demo store and hosts file.
 # Everything happens in a private mount namespace with a throw-away HOME, /tmp and /etc/hosts, so the
 # machine's own files are never touched. Needs root (for the namespace).

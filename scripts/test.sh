@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Corvane developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Sets up what is missing, builds, and runs every test: in the normal build, then in a build under
 # AddressSanitizer and UndefinedBehaviorSanitizer. Fails when either run fails.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Corvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What the editor shows, and how edits get back into the app state and out to the store and helper.
 #include "app.h"
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Corvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Starting the helper: the launcher, what the status bar says meanwhile, and the way to try again.
 #include "app.h"
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Corvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The profile commands: New Host Profile (App) and the row's check box and menu (ProfileItem).
 #include "app.h"
 #include "dialogs.h"

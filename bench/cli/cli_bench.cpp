@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Corvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // `corvanectl toggle` of a 200,000-line block list, end to end: from starting the process to the new
 // /etc/hosts on disk. As root, in a private mount namespace (a tmpfs on /tmp, a throw-away file over
 // /etc/hosts), on the store the core benchmarks use: the block list and fifty small profiles.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Corvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Speed of the hosts model on a 200,000-line block list; `--measure-memory` reports peak memory.
 
 #include "block_list_fixture.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Corvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What keeping the hosts file's history costs: one version of an 8 MB text against copying the
 // file, a one-line edit of it, and how much 100 such edits add to the history folder.
 

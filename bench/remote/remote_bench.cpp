@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Corvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A 200,000-line block list (about 8 MB) downloaded and checked: the check's own time, and what the
 // thread that asked for the download (the window's, in Corvane) goes through while the download and the
 // check run: the longest single event it handled (its own processor time) and the longest gap between

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Corvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Find in a 200,000-line block list (about 6 MB): the first find of a new query, which goes over the
 // whole text, the next find of the same query, a query found nowhere, and the count. The editor is the window's
 // own, with its find bar, shown on the offscreen platform; registered after the window's benchmarks,

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Corvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // How the window copes with a 200,000-line profile (about 7.7 MB): selecting it, one keystroke in it
 // (with the highlighting and the line checks at work), the autosave up to the text having reached the
 // helper, and the window process's peak memory.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Corvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Time from the start of a send to a 6 MB block list being on disk, against `cp` of the same file:
 // `cp` runs first, and each helper figure reports its ratio to it (ratio_to_cp), framing, the
 // helper's checks and its answer included.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Corvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // corvanectl's parts in-process: the command line, the check before root is asked to run a helper,
 // the words for a launcher that ended, the name rules and the hosts file comparison.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Corvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // corvanectl as users and scripts run it: a separate process on a throw-away store (HOME points at
 // a temporary folder). The verbs that write /etc/hosts run only as root, inside a private mount
 // namespace where /tmp is a fresh tmpfs and /etc/hosts a throw-away file; otherwise they are skipped.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Corvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // corvanectl on a history that something else has changed: flipped bits, a version file copied over
 // another number, an index set back, sizes declared to exhaust memory, a FIFO or a link where a file
 // belongs, a lock held, leftovers of a killed run, and, as root, a folder whose owner swaps it for a

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Corvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // corvanectl on stores a hand or an older version left behind: odd "checked" values, names with a
 // carriage return and their older markers, import files with many renames or half surrogate pairs,
 // and a `set` that gives the same hosts file. A separate process on a throw-away store; the cases

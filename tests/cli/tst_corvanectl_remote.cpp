@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Corvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // corvanectl's remote profiles, run as a separate process on a throw-away store against a scripted
 // HTTP server on 127.0.0.1 in this process. The case that writes /etc/hosts runs only as root, inside
 // a private mount namespace; otherwise it is skipped.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Corvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Elevation with the real programs: corvanectl run by a throw-away user from a pseudo-terminal, with
 // pkexec and pkttyagent as installed and polkitd on a private system bus, and the window's launcher
 // started from no terminal. Root only: everything happens in a private mount namespace, where the user

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Corvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The entry point as a user meets it: the real executable, run with no display and a fresh home.
 
 #include "command_line.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Corvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The history read back from a folder that something else has changed: flipped bits, a file copied
 // over another number, an index set back, sizes declared to exhaust memory, FIFOs and links where
 // files belong, leftovers of a killed writer, a folder swapped for a link while pruning. Nothing

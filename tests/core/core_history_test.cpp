@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Corvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The hosts file's history: what is kept, how long, how it reads back, the line diff and the
 // restore rules shared by the window and corvanectl.
 #include "app_state.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Corvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The line checks of the editor: addresses, host names, lines without a name, and names repeated
 // within one profile, kept up to date line by line.
 #include "constants.h"

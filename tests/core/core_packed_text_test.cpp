@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Corvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A composed text kept compressed: it reads back byte for byte, from any offset, however it was
 // written into the packer.
 #include "app_state.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Corvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The checks a downloaded list passes before it can become a profile's content.
 
 #include "conflicts.h"

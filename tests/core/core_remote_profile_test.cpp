@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Corvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The remote profile record: what it keeps, how a fetch's outcome changes it, when it is due again,
 // and which URLs it takes.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Corvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The store is written piece by piece into its temporary file; these tests hold it to the bytes of
 // the whole-text layout and to the old file surviving a write that fails part-way.
 #include "file_io.h"

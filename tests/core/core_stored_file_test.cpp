@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Corvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A stored file is read only when it is a regular file of at most the cap: a FIFO, a device, a link
 // (where links are refused) or an oversized file is refused at once, without waiting or allocating.
 #include "stored_file.h"

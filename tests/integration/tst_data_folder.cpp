@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Corvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The data folder under root and under what is not a regular file, with the real corvanectl and
 // window. Root keeps a user's HOME under `sudo -E`: it must refuse that user's folder (one line, exit
 // 1, nothing in it touched), and in its own folder never follow a link. A store, or a file to

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Corvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // One window per user session, with real processes: a second start of the shipped program asks the
 // running window to come forward and ends with status 0, before it reads the store or launches a
 // helper. Each test has its own HOME, data folder and runtime folder, so the name the windows meet

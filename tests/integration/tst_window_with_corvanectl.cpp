@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Corvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The window open while corvanectl, the real executable in a process of its own, changes the same
 // store: the window's list follows what the command line wrote, and neither side's changes are lost.
 // Only verbs that leave /etc/hosts alone are used (add, rename, set of a profile that is off, list,

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Corvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The real window with the real helper: the App as the shipped program builds it, with the shipped
 // socket path and hosts file, and the real launcher, which as root starts the built executable as the
 // helper. It all runs in a private mount namespace (tmpfs on /tmp, a throw-away file mounted over

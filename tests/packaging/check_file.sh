@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Corvane developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # check_file.sh KIND FILE... : runs the standard validator for one kind of desktop file. Exits 77 (a
 # skipped test) when the validator is not installed; scripts/test.sh installs them all.
 set -uo pipefail

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Corvane developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # check_install.sh BUILD PREFIX APP_ID BINDIR MODULEDIR DATADIR MODULE_RELATIVE_DIR MODULE_SUFFIX [MAN_PAGE...]
 # Installs the build tree into a throw-away DESTDIR and checks that every file lands at its standard
 # place, that the executable finds the module through its built-in relative path, and that the

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Corvane developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # check_package.sh BUILD PREFIX VERSION : makes the Debian package from the build tree with its CPack
 # settings (as scripts/package.sh does from its Release build) and runs lintian --pedantic on it. Any
 # tag but lintian's neutral classifications fails: errors, warnings, infos and pedantic notes alike.

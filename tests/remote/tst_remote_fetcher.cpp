@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Corvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // RemoteFetcher against a scripted HTTP server on 127.0.0.1 and against local files: what each answer
 // of a server becomes, and that a refused or failed refresh keeps the last good content.
 

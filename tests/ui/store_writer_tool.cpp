@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Corvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A second program writing the profile store the way every program of ours must: under the store
 // lock, reading the store as it is and writing it back whole. The window tests run it beside an
 // in-process window.

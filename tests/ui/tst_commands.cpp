@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Corvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The profile commands: new, enable and disable with the conflict question, rename, delete, duplicate.
 #include "ui_test_support.h"
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Corvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The editor: what it shows, and when edits reach the store and the helper.
 #include "ui_test_support.h"
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Corvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The editor's tools in the window: find with next and previous, the count, replace and replace-all
 // with their undo and autosave, go to line, and the host lookup with its jumps.
 #include "ui_test_support.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Corvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The window's side of the helper: start-up, probing, syncing, closing, and the failures it reports.
 #include "ui_test_support.h"
 

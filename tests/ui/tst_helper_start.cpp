@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Corvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Starting the helper as the window sees it: what the status bar says while it starts, when it cannot
 // be started, when the prompt is refused or the helper ends, and starting it again.
 #include "ui_test_support.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Corvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The editor widget on its own: sideways scrolling without wrapping, and loading large texts in slices.
 #include "go_to_line.h"
 #include "hosts_editor.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Corvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The window used from the keyboard alone: the shortcuts of the commands, walking the list, the row
 // menu, and the focus mark.
 #include "ui_test_support.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Corvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Remote profiles in the window: New Remote Profile, the read-only text with its bar, Make local, and
 // refreshes (saved, synced when enabled, refusals kept out, the interval honoured, conflicts noted).
 #include "remote_test_support.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Corvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The hover colour of the list's rows follows the pointer, also for rows rebuilt under it by a
 // command from a row's menu: a row not under the pointer shows its resting or selected colour.
 #include "ui_test_support.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Corvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The status bar holds texts of any length without changing the window's size, and every text the
 // window says can be read whole at its first size, 900 × 600.
 #include "ui_test_support.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Corvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The window and a second program writing the same store: the window follows changes made outside,
 // and neither side's profiles are lost when both write.
 #include "ui_test_support.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Corvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The window's widgets, the profile list's rows and the list's scrolling.
 #include "ui_test_support.h"
 

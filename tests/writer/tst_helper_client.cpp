@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Corvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The window's side of the helper socket, against stand-in listeners in a temporary folder.
 
 #include "helper_client.h"

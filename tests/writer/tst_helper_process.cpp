@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Corvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The real executable as the helper, run as root inside a private mount namespace: /tmp is a fresh
 // tmpfs and /etc/hosts a throw-away file mounted over the machine's, so nothing real is touched.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Corvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Quoting of the helper's path for the shell and for AppleScript, the launcher that runs it, which
 // helper files it agrees to elevate, and how it reports the end of its child.
 

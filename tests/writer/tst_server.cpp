@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Corvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The helper loop in-process, with its socket and hosts file in a temporary folder and the DNS flush
 // commands replaced by a script that logs each run.
 
