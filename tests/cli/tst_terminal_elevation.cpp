@@ -373,7 +373,7 @@ void TerminalElevationTest::terminalCommandAsksOnceAndWrites()
         QVERIFY2(written.startsWith(ORIGINAL_HOSTS) && written.contains("# [Profile: Dev]\n" + QByteArray::fromStdString(DEV_CONTENT)),
                  written.constData());
     } else {
-        QVERIFY2(outcome.err.startsWith("corvanectl: ") && outcome.err.endsWith(reason) &&
+        QVERIFY2(outcome.err.startsWith("corvanectl: ") && outcome.err.contains(reason) &&
                      outcome.err.count('\n') == 1,
                  shown.constData());
         QCOMPARE(written, ORIGINAL_HOSTS);

@@ -343,15 +343,17 @@ private slots:
         QVERIFY(folder_entries(*dir_).empty());
     }
 
-    void save_keeps_the_permission_bits_of_the_store()
+    // The profiles' texts can name internal hosts: a save leaves the store readable by its owner only,
+    // whatever mode the file it replaces had.
+    void save_makes_the_store_its_owners_alone()
     {
         write_bytes(path_, ONE_GOOD_RECORD);
-        QCOMPARE(::chmod(path_.c_str(), 0640), 0);
+        QCOMPARE(::chmod(path_.c_str(), 0644), 0);
         ProfileStore store(path_);
         QVERIFY(store.save(store.load().profiles).ok());
         struct stat info {};
         QCOMPARE(::stat(path_.c_str(), &info), 0);
-        QCOMPARE(info.st_mode & 07777, mode_t(0640));
+        QCOMPARE(info.st_mode & 07777, mode_t(0600));
     }
 
     // Members the program does not know come back digit for digit, whatever a double would make of
@@ -513,7 +515,7 @@ private slots:
         if (target_exists) {
             struct stat info {};
             QCOMPARE(::stat(target.c_str(), &info), 0);
-            QCOMPARE(info.st_mode & 07777, mode_t(0640));
+            QCOMPARE(info.st_mode & 07777, mode_t(0600));
         }
         std::vector<std::string> beside_link;
         for (const auto& entry : fs::directory_iterator(root / "store"))

@@ -283,7 +283,7 @@ void WindowWithHelperTest::helperStartedByHandEndsTryAgain()
     auto* try_again = root.findChild<QPushButton*>(QStringLiteral("try_again_button"));
     QVERIFY(status != nullptr && try_again != nullptr);
     QTRY_VERIFY(try_again->isVisible());
-    QVERIFY2(status->text().startsWith(QStringLiteral("No administrator prompt could be shown")),
+    QVERIFY2(status->text().startsWith(QStringLiteral("No authentication agent is running")),
              qPrintable(status->text()));
 
     QProcess helper;

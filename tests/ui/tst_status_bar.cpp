@@ -92,15 +92,15 @@ const std::vector<StatusCase>& status_cases()
          }},
         {"prompt dismissed", "The administrator prompt was dismissed",
          [](AppFixture& f) { start_then_prompt_ends(f, 126, ""); }},
-        {"no agent", "No administrator prompt could be shown",
+        {"no agent", "No authentication agent is running",
          [](AppFixture& f) { start_then_prompt_ends(f, 127, NO_AGENT_OUTPUT); }},
-        {"not authorized", "Administrator rights were refused",
+        {"terminal prompt failed", "pkexec's terminal prompt failed",
          [](AppFixture& f) {
              start_then_prompt_ends(f, 127, "polkit-agent-helper-1: error response to PolicyKit daemon: "
                                             "GDBus.Error:org.freedesktop.PolicyKit1.Error.Failed: No session for "
                                             "cookie\nError executing command as another user: Not authorized\n");
          }},
-        {"change kept, no agent", "Not written to /etc/hosts yet. No administrator prompt",
+        {"change kept, no agent", "Not written to /etc/hosts yet. No authentication agent is running",
          [](AppFixture& f) {
              start_then_prompt_ends(f, 127, NO_AGENT_OUTPUT);
              switch_first(f);

@@ -224,7 +224,8 @@ void HelperProcessTest::socketBelongsToTheWindowUser()
     QVERIFY(S_ISSOCK(info.st_mode));
     QCOMPARE(info.st_mode & 07777, 0600u);
     QCOMPARE(info.st_uid, 65534u);
-    QVERIFY(QFileInfo(home_->filePath(".local/share/Corvane")).isDir());
+    // The helper keeps nothing in a data folder, so it makes none in the home it was given.
+    QVERIFY(!QFileInfo::exists(home_->filePath(".local/share/Corvane")));
 }
 
 // A third user cannot reach the socket; even through a socket opened up to everyone the helper
@@ -373,7 +374,8 @@ void HelperProcessTest::onlyTheExactFirstSwitchStartsTheHelper()
         QVERIFY(process->waitForFinished(30000));
         QVERIFY(!QFileInfo::exists(SOCKET));
     }
-    QVERIFY(QFileInfo(home_->filePath(".local/share/Corvane")).isDir());
+    // Only the window mode makes the data folder.
+    QCOMPARE(QFileInfo(home_->filePath(".local/share/Corvane")).isDir(), !helper);
 }
 
 // A window killed while its text was on the way: the helper got the first 219 KB of 2.7 MB.
