@@ -340,14 +340,14 @@ void TerminalElevationTest::terminalCommandAsksOnceAndWrites_data()
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<int>("code");
     QTest::addColumn<int>("prompts");
-    QTest::addColumn<QByteArray>("reason");  // the end of the one line on standard error
+    QTest::addColumn<QByteArray>("reason");  // what the one line on standard error says went wrong
     QTest::addRow("right password") << true << QByteArray(PASSWORD) << 0 << 1 << QByteArray();
     QTest::addRow("wrong password") << true << QByteArray("not-the-password") << 1 << 1
-                                    << QByteArray(": administrator rights were refused (not authorized)\n");
+                                    << QByteArray(": administrator rights were refused (not authorized). ");
     QTest::addRow("no terminal, no agent")
         << false << QByteArray() << 1 << 0
         << QByteArray(": no administrator prompt could be shown: no polkit authentication agent is running and "
-                      "there is no terminal to ask on (run it from a terminal, or start an agent)\n");
+                      "there is no terminal to ask on (run it from a terminal, or start an agent). ");
 }
 
 // From a plain terminal with no desktop agent, a writing command asks for the password once, on the
