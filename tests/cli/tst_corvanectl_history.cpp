@@ -193,9 +193,12 @@ Run CorvanectlHistoryTest::run(const QStringList& args)
     env.remove("XDG_DATA_HOME");
     process.setProcessEnvironment(env);
     // A size read on trust would take more than this, and fail as it would on a smaller machine.
+    // AddressSanitizer reserves far more address space than that, so a sanitizer build goes without it.
     process.setChildProcessModifier([] {
+#ifndef __SANITIZE_ADDRESS__
         const rlimit limit{rlim_t(1) << 30, rlim_t(1) << 30};
         ::setrlimit(RLIMIT_AS, &limit);
+#endif
     });
     process.start(CORVANECTL_EXECUTABLE, args);
     Run result;
