@@ -4,15 +4,15 @@
 // Entry point: answers --help and --version, then runs either the privileged writer helper or the
 // window (which creates its data folder once it knows it can open).
 
-#include "command_line.h"
-#include "data_folder.h"
-#include "display_check.h"
-#include "helper_launcher.h"
-#include "protocol.h"
-#include "server.h"
-#include "status.h"
-#include "window_module.h"
-#include "window_module_location.h"
+#include "core/command_line.h"
+#include "core/store/data_folder.h"
+#include "core/display_check.h"
+#include "writer/client/helper_launcher.h"
+#include "writer/protocol/protocol.h"
+#include "writer/server/server.h"
+#include "core/base/status.h"
+#include "ui/window_module.h"
+#include "core/window_module_location.h"
 
 #include <dlfcn.h>
 

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "command_cause.h"
+#include "cli/command_cause.h"
 
 namespace corvane::cli {
 

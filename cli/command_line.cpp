@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "command_line.h"
+#include "cli/command_line.h"
 
-#include "remote_profile.h"
-#include "verb_table.h"
+#include "core/remote/remote_profile.h"
+#include "cli/verb_table.h"
 
 namespace corvane::cli {
 

@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "content_input.h"
+#include "cli/content_input.h"
 
-#include "profile_store.h"
-#include "stored_file.h"
+#include "core/store/profile_store.h"
+#include "core/platform/stored_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "history_record.h"
+#include "cli/history_record.h"
 
-#include "constants.h"
+#include "core/base/constants.h"
 
 #include <ctime>
 #include <iostream>

@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "hosts_diff.h"
+#include "cli/hosts_diff.h"
 
-#include "text_scan.h"
+#include "core/text/text_scan.h"
 
 #include <unordered_map>
 

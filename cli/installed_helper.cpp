@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "installed_helper.h"
+#include "cli/installed_helper.h"
 
-#include "helper_launcher.h"
+#include "writer/client/helper_launcher.h"
 
 #include <sys/stat.h>
 

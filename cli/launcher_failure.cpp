@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "launcher_failure.h"
+#include "cli/launcher_failure.h"
 
 namespace corvane::cli {
 

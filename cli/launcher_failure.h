@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "helper_launcher.h"
+#include "writer/client/helper_launcher.h"
 
 #include <string>
 

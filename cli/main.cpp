@@ -3,8 +3,8 @@
 
 // corvanectl: switches and manages Corvane's host profiles from the command line.
 
-#include "process_memory.h"
-#include "verbs.h"
+#include "cli/process_memory.h"
+#include "cli/verbs.h"
 
 #include <csignal>
 #include <iostream>

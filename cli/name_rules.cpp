@@ -1,11 +1,11 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "name_rules.h"
+#include "cli/name_rules.h"
 
-#include "profile_name_rules.h"
-#include "text.h"
-#include "utf8.h"
+#include "core/store/profile_name_rules.h"
+#include "core/text/text.h"
+#include "core/text/utf8.h"
 
 namespace corvane::cli {
 

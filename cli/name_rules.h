@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "status.h"
+#include "core/base/status.h"
 
 #include <string>
 #include <string_view>

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "process_memory.h"
+#include "cli/process_memory.h"
 
 #include <cstdint>
 #include <cstdlib>  // also what defines __GLIBC__

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "profile_ref.h"
+#include "cli/profile_ref.h"
 
 #include <string>
 

@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "remote_listing.h"
+#include "cli/remote_listing.h"
 
-#include "remote_profile.h"
+#include "core/remote/remote_profile.h"
 
 #include <ctime>
 

@@ -1,12 +1,12 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "command_cause.h"
-#include "data_folder.h"
-#include "exit_status.h"
-#include "history_record.h"
-#include "verb_table.h"
-#include "verbs.h"
+#include "cli/command_cause.h"
+#include "core/store/data_folder.h"
+#include "cli/exit_status.h"
+#include "cli/history_record.h"
+#include "cli/verb_table.h"
+#include "cli/verbs.h"
 
 #include <iostream>
 #include <map>

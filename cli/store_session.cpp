@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "store_session.h"
+#include "cli/store_session.h"
 
-#include "constants.h"
-#include "hosts_document.h"
+#include "core/base/constants.h"
+#include "core/hosts/hosts_document.h"
 
 namespace corvane::cli {
 

@@ -3,11 +3,11 @@
 
 #pragma once
 
-#include "app_state.h"
-#include "data_folder.h"
-#include "profile_store.h"
-#include "status.h"
-#include "store_lock.h"
+#include "core/hosts/app_state.h"
+#include "core/store/data_folder.h"
+#include "core/store/profile_store.h"
+#include "core/base/status.h"
+#include "core/store/store_lock.h"
 
 #include <string>
 #include <vector>

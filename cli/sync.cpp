@@ -1,17 +1,17 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "sync.h"
+#include "cli/sync.h"
 
-#include "command_cause.h"
-#include "constants.h"
-#include "history_record.h"
-#include "dns_flush.h"
-#include "hosts_file_writer.h"
-#include "installed_helper.h"
-#include "protocol.h"
-#include "server.h"
-#include "temporary_helper.h"
+#include "cli/command_cause.h"
+#include "core/base/constants.h"
+#include "cli/history_record.h"
+#include "writer/server/dns_flush.h"
+#include "writer/server/hosts_file_writer.h"
+#include "cli/installed_helper.h"
+#include "writer/protocol/protocol.h"
+#include "writer/server/server.h"
+#include "cli/temporary_helper.h"
 
 #include <unistd.h>
 

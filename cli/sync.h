@@ -3,9 +3,9 @@
 
 #pragma once
 
-#include "helper_client.h"
-#include "status.h"
-#include "store_lock.h"
+#include "writer/client/helper_client.h"
+#include "core/base/status.h"
+#include "core/store/store_lock.h"
 
 #include <functional>
 #include <string>

@@ -1,12 +1,12 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "temporary_helper.h"
+#include "cli/temporary_helper.h"
 
-#include "helper_launcher.h"
-#include "launcher_failure.h"
-#include "sync.h"
-#include "terminal_agent.h"
+#include "writer/client/helper_launcher.h"
+#include "cli/launcher_failure.h"
+#include "cli/sync.h"
+#include "cli/terminal_agent.h"
 
 #include <unistd.h>
 

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "terminal_agent.h"
+#include "cli/terminal_agent.h"
 
 namespace corvane::cli {
 

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "verb_table.h"
+#include "cli/verb_table.h"
 
 #include <array>
 #include <cstdint>

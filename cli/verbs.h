@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "command_line.h"
+#include "cli/command_line.h"
 
 #include <iosfwd>
 #include <string>

@@ -4,19 +4,19 @@
 // The verbs that change the store and, where the change reaches the hosts file, sync it. Each
 // follows the window's command of the same name step by step.
 
-#include "conflicts.h"
-#include "constants.h"
-#include "content_input.h"
-#include "exit_status.h"
-#include "marker_renames.h"
-#include "name_rules.h"
-#include "profile_ref.h"
-#include "profile_switch.h"
-#include "remote_profile.h"
-#include "store_json.h"
-#include "store_session.h"
-#include "sync.h"
-#include "verbs.h"
+#include "core/hosts/conflicts.h"
+#include "core/base/constants.h"
+#include "cli/content_input.h"
+#include "cli/exit_status.h"
+#include "core/hosts/marker_renames.h"
+#include "cli/name_rules.h"
+#include "cli/profile_ref.h"
+#include "core/hosts/profile_switch.h"
+#include "core/remote/remote_profile.h"
+#include "core/store/store_json.h"
+#include "cli/store_session.h"
+#include "cli/sync.h"
+#include "cli/verbs.h"
 
 #include <algorithm>
 #include <ostream>

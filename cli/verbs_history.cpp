@@ -4,13 +4,13 @@
 // The hosts file's history: the versions Corvane wrote and the file as it found it, and going back
 // to one of them as the window's Restore does.
 
-#include "constants.h"
-#include "exit_status.h"
-#include "history_record.h"
-#include "history_restore.h"
-#include "store_session.h"
-#include "sync.h"
-#include "verbs.h"
+#include "core/base/constants.h"
+#include "cli/exit_status.h"
+#include "cli/history_record.h"
+#include "core/history/history_restore.h"
+#include "cli/store_session.h"
+#include "cli/sync.h"
+#include "cli/verbs.h"
 
 #include <nlohmann/json.hpp>
 

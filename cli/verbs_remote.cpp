@@ -3,16 +3,16 @@
 
 // The verbs of remote profiles: 'add NAME --url URL' and 'refresh [NAME]'.
 
-#include "constants.h"
-#include "exit_status.h"
-#include "name_rules.h"
-#include "profile_ref.h"
-#include "remote_download.h"
-#include "remote_profile.h"
-#include "remote_url.h"
-#include "store_session.h"
-#include "sync.h"
-#include "verbs.h"
+#include "core/base/constants.h"
+#include "cli/exit_status.h"
+#include "cli/name_rules.h"
+#include "cli/profile_ref.h"
+#include "cli/remote_download.h"
+#include "core/remote/remote_profile.h"
+#include "core/remote/remote_url.h"
+#include "cli/store_session.h"
+#include "cli/sync.h"
+#include "cli/verbs.h"
 
 #include <ctime>
 #include <ostream>

@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "command_line.h"
+#include "core/command_line.h"
 
-#include "constants.h"
+#include "core/base/constants.h"
 
 #include <string_view>
 

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "window_module_location.h"
+#include "core/window_module_location.h"
 
 #include <system_error>
 

@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "curl_request.h"
+#include "remote/curl_request.h"
 
-#include "server_text.h"
+#include "remote/server_text.h"
 
 #include <QString>
 

@@ -1,11 +1,11 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "download_worker.h"
+#include "remote/download_worker.h"
 
-#include "remote_content_check.h"
-#include "remote_url.h"
-#include "server_text.h"
+#include "core/remote/remote_content_check.h"
+#include "core/remote/remote_url.h"
+#include "remote/server_text.h"
 
 #include <QFile>
 #include <QFileInfo>

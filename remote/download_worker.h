@@ -3,8 +3,8 @@
 
 #pragma once
 
-#include "http_get.h"
-#include "remote_fetcher.h"
+#include "remote/http_get.h"
+#include "remote/remote_fetcher.h"
 
 #include <QObject>
 #include <QString>

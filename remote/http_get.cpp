@@ -1,11 +1,11 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "http_get.h"
+#include "remote/http_get.h"
 
-#include "curl_request.h"
-#include "server_text.h"
-#include "trusted_certificates.h"
+#include "remote/curl_request.h"
+#include "remote/server_text.h"
+#include "remote/trusted_certificates.h"
 
 #include <chrono>
 #include <mutex>

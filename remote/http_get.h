@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "remote_fetcher.h"
+#include "remote/remote_fetcher.h"
 
 #include <curl/curl.h>
 

@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "remote_fetcher.h"
+#include "remote/remote_fetcher.h"
 
-#include "download_worker.h"
+#include "remote/download_worker.h"
 
 #include <QThread>
 

@@ -3,8 +3,8 @@
 
 #pragma once
 
-#include "remote_profile.h"
-#include "remote_update.h"
+#include "core/remote/remote_profile.h"
+#include "core/remote/remote_update.h"
 
 #include <QMetaType>
 #include <QObject>

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "server_text.h"
+#include "remote/server_text.h"
 
 namespace corvane {
 

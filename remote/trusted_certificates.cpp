@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "trusted_certificates.h"
+#include "remote/trusted_certificates.h"
 
 #include <QSslCertificate>
 #include <QSslConfiguration>

@@ -1,15 +1,15 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "app.h"
+#include "ui/app.h"
 
-#include "dialogs.h"
-#include "elided_label.h"
-#include "helper_starter.h"
-#include "hosts_document.h"
-#include "hosts_editor.h"
-#include "qt_text.h"
-#include "remote_profiles.h"
+#include "ui/dialogs.h"
+#include "ui/elided_label.h"
+#include "commands/helper_starter.h"
+#include "core/hosts/hosts_document.h"
+#include "ui/hosts_editor.h"
+#include "commands/qt_text.h"
+#include "ui/remote_profiles.h"
 
 #include <QApplication>
 #include <QEvent>

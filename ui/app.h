@@ -3,15 +3,15 @@
 
 #pragma once
 
-#include "app_config.h"
-#include "app_state.h"
-#include "helper_client.h"
-#include "helper_link.h"
-#include "helper_launcher.h"
-#include "history_keeper.h"
-#include "profile_merge.h"
-#include "profile_store.h"
-#include "store_sync.h"
+#include "ui/app_config.h"
+#include "core/hosts/app_state.h"
+#include "writer/client/helper_client.h"
+#include "commands/helper_link.h"
+#include "writer/client/helper_launcher.h"
+#include "commands/history_keeper.h"
+#include "core/hosts/profile_merge.h"
+#include "core/store/profile_store.h"
+#include "commands/store_sync.h"
 
 #include <QObject>
 #include <QPointer>

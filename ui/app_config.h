@@ -3,8 +3,8 @@
 
 #pragma once
 
-#include "protocol.h"
-#include "remote_source_fetcher.h"
+#include "writer/protocol/protocol.h"
+#include "remote/remote_source_fetcher.h"
 
 #include <sys/types.h>
 

@@ -2,16 +2,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // What the editor shows, and how edits get back into the app state and out to the store and helper.
-#include "app.h"
+#include "ui/app.h"
 
-#include "free_memory_release.h"
-#include "hosts_document.h"
-#include "hosts_editor.h"
-#include "profile_item.h"
-#include "qt_text.h"
-#include "remote_profile.h"
-#include "remote_profiles.h"
-#include "scrollable_frame.h"
+#include "core/platform/free_memory_release.h"
+#include "core/hosts/hosts_document.h"
+#include "ui/hosts_editor.h"
+#include "ui/profile_item.h"
+#include "commands/qt_text.h"
+#include "core/remote/remote_profile.h"
+#include "ui/remote_profiles.h"
+#include "ui/scrollable_frame.h"
 
 #include <QLabel>
 #include <QTextDocument>

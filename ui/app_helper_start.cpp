@@ -2,10 +2,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // Starting the helper: the launcher, what the status bar says meanwhile, and the way to try again.
-#include "app.h"
+#include "ui/app.h"
 
-#include "helper_starter.h"
-#include "window_actions.h"
+#include "commands/helper_starter.h"
+#include "ui/window_actions.h"
 
 namespace corvane::ui {
 

@@ -2,12 +2,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The hosts file's history in the window: the History view and Restore.
-#include "app.h"
+#include "ui/app.h"
 
-#include "dialogs.h"
-#include "history_restore.h"
-#include "history_view.h"
-#include "qt_text.h"
+#include "ui/dialogs.h"
+#include "core/history/history_restore.h"
+#include "ui/history_view.h"
+#include "commands/qt_text.h"
 
 #include <QDateTime>
 #include <QStringList>

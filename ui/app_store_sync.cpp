@@ -2,11 +2,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // Following the profile store when other programs write it while the window is open.
-#include "app.h"
+#include "ui/app.h"
 
-#include "hosts_editor.h"
-#include "qt_text.h"
-#include "remote_profiles.h"
+#include "ui/hosts_editor.h"
+#include "commands/qt_text.h"
+#include "ui/remote_profiles.h"
 
 #include <QApplication>
 #include <QLabel>

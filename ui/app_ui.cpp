@@ -2,22 +2,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // Building the window and the profile list.
-#include "app.h"
+#include "ui/app.h"
 
-#include "editor_tools.h"
-#include "elided_label.h"
-#include "find_bar.h"
-#include "host_lookup_panel.h"
-#include "hosts_editor.h"
-#include "hover_label.h"
-#include "line_check_label.h"
-#include "list_navigation.h"
-#include "profile_item.h"
-#include "remote_bar.h"
-#include "remote_profiles.h"
-#include "scrollable_frame.h"
-#include "theme.h"
-#include "window_actions.h"
+#include "ui/editor_tools.h"
+#include "ui/elided_label.h"
+#include "ui/find_bar.h"
+#include "ui/host_lookup_panel.h"
+#include "ui/hosts_editor.h"
+#include "ui/hover_label.h"
+#include "ui/line_check_label.h"
+#include "ui/list_navigation.h"
+#include "ui/profile_item.h"
+#include "ui/remote_bar.h"
+#include "ui/remote_profiles.h"
+#include "ui/scrollable_frame.h"
+#include "ui/theme.h"
+#include "ui/window_actions.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "dialogs.h"
+#include "ui/dialogs.h"
 
-#include "new_remote_profile_dialog.h"
+#include "ui/new_remote_profile_dialog.h"
 
 #include <QFontMetrics>
 #include <QInputDialog>

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "document_search.h"
+#include "ui/document_search.h"
 
 #include <QTextCursor>
 #include <QAbstractTextDocumentLayout>

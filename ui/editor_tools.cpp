@@ -1,15 +1,15 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "editor_tools.h"
+#include "ui/editor_tools.h"
 
-#include "app.h"
-#include "find_bar.h"
-#include "go_to_line.h"
-#include "host_lookup_panel.h"
-#include "hosts_editor.h"
-#include "profile_host_lookup.h"
-#include "text_lines.h"
+#include "ui/app.h"
+#include "ui/find_bar.h"
+#include "ui/go_to_line.h"
+#include "ui/host_lookup_panel.h"
+#include "ui/hosts_editor.h"
+#include "core/hosts/profile_host_lookup.h"
+#include "ui/text_lines.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "elided_label.h"
+#include "ui/elided_label.h"
 
 #include <QEvent>
 #include <QPainter>

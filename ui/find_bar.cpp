@@ -1,12 +1,12 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "find_bar.h"
+#include "ui/find_bar.h"
 
-#include "document_search.h"
-#include "hosts_editor.h"
-#include "match_overlay.h"
-#include "theme.h"
+#include "ui/document_search.h"
+#include "ui/hosts_editor.h"
+#include "ui/match_overlay.h"
+#include "ui/theme.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

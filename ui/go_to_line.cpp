@@ -1,11 +1,11 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "go_to_line.h"
+#include "ui/go_to_line.h"
 
-#include "dialogs.h"
-#include "hosts_editor.h"
-#include "text_lines.h"
+#include "ui/dialogs.h"
+#include "ui/hosts_editor.h"
+#include "ui/text_lines.h"
 
 #include <QLocale>
 #include <QTextBlock>

@@ -1,15 +1,15 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "history_view.h"
+#include "ui/history_view.h"
 
-#include "app.h"
-#include "history_diff_text.h"
-#include "history_version_file.h"
-#include "hosts_comparison.h"
-#include "qt_text.h"
-#include "stored_file.h"
-#include "theme.h"
+#include "ui/app.h"
+#include "commands/history_diff_text.h"
+#include "core/history/history_version_file.h"
+#include "core/history/hosts_comparison.h"
+#include "commands/qt_text.h"
+#include "core/platform/stored_file.h"
+#include "ui/theme.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>

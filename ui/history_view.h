@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "history_store.h"
+#include "core/history/history_store.h"
 
 #include <QDialog>
 

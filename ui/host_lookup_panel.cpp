@@ -1,11 +1,11 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "host_lookup_panel.h"
+#include "ui/host_lookup_panel.h"
 
-#include "constants.h"
-#include "qt_text.h"
-#include "theme.h"
+#include "core/base/constants.h"
+#include "commands/qt_text.h"
+#include "ui/theme.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

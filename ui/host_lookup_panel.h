@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "profile_host_lookup.h"
+#include "core/hosts/profile_host_lookup.h"
 
 #include <QFrame>
 #include <QString>

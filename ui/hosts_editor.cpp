@@ -1,12 +1,12 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "hosts_editor.h"
+#include "ui/hosts_editor.h"
 
-#include "free_memory_release.h"
-#include "hosts_highlighter.h"
-#include "line_group_layout.h"
-#include "theme.h"
+#include "core/platform/free_memory_release.h"
+#include "ui/hosts_highlighter.h"
+#include "ui/line_group_layout.h"
+#include "ui/theme.h"
 
 #include <QApplication>
 #include <QHelpEvent>

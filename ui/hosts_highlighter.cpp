@@ -1,13 +1,13 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "hosts_highlighter.h"
+#include "ui/hosts_highlighter.h"
 
-#include "constants.h"
-#include "line_group_layout.h"
-#include "syntax_theme.h"
-#include "text.h"
-#include "text_lines.h"
+#include "core/base/constants.h"
+#include "ui/line_group_layout.h"
+#include "ui/syntax_theme.h"
+#include "core/text/text.h"
+#include "ui/text_lines.h"
 
 #include <QColor>
 #include <QTextCharFormat>

@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "line_check_tally.h"
+#include "core/hosts/line_check_tally.h"
 
 #include <QObject>
 #include <QString>

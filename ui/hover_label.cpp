@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "hover_label.h"
+#include "ui/hover_label.h"
 
-#include "theme.h"
+#include "ui/theme.h"
 
 #include <QMouseEvent>
 

@@ -1,11 +1,11 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "line_check_label.h"
+#include "ui/line_check_label.h"
 
-#include "hosts_editor.h"
-#include "syntax_theme.h"
-#include "theme.h"
+#include "ui/hosts_editor.h"
+#include "ui/syntax_theme.h"
+#include "ui/theme.h"
 
 namespace corvane::ui {
 

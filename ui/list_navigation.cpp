@@ -1,13 +1,13 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "list_navigation.h"
+#include "ui/list_navigation.h"
 
-#include "app.h"
-#include "hosts_editor.h"
-#include "hover_label.h"
-#include "profile_item.h"
-#include "scrollable_frame.h"
+#include "ui/app.h"
+#include "ui/hosts_editor.h"
+#include "ui/hover_label.h"
+#include "ui/profile_item.h"
+#include "ui/scrollable_frame.h"
 
 #include <QCheckBox>
 #include <QKeyEvent>

@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "match_overlay.h"
+#include "ui/match_overlay.h"
 
-#include "document_search.h"
+#include "ui/document_search.h"
 
 #include <QEvent>
 #include <QPainter>

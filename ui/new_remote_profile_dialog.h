@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "remote_profile_request.h"
+#include "commands/remote_profile_request.h"
 
 #include <QDialog>
 

@@ -2,13 +2,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The profile commands: New Host Profile (App) and the row's check box and menu (ProfileItem).
-#include "app.h"
-#include "dialogs.h"
-#include "profile_item.h"
-#include "profile_name_rules.h"
-#include "profile_switch.h"
-#include "text.h"
-#include "qt_text.h"
+#include "ui/app.h"
+#include "ui/dialogs.h"
+#include "ui/profile_item.h"
+#include "core/store/profile_name_rules.h"
+#include "core/hosts/profile_switch.h"
+#include "core/text/text.h"
+#include "commands/qt_text.h"
 
 #include <QCheckBox>
 

@@ -1,13 +1,13 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "profile_item.h"
+#include "ui/profile_item.h"
 
-#include "app.h"
-#include "qt_text.h"
-#include "row_check_box.h"
-#include "shortcuts.h"
-#include "theme.h"
+#include "ui/app.h"
+#include "commands/qt_text.h"
+#include "ui/row_check_box.h"
+#include "ui/shortcuts.h"
+#include "ui/theme.h"
 
 #include <QCheckBox>
 #include <QContextMenuEvent>

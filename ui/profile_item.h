@@ -3,8 +3,8 @@
 
 #pragma once
 
-#include "profile.h"
-#include "theme.h"
+#include "core/store/profile.h"
+#include "ui/theme.h"
 
 #include <QFrame>
 #include <QTimer>

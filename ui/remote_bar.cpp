@@ -1,11 +1,11 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "remote_bar.h"
+#include "ui/remote_bar.h"
 
-#include "elided_label.h"
-#include "qt_text.h"
-#include "theme.h"
+#include "ui/elided_label.h"
+#include "commands/qt_text.h"
+#include "ui/theme.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>

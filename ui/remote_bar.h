@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "remote_profile.h"
+#include "core/remote/remote_profile.h"
 
 #include <QFrame>
 #include <QString>

@@ -1,22 +1,22 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "remote_profiles.h"
+#include "ui/remote_profiles.h"
 
-#include "app.h"
-#include "dialogs.h"
-#include "hosts_editor.h"
-#include "profile_item.h"
-#include "profile_name_rules.h"
-#include "qt_text.h"
-#include "refresh_conflicts.h"
-#include "remote_bar.h"
-#include "remote_profile.h"
-#include "remote_refresh.h"
-#include "remote_source_fetcher.h"
-#include "remote_url.h"
-#include "shortcuts.h"
-#include "text.h"
+#include "ui/app.h"
+#include "ui/dialogs.h"
+#include "ui/hosts_editor.h"
+#include "ui/profile_item.h"
+#include "core/store/profile_name_rules.h"
+#include "commands/qt_text.h"
+#include "commands/refresh_conflicts.h"
+#include "ui/remote_bar.h"
+#include "core/remote/remote_profile.h"
+#include "commands/remote_refresh.h"
+#include "remote/remote_source_fetcher.h"
+#include "core/remote/remote_url.h"
+#include "ui/shortcuts.h"
+#include "core/text/text.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "row_check_box.h"
+#include "ui/row_check_box.h"
 
-#include "theme.h"
+#include "ui/theme.h"
 
 #include <QPainter>
 #include <QStyle>

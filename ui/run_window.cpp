@@ -1,14 +1,14 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "run_window.h"
+#include "ui/run_window.h"
 
-#include "app.h"
-#include "constants.h"
-#include "data_folder.h"
-#include "dialogs.h"
-#include "helper_launcher.h"
-#include "single_instance.h"
+#include "ui/app.h"
+#include "core/base/constants.h"
+#include "core/store/data_folder.h"
+#include "ui/dialogs.h"
+#include "writer/client/helper_launcher.h"
+#include "ui/single_instance.h"
 
 #include <QApplication>
 #include <QSessionManager>

@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "single_instance.h"
+#include "ui/single_instance.h"
 
-#include "local_socket.h"
-#include "private_runtime_folder.h"
+#include "writer/protocol/local_socket.h"
+#include "commands/private_runtime_folder.h"
 
 #include <QFile>
 #include <QLocalSocket>

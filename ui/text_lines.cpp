@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "text_lines.h"
+#include "ui/text_lines.h"
 
-#include "line_group_layout.h"
+#include "ui/line_group_layout.h"
 
 #include <QTextBlock>
 #include <QTextDocument>

@@ -1,11 +1,11 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "window_actions.h"
+#include "ui/window_actions.h"
 
-#include "app.h"
-#include "profile_item.h"
-#include "shortcuts.h"
+#include "ui/app.h"
+#include "ui/profile_item.h"
+#include "ui/shortcuts.h"
 
 #include <QAction>
 #include <QApplication>

@@ -9,11 +9,11 @@
 // `corvanectl import` of an exported file of many profiles into that store, end to end as well: the
 // store stays locked for every other writer meanwhile.
 
-#include "block_list_fixture.h"
-#include "helper_client.h"
-#include "hosts_document.h"
-#include "private_namespace.h"
-#include "profile_store.h"
+#include "bench/core/block_list_fixture.h"
+#include "writer/client/helper_client.h"
+#include "core/hosts/hosts_document.h"
+#include "tests/support/private_namespace.h"
+#include "core/store/profile_store.h"
 
 #include <benchmark/benchmark.h>
 

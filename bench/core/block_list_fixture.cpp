@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "block_list_fixture.h"
+#include "bench/core/block_list_fixture.h"
 
 namespace corvane::bench {
 

@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "profile.h"
+#include "core/store/profile.h"
 
 #include <string>
 

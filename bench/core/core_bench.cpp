@@ -3,13 +3,13 @@
 
 // Speed of the hosts model on a 200,000-line block list; `--measure-memory` reports peak memory.
 
-#include "block_list_fixture.h"
-#include "memory_probe.h"
+#include "bench/core/block_list_fixture.h"
+#include "bench/support/memory_probe.h"
 
-#include "conflicts.h"
-#include "hosts_document.h"
-#include "profile_store.h"
-#include "text.h"
+#include "core/hosts/conflicts.h"
+#include "core/hosts/hosts_document.h"
+#include "core/store/profile_store.h"
+#include "core/text/text.h"
 
 #include <benchmark/benchmark.h>
 

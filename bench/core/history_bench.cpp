@@ -4,13 +4,13 @@
 // What keeping the hosts file's history costs: one version of an 8 MB text against copying the
 // file, a one-line edit of it, and how much 100 such edits add to the history folder.
 
-#include "block_list_fixture.h"
+#include "bench/core/block_list_fixture.h"
 
-#include "history_store.h"
-#include "packed_text.h"
-#include "hosts_document.h"
-#include "file_io.h"
-#include "text_source.h"
+#include "core/history/history_store.h"
+#include "core/history/packed_text.h"
+#include "core/hosts/hosts_document.h"
+#include "core/platform/file_io.h"
+#include "core/text/text_source.h"
 
 #include <benchmark/benchmark.h>
 

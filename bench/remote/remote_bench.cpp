@@ -7,9 +7,9 @@
 // two ticks of a 1 ms timer (which also counts time the machine gave to other processes; the idle
 // baseline shows that part). The server runs on a thread of its own, as a real one would.
 
-#include "remote_content_check.h"
-#include "remote_fetcher.h"
-#include "scripted_http_server.h"
+#include "core/remote/remote_content_check.h"
+#include "remote/remote_fetcher.h"
+#include "tests/support/scripted_http_server.h"
 
 #include <benchmark/benchmark.h>
 

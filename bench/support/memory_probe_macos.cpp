@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "memory_probe.h"
+#include "bench/support/memory_probe.h"
 
 #include <mach/mach.h>
 

@@ -6,9 +6,9 @@
 // own, with its find bar, shown on the offscreen platform; registered after the window's benchmarks,
 // so its second copy of the text stays out of their peak.
 
-#include "find_bar.h"
-#include "hosts_editor.h"
-#include "window_fixture.h"
+#include "ui/find_bar.h"
+#include "ui/hosts_editor.h"
+#include "bench/ui/window_fixture.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "helper_listener.h"
+#include "bench/ui/helper_listener.h"
 
-#include "local_socket.h"
-#include "protocol.h"
+#include "writer/protocol/local_socket.h"
+#include "writer/protocol/protocol.h"
 
 #include <sys/socket.h>
 #include <sys/time.h>

@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "listening_socket.h"
+#include "writer/server/listening_socket.h"
 
 #include <condition_variable>
 #include <cstddef>

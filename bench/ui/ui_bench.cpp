@@ -5,10 +5,10 @@
 // (with the highlighting and the line checks at work), the autosave up to the text having reached the
 // helper, and the window process's peak memory.
 
-#include "hosts_editor.h"
-#include "memory_probe.h"
-#include "text_lines.h"
-#include "window_fixture.h"
+#include "ui/hosts_editor.h"
+#include "bench/support/memory_probe.h"
+#include "ui/text_lines.h"
+#include "bench/ui/window_fixture.h"
 
 #include <benchmark/benchmark.h>
 

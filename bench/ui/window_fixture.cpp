@@ -1,11 +1,11 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "window_fixture.h"
+#include "bench/ui/window_fixture.h"
 
-#include "hosts_editor.h"
-#include "profile.h"
-#include "profile_store.h"
+#include "ui/hosts_editor.h"
+#include "core/store/profile.h"
+#include "core/store/profile_store.h"
 
 #include <QPlainTextEdit>
 #include <QTest>

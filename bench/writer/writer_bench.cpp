@@ -8,10 +8,10 @@
 // mounted over /etc/hosts, so it takes the in-place path); the atomic path is timed in-process with
 // temporary paths on the same tmpfs.
 
-#include "helper_client.h"
-#include "helper_launcher.h"
-#include "private_namespace.h"
-#include "server.h"
+#include "writer/client/helper_client.h"
+#include "writer/client/helper_launcher.h"
+#include "tests/support/private_namespace.h"
+#include "writer/server/server.h"
 
 #include <benchmark/benchmark.h>
 

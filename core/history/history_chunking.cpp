@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "history_chunking.h"
+#include "core/history/history_chunking.h"
 
 #include <xxhash.h>
 

@@ -3,8 +3,8 @@
 
 #pragma once
 
-#include "status.h"
-#include "text_source.h"
+#include "core/base/status.h"
+#include "core/text/text_source.h"
 
 #include <array>
 #include <cstdint>

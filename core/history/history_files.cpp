@@ -1,11 +1,11 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "history_files.h"
+#include "core/history/history_files.h"
 
-#include "file_io.h"
-#include "history_folder.h"
-#include "rename_no_replace.h"
+#include "core/platform/file_io.h"
+#include "core/history/history_folder.h"
+#include "core/history/rename_no_replace.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

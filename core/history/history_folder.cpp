@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "history_folder.h"
+#include "core/history/history_folder.h"
 
-#include "stored_file.h"
+#include "core/platform/stored_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>

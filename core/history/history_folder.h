@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "status.h"
+#include "core/base/status.h"
 
 #include <cstdint>
 #include <map>

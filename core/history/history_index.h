@@ -3,11 +3,11 @@
 
 #pragma once
 
-#include "history_chunking.h"
-#include "history_files.h"
-#include "history_folder.h"
-#include "history_store.h"
-#include "status.h"
+#include "core/history/history_chunking.h"
+#include "core/history/history_files.h"
+#include "core/history/history_folder.h"
+#include "core/history/history_store.h"
+#include "core/base/status.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "history_lock.h"
+#include "core/history/history_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -3,8 +3,8 @@
 
 #pragma once
 
-#include "history_folder.h"
-#include "status.h"
+#include "core/history/history_folder.h"
+#include "core/base/status.h"
 
 #include <chrono>
 

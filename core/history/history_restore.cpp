@@ -1,12 +1,12 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "history_restore.h"
+#include "core/history/history_restore.h"
 
-#include "constants.h"
-#include "hosts_document.h"
-#include "hosts_comparison.h"
-#include "text.h"
+#include "core/base/constants.h"
+#include "core/hosts/hosts_document.h"
+#include "core/history/hosts_comparison.h"
+#include "core/text/text.h"
 
 #include <map>
 

@@ -3,9 +3,9 @@
 
 #pragma once
 
-#include "app_state.h"
-#include "history_store.h"
-#include "profile.h"
+#include "core/hosts/app_state.h"
+#include "core/history/history_store.h"
+#include "core/store/profile.h"
 
 #include <optional>
 #include <string>

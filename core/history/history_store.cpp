@@ -1,17 +1,17 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "history_store.h"
+#include "core/history/history_store.h"
 
-#include "history_chunking.h"
-#include "history_files.h"
-#include "history_folder.h"
-#include "history_index.h"
-#include "history_lock.h"
-#include "history_text_reading.h"
-#include "history_version_file.h"
-#include "stored_file.h"
-#include "text_range_reader.h"
+#include "core/history/history_chunking.h"
+#include "core/history/history_files.h"
+#include "core/history/history_folder.h"
+#include "core/history/history_index.h"
+#include "core/history/history_lock.h"
+#include "core/history/history_text_reading.h"
+#include "core/history/history_version_file.h"
+#include "core/platform/stored_file.h"
+#include "core/history/text_range_reader.h"
 
 #include <algorithm>
 #include <cerrno>

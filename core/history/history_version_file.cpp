@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "history_version_file.h"
+#include "core/history/history_version_file.h"
 
-#include "stored_file.h"
+#include "core/platform/stored_file.h"
 
 #include <zstd.h>
 

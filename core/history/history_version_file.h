@@ -3,8 +3,8 @@
 
 #pragma once
 
-#include "history_chunking.h"
-#include "status.h"
+#include "core/history/history_chunking.h"
+#include "core/base/status.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,11 +1,11 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "hosts_comparison.h"
+#include "core/history/hosts_comparison.h"
 
-#include "constants.h"
-#include "text.h"
-#include "text_scan.h"
+#include "core/base/constants.h"
+#include "core/text/text.h"
+#include "core/text/text_scan.h"
 
 namespace corvane::history {
 

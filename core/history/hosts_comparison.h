@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "line_diff.h"
+#include "core/history/line_diff.h"
 
 #include <cstddef>
 #include <string_view>

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "line_diff.h"
+#include "core/history/line_diff.h"
 
 #include <xxhash.h>
 

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "packed_text.h"
+#include "core/history/packed_text.h"
 
 #include <zstd.h>
 

@@ -3,8 +3,8 @@
 
 #pragma once
 
-#include "text_sink.h"
-#include "text_source.h"
+#include "core/text/text_sink.h"
+#include "core/text/text_source.h"
 
 #include <cstddef>
 #include <memory>

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "rename_no_replace.h"
+#include "core/history/rename_no_replace.h"
 
 #include <stdio.h>
 

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "text_range_reader.h"
+#include "core/history/text_range_reader.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "text_source.h"
+#include "core/text/text_source.h"
 
 #include <cstddef>
 #include <string>

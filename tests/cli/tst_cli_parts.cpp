@@ -4,11 +4,11 @@
 // corvanectl's parts in-process: the command line, the check before root is asked to run a helper,
 // the words for a launcher that ended, the name rules and the hosts file comparison.
 
-#include "command_line.h"
-#include "hosts_diff.h"
-#include "installed_helper.h"
-#include "launcher_failure.h"
-#include "name_rules.h"
+#include "cli/command_line.h"
+#include "cli/hosts_diff.h"
+#include "cli/installed_helper.h"
+#include "cli/launcher_failure.h"
+#include "cli/name_rules.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

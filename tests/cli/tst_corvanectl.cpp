@@ -5,14 +5,14 @@
 // a temporary folder). The verbs that write /etc/hosts run only as root, inside a private mount
 // namespace where /tmp is a fresh tmpfs and /etc/hosts a throw-away file; otherwise they are skipped.
 
-#include "constants.h"
-#include "history_store.h"
-#include "hosts_document.h"
-#include "local_socket.h"
-#include "message_reader.h"
-#include "private_namespace.h"
-#include "profile.h"
-#include "profile_store.h"
+#include "core/base/constants.h"
+#include "core/history/history_store.h"
+#include "core/hosts/hosts_document.h"
+#include "writer/protocol/local_socket.h"
+#include "writer/server/message_reader.h"
+#include "tests/support/private_namespace.h"
+#include "core/store/profile.h"
+#include "core/store/profile_store.h"
 
 #include <QCoreApplication>
 #include <QDir>

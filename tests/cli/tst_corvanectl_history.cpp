@@ -7,11 +7,11 @@
 // link. corvanectl runs as a separate process with a throw-away HOME and at most 1 GiB of address
 // space; the verbs that write /etc/hosts run only as root, inside a private mount namespace.
 
-#include "constants.h"
-#include "history_store.h"
-#include "private_namespace.h"
-#include "profile.h"
-#include "profile_store.h"
+#include "core/base/constants.h"
+#include "core/history/history_store.h"
+#include "tests/support/private_namespace.h"
+#include "core/store/profile.h"
+#include "core/store/profile_store.h"
 
 #include <QCoreApplication>
 #include <QDir>

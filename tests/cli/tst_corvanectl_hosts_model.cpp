@@ -6,10 +6,10 @@
 // and a `set` that gives the same hosts file. A separate process on a throw-away store; the cases
 // that write /etc/hosts run only as root, in a private mount namespace with a throw-away file.
 
-#include "constants.h"
-#include "private_namespace.h"
-#include "profile.h"
-#include "profile_store.h"
+#include "core/base/constants.h"
+#include "tests/support/private_namespace.h"
+#include "core/store/profile.h"
+#include "core/store/profile_store.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -5,13 +5,13 @@
 // HTTP server on 127.0.0.1 in this process. The case that writes /etc/hosts runs only as root, inside
 // a private mount namespace; otherwise it is skipped.
 
-#include "constants.h"
-#include "hosts_document.h"
-#include "private_namespace.h"
-#include "profile.h"
-#include "profile_store.h"
-#include "remote_profile.h"
-#include "scripted_http_server.h"
+#include "core/base/constants.h"
+#include "core/hosts/hosts_document.h"
+#include "tests/support/private_namespace.h"
+#include "core/store/profile.h"
+#include "core/store/profile_store.h"
+#include "core/remote/remote_profile.h"
+#include "tests/support/scripted_http_server.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -7,11 +7,11 @@
 // exists only in copies of the account files mounted over /etc/passwd, /etc/shadow and /etc/group,
 // /etc/hosts is a throw-away file and /run/dbus a fresh folder.
 
-#include "constants.h"
-#include "helper_launcher.h"
-#include "private_namespace.h"
-#include "profile.h"
-#include "profile_store.h"
+#include "core/base/constants.h"
+#include "writer/client/helper_launcher.h"
+#include "tests/support/private_namespace.h"
+#include "core/store/profile.h"
+#include "core/store/profile_store.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,9 +3,9 @@
 
 // The entry point as a user meets it: the real executable, run with no display and a fresh home.
 
-#include "command_line.h"
-#include "protocol.h"
-#include "window_module_location.h"
+#include "core/command_line.h"
+#include "writer/protocol/protocol.h"
+#include "core/window_module_location.h"
 
 #include <QDir>
 #include <QFile>

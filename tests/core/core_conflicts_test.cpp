@@ -1,11 +1,11 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "app_state.h"
-#include "conflicts.h"
-#include "marker_renames.h"
+#include "core/hosts/app_state.h"
+#include "core/hosts/conflicts.h"
+#include "core/hosts/marker_renames.h"
 
-#include "text.h"
+#include "core/text/text.h"
 
 #include <QtTest>
 

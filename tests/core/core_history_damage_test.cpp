@@ -6,9 +6,9 @@
 // files belong, leftovers of a killed writer, a folder swapped for a link while pruning. Nothing
 // damaged is ever handed out as a text, nothing is allocated for a size that cannot be, and no
 // file is written over or removed outside the folder.
-#include "history_chunking.h"
-#include "history_store.h"
-#include "history_version_file.h"
+#include "core/history/history_chunking.h"
+#include "core/history/history_store.h"
+#include "core/history/history_version_file.h"
 
 #include <QtTest>
 

@@ -3,17 +3,17 @@
 
 // The hosts file's history: what is kept, how long, how it reads back, the line diff and the
 // restore rules shared by the window and corvanectl.
-#include "app_state.h"
-#include "constants.h"
-#include "file_size_limit.h"
-#include "history_chunking.h"
-#include "history_restore.h"
-#include "history_store.h"
-#include "hosts_comparison.h"
-#include "hosts_document.h"
-#include "profile.h"
-#include "text.h"
-#include "text_source.h"
+#include "core/hosts/app_state.h"
+#include "core/base/constants.h"
+#include "tests/core/file_size_limit.h"
+#include "core/history/history_chunking.h"
+#include "core/history/history_restore.h"
+#include "core/history/history_store.h"
+#include "core/history/hosts_comparison.h"
+#include "core/hosts/hosts_document.h"
+#include "core/store/profile.h"
+#include "core/text/text.h"
+#include "core/text/text_source.h"
 
 #include <QtTest>
 

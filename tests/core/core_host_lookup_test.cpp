@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "host_lookup.h"
-#include "hosts_document.h"
-#include "profile_host_lookup.h"
+#include "core/hosts/host_lookup.h"
+#include "core/hosts/hosts_document.h"
+#include "core/hosts/profile_host_lookup.h"
 
 #include <QtTest>
 

@@ -1,11 +1,11 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "constants.h"
-#include "hosts_document.h"
-#include "profile.h"
-#include "store_json.h"
-#include "text.h"
+#include "core/base/constants.h"
+#include "core/hosts/hosts_document.h"
+#include "core/store/profile.h"
+#include "core/store/store_json.h"
+#include "core/text/text.h"
 
 #include <QtTest>
 

@@ -3,9 +3,9 @@
 
 // The line checks of the editor: addresses, host names, lines without a name, and names repeated
 // within one profile, kept up to date line by line.
-#include "constants.h"
-#include "line_check_tally.h"
-#include "line_checks.h"
+#include "core/base/constants.h"
+#include "core/hosts/line_check_tally.h"
+#include "core/hosts/line_checks.h"
 
 #include <QTest>
 

@@ -3,11 +3,11 @@
 
 // A composed text kept compressed: it reads back byte for byte, from any offset, however it was
 // written into the packer.
-#include "app_state.h"
-#include "constants.h"
-#include "hosts_document.h"
-#include "packed_text.h"
-#include "profile.h"
+#include "core/hosts/app_state.h"
+#include "core/base/constants.h"
+#include "core/hosts/hosts_document.h"
+#include "core/history/packed_text.h"
+#include "core/store/profile.h"
 
 #include <QtTest>
 

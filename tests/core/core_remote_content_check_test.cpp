@@ -3,10 +3,10 @@
 
 // The checks a downloaded list passes before it can become a profile's content.
 
-#include "conflicts.h"
-#include "constants.h"
-#include "hosts_document.h"
-#include "remote_content_check.h"
+#include "core/hosts/conflicts.h"
+#include "core/base/constants.h"
+#include "core/hosts/hosts_document.h"
+#include "core/remote/remote_content_check.h"
 
 #include <QtTest>
 

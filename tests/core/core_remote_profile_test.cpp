@@ -4,10 +4,10 @@
 // The remote profile record: what it keeps, how a fetch's outcome changes it, when it is due again,
 // and which URLs it takes.
 
-#include "remote_profile.h"
-#include "remote_schedule.h"
-#include "remote_update.h"
-#include "remote_url.h"
+#include "core/remote/remote_profile.h"
+#include "core/remote/remote_schedule.h"
+#include "core/remote/remote_update.h"
+#include "core/remote/remote_url.h"
 
 #include <QtTest>
 

@@ -3,12 +3,12 @@
 
 // The store is written piece by piece into its temporary file; these tests hold it to the bytes of
 // the whole-text layout and to the old file surviving a write that fails part-way.
-#include "file_io.h"
-#include "file_size_limit.h"
-#include "profile_store.h"
-#include "remote_profile.h"
-#include "store_json.h"
-#include "text_sink.h"
+#include "core/platform/file_io.h"
+#include "tests/core/file_size_limit.h"
+#include "core/store/profile_store.h"
+#include "core/remote/remote_profile.h"
+#include "core/store/store_json.h"
+#include "core/text/text_sink.h"
 
 #include <QtTest>
 

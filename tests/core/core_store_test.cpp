@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "profile_store.h"
+#include "core/store/profile_store.h"
 
 #include <QtTest>
 

@@ -3,7 +3,7 @@
 
 // A stored file is read only when it is a regular file of at most the cap: a FIFO, a device, a link
 // (where links are refused) or an oversized file is refused at once, without waiting or allocating.
-#include "stored_file.h"
+#include "core/platform/stored_file.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -8,12 +8,12 @@
 // never hang it or fill memory. Everything runs as root in a private mount namespace (own /tmp and
 // /etc/hosts) with a second user, uid 4242, owning a throw-away HOME.
 
-#include "constants.h"
-#include "helper_client.h"
-#include "history_store.h"
-#include "private_namespace.h"
-#include "profile.h"
-#include "profile_store.h"
+#include "core/base/constants.h"
+#include "writer/client/helper_client.h"
+#include "core/history/history_store.h"
+#include "tests/support/private_namespace.h"
+#include "core/store/profile.h"
+#include "core/store/profile_store.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

@@ -9,10 +9,10 @@
 // private mount namespace (own /tmp, throw-away /etc/hosts); otherwise a stand-in pkexec on PATH
 // records each launch and does nothing.
 
-#include "constants.h"
-#include "helper_client.h"
-#include "private_namespace.h"
-#include "single_instance.h"
+#include "core/base/constants.h"
+#include "writer/client/helper_client.h"
+#include "tests/support/private_namespace.h"
+#include "ui/single_instance.h"
 
 #include <QApplication>
 #include <QDir>

@@ -5,7 +5,7 @@
 // store: the window's list follows what the command line wrote, and neither side's changes are lost.
 // Only verbs that leave /etc/hosts alone are used (add, rename, set of a profile that is off, list,
 // show), so no root and no private namespace are needed.
-#include "ui_test_support.h"
+#include "tests/ui/ui_test_support.h"
 
 #include <QDir>
 #include <QFileInfo>

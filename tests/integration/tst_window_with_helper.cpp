@@ -6,14 +6,14 @@
 // helper. It all runs in a private mount namespace (tmpfs on /tmp, a throw-away file mounted over
 // /etc/hosts), so the machine's own hosts file is never touched.
 
-#include "app.h"
-#include "constants.h"
-#include "helper_client.h"
-#include "helper_launcher.h"
-#include "private_namespace.h"
-#include "profile_item.h"
-#include "ui_test_support.h"
-#include "window_actions.h"
+#include "ui/app.h"
+#include "core/base/constants.h"
+#include "writer/client/helper_client.h"
+#include "writer/client/helper_launcher.h"
+#include "tests/support/private_namespace.h"
+#include "ui/profile_item.h"
+#include "tests/ui/ui_test_support.h"
+#include "ui/window_actions.h"
 
 #include <QAction>
 #include <QApplication>

@@ -4,11 +4,11 @@
 // RemoteFetcher against a scripted HTTP server on 127.0.0.1 and against local files: what each answer
 // of a server becomes, and that a refused or failed refresh keeps the last good content.
 
-#include "remote_fetcher.h"
-#include "remote_profile.h"
-#include "remote_schedule.h"
-#include "remote_update.h"
-#include "scripted_http_server.h"
+#include "remote/remote_fetcher.h"
+#include "core/remote/remote_profile.h"
+#include "core/remote/remote_schedule.h"
+#include "core/remote/remote_update.h"
+#include "tests/support/scripted_http_server.h"
 
 #include <QFile>
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "private_namespace.h"
+#include "tests/support/private_namespace.h"
 
 namespace corvane::test {
 

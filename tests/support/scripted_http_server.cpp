@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "scripted_http_server.h"
+#include "tests/support/scripted_http_server.h"
 
 #include <QHostAddress>
 #include <QPointer>

@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "remote_test_support.h"
+#include "tests/ui/remote_test_support.h"
 
-#include "profile_store.h"
-#include "remote_profile.h"
+#include "core/store/profile_store.h"
+#include "core/remote/remote_profile.h"
 
 namespace corvane::ui::test {
 

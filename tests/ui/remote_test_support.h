@@ -3,8 +3,8 @@
 
 #pragma once
 
-#include "remote_source_fetcher.h"
-#include "ui_test_support.h"
+#include "remote/remote_source_fetcher.h"
+#include "tests/ui/ui_test_support.h"
 
 #include <QSet>
 

@@ -13,8 +13,8 @@
 // With HOLD_MS, it prints "locked" once it holds the lock and has read the store, then keeps the lock
 // that long before it writes.
 
-#include "profile_store.h"
-#include "store_lock.h"
+#include "core/store/profile_store.h"
+#include "core/store/store_lock.h"
 
 #include <chrono>
 #include <cstdio>

@@ -2,9 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The profile commands: new, enable and disable with the conflict question, rename, delete, duplicate.
-#include "ui_test_support.h"
+#include "tests/ui/ui_test_support.h"
 
-#include "profile_item.h"
+#include "ui/profile_item.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -2,10 +2,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The editor: what it shows, and when edits reach the store and the helper.
-#include "ui_test_support.h"
+#include "tests/ui/ui_test_support.h"
 
-#include "hosts_editor.h"
-#include "profile_item.h"
+#include "ui/hosts_editor.h"
+#include "ui/profile_item.h"
 
 #include <QElapsedTimer>
 #include <QLabel>

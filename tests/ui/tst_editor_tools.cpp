@@ -3,12 +3,12 @@
 
 // The editor's tools in the window: find with next and previous, the count, replace and replace-all
 // with their undo and autosave, go to line, and the host lookup with its jumps.
-#include "ui_test_support.h"
+#include "tests/ui/ui_test_support.h"
 
-#include "document_search.h"
-#include "editor_tools.h"
-#include "find_bar.h"
-#include "host_lookup_panel.h"
+#include "ui/document_search.h"
+#include "ui/editor_tools.h"
+#include "ui/find_bar.h"
+#include "ui/host_lookup_panel.h"
 
 #include <QAction>
 #include <QApplication>

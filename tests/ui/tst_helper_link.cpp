@@ -2,10 +2,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The window's side of the helper: start-up, probing, syncing, closing, and the failures it reports.
-#include "ui_test_support.h"
+#include "tests/ui/ui_test_support.h"
 
-#include "helper_starter.h"
-#include "profile_item.h"
+#include "commands/helper_starter.h"
+#include "ui/profile_item.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,10 +3,10 @@
 
 // Starting the helper as the window sees it: what the status bar says while it starts, when it cannot
 // be started, when the prompt is refused or the helper ends, and starting it again.
-#include "ui_test_support.h"
+#include "tests/ui/ui_test_support.h"
 
-#include "helper_starter.h"
-#include "window_actions.h"
+#include "commands/helper_starter.h"
+#include "ui/window_actions.h"
 
 #include <QAction>
 #include <QApplication>

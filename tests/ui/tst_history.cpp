@@ -2,11 +2,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The hosts file's history in the window: what is kept on each write, the History view and Restore.
-#include "ui_test_support.h"
+#include "tests/ui/ui_test_support.h"
 
-#include "history_store.h"
-#include "profile_item.h"
-#include "window_actions.h"
+#include "core/history/history_store.h"
+#include "ui/profile_item.h"
+#include "ui/window_actions.h"
 
 #include <QAction>
 #include <QCheckBox>

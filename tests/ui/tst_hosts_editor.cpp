@@ -2,10 +2,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The editor widget on its own: sideways scrolling without wrapping, and loading large texts in slices.
-#include "go_to_line.h"
-#include "hosts_editor.h"
-#include "syntax_theme.h"
-#include "text_lines.h"
+#include "ui/go_to_line.h"
+#include "ui/hosts_editor.h"
+#include "ui/syntax_theme.h"
+#include "ui/text_lines.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

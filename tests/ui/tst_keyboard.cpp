@@ -3,10 +3,10 @@
 
 // The window used from the keyboard alone: the shortcuts of the commands, walking the list, the row
 // menu, and the focus mark.
-#include "ui_test_support.h"
+#include "tests/ui/ui_test_support.h"
 
-#include "profile_item.h"
-#include "window_actions.h"
+#include "ui/profile_item.h"
+#include "ui/window_actions.h"
 
 #include <QAction>
 #include <QApplication>

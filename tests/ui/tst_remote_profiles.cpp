@@ -3,15 +3,15 @@
 
 // Remote profiles in the window: New Remote Profile, the read-only text with its bar, Make local, and
 // refreshes (saved, synced when enabled, refusals kept out, the interval honoured, conflicts noted).
-#include "remote_test_support.h"
+#include "tests/ui/remote_test_support.h"
 
-#include "editor_tools.h"
-#include "find_bar.h"
-#include "profile_item.h"
-#include "profile_store.h"
-#include "remote_bar.h"
-#include "remote_profile.h"
-#include "scripted_http_server.h"
+#include "ui/editor_tools.h"
+#include "ui/find_bar.h"
+#include "ui/profile_item.h"
+#include "core/store/profile_store.h"
+#include "ui/remote_bar.h"
+#include "core/remote/remote_profile.h"
+#include "tests/support/scripted_http_server.h"
 
 #include <QAction>
 #include <QDialog>

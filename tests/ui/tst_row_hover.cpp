@@ -3,9 +3,9 @@
 
 // The hover colour of the list's rows follows the pointer, also for rows rebuilt under it by a
 // command from a row's menu: a row not under the pointer shows its resting or selected colour.
-#include "ui_test_support.h"
+#include "tests/ui/ui_test_support.h"
 
-#include "profile_item.h"
+#include "ui/profile_item.h"
 
 #include <QAction>
 #include <QCheckBox>

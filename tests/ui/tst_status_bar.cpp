@@ -3,11 +3,11 @@
 
 // The status bar holds texts of any length without changing the window's size, and every text the
 // window says can be read whole at its first size, 900 × 600.
-#include "ui_test_support.h"
+#include "tests/ui/ui_test_support.h"
 
-#include "elided_label.h"
-#include "helper_starter.h"
-#include "window_actions.h"
+#include "ui/elided_label.h"
+#include "commands/helper_starter.h"
+#include "ui/window_actions.h"
 
 #include <QAction>
 #include <QDir>

@@ -3,7 +3,7 @@
 
 // The window and a second program writing the same store: the window follows changes made outside,
 // and neither side's profiles are lost when both write.
-#include "ui_test_support.h"
+#include "tests/ui/ui_test_support.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -2,10 +2,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The window's widgets, the profile list's rows and the list's scrolling.
-#include "ui_test_support.h"
+#include "tests/ui/ui_test_support.h"
 
-#include "profile_item.h"
-#include "scrollable_frame.h"
+#include "ui/profile_item.h"
+#include "ui/scrollable_frame.h"
 
 #include <QCheckBox>
 #include <QLabel>

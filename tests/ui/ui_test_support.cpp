@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "ui_test_support.h"
+#include "tests/ui/ui_test_support.h"
 
-#include "profile_item.h"
-#include "protocol.h"
+#include "ui/profile_item.h"
+#include "writer/protocol/protocol.h"
 
 #include <QCheckBox>
 #include <QFile>

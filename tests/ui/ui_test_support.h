@@ -3,9 +3,9 @@
 
 #pragma once
 
-#include "app.h"
-#include "dialogs.h"
-#include "helper_launcher.h"
+#include "ui/app.h"
+#include "ui/dialogs.h"
+#include "writer/client/helper_launcher.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -3,11 +3,11 @@
 
 // The window's side of the helper socket, against stand-in listeners in a temporary folder.
 
-#include "helper_client.h"
-#include "helper_exchange.h"
-#include "local_socket.h"
-#include "protocol.h"
-#include "writer_test_support.h"
+#include "writer/client/helper_client.h"
+#include "writer/client/helper_exchange.h"
+#include "writer/protocol/local_socket.h"
+#include "writer/protocol/protocol.h"
+#include "tests/writer/writer_test_support.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -4,13 +4,13 @@
 // The real executable as the helper, run as root inside a private mount namespace: /tmp is a fresh
 // tmpfs and /etc/hosts a throw-away file mounted over the machine's, so nothing real is touched.
 
-#include "constants.h"
-#include "helper_client.h"
-#include "helper_launcher.h"
-#include "local_socket.h"
-#include "protocol.h"
-#include "private_namespace.h"
-#include "writer_test_support.h"
+#include "core/base/constants.h"
+#include "writer/client/helper_client.h"
+#include "writer/client/helper_launcher.h"
+#include "writer/protocol/local_socket.h"
+#include "writer/protocol/protocol.h"
+#include "tests/support/private_namespace.h"
+#include "tests/writer/writer_test_support.h"
 
 #include <QCoreApplication>
 #include <QDir>

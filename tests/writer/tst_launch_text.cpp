@@ -4,8 +4,8 @@
 // Quoting of the helper's path for the shell and for AppleScript, the launcher that runs it, which
 // helper files it agrees to elevate, and how it reports the end of its child.
 
-#include "helper_launcher.h"
-#include "writer_test_support.h"
+#include "writer/client/helper_launcher.h"
+#include "tests/writer/writer_test_support.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,12 +4,12 @@
 // The helper loop in-process, with its socket and hosts file in a temporary folder and the DNS flush
 // commands replaced by a script that logs each run.
 
-#include "helper_client.h"
-#include "local_socket.h"
-#include "write_journal.h"
-#include "protocol.h"
-#include "server.h"
-#include "writer_test_support.h"
+#include "writer/client/helper_client.h"
+#include "writer/protocol/local_socket.h"
+#include "writer/server/write_journal.h"
+#include "writer/protocol/protocol.h"
+#include "writer/server/server.h"
+#include "tests/writer/writer_test_support.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "writer_test_support.h"
+#include "tests/writer/writer_test_support.h"
 
-#include "local_socket.h"
-#include "message_reader.h"
-#include "protocol.h"
+#include "writer/protocol/local_socket.h"
+#include "writer/server/message_reader.h"
+#include "writer/protocol/protocol.h"
 
 #include <QFile>
 

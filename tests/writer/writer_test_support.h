@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "unique_fd.h"
+#include "writer/protocol/unique_fd.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,0 +1,27 @@
+// SPDX-FileCopyrightText: 2026 The Corvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include "core/hosts/app_state.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <map>
+#include <set>
+#include <string>
+
+namespace corvane::ui {
+
+// Host names an enabled profile shares with lines in force elsewhere, each with the places that map
+// it too ("Local Hosts" or another enabled profile's name).
+using SharedNames = std::map<std::string, std::set<std::string>>;
+
+SharedNames shared_names(const AppState& state, std::size_t profile_index);
+
+// What a refresh of the profile brought: the names shared in `after` but not in `before`, and where;
+// empty when it brought none. A refresh never asks about conflicts, so the note says how to settle them.
+QString new_conflicts_note(const QString& profile_name, const SharedNames& before, const SharedNames& after);
+
+}  // namespace corvane::ui

@@ -1,0 +1,99 @@
+// SPDX-FileCopyrightText: 2026 The Corvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "writer/server/message_reader.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+
+namespace corvane::writer {
+
+namespace {
+
+// Large enough that a multi-megabyte text needs few system calls, small enough to keep one message
+// buffer the only sizeable allocation.
+constexpr std::size_t READ_CHUNK = 128 * 1024;
+
+void make_room(std::string& bytes, std::size_t expected)
+{
+    const std::size_t needed = bytes.size() + READ_CHUNK;
+    if (bytes.capacity() >= needed)
+        return;
+    bytes.reserve(std::max(needed, std::min(bytes.capacity() * 2, expected + READ_CHUNK)));
+}
+
+}  // namespace
+
+ReadResult read_message(int connection_fd, std::size_t max_bytes, int deadline_ms, std::string& message)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(deadline_ms);
+    ::fcntl(connection_fd, F_SETFL, ::fcntl(connection_fd, F_GETFL) | O_NONBLOCK);
+
+    message.clear();
+    ReadResult result;
+    bool have_header = false;
+    std::size_t expected = READ_CHUNK;
+    for (;;) {
+        const auto remaining =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (remaining <= 0)
+            return {ReadOutcome::timed_out, 0, result.header};
+        pollfd watched{connection_fd, POLLIN, 0};
+        const int ready = ::poll(&watched, 1, static_cast<int>(remaining));
+        if (ready < 0) {
+            if (errno == EINTR)
+                continue;
+            return {ReadOutcome::failed, errno, result.header};
+        }
+        if (ready == 0)
+            continue;  // the deadline check above ends the wait
+
+        make_room(message, expected);
+        const std::size_t old_size = message.size();
+        message.resize(old_size + READ_CHUNK);
+        const ssize_t received = ::read(connection_fd, message.data() + old_size, READ_CHUNK);
+        const int read_error = errno;
+        message.resize(old_size + static_cast<std::size_t>(std::max<ssize_t>(received, 0)));
+        if (received == 0) {
+            result.outcome = have_header ? ReadOutcome::truncated : ReadOutcome::closed;
+            return result;
+        }
+        if (received < 0) {
+            if (read_error == EINTR || read_error == EAGAIN || read_error == EWOULDBLOCK)
+                continue;
+            return {ReadOutcome::failed, read_error, result.header};
+        }
+        if (!have_header) {
+            switch (scan_frame_header(message, result.header)) {
+            case HeaderScan::found:
+                have_header = true;
+                if (result.header.text_bytes > max_bytes) {
+                    result.outcome = ReadOutcome::too_large;
+                    return result;
+                }
+                expected = result.header.frame_bytes();
+                break;
+            case HeaderScan::not_a_frame:
+                if (message.size() > STOP_WORD.size()) {
+                    result.outcome = ReadOutcome::not_a_frame;
+                    return result;
+                }
+                break;
+            case HeaderScan::need_more:
+                break;
+            }
+        }
+        if (have_header && message.size() >= result.header.frame_bytes()) {
+            result.outcome = ReadOutcome::frame;
+            return result;
+        }
+    }
+}
+
+}  // namespace corvane::writer
