@@ -30,13 +30,13 @@ Status read_standard_input(std::istream& in, std::string& bytes)
         const auto got = static_cast<std::size_t>(in.gcount());
         if (bytes.size() + got > INPUT_MAX_BYTES) {
             bytes.clear();
-            return Status::failure("standard input is larger than " + describe_size(INPUT_MAX_BYTES));
+            return failure("standard input is larger than " + describe_size(INPUT_MAX_BYTES));
         }
         bytes.append(buffer, got);
     }
     if (in.bad())
-        return Status::failure("cannot read standard input");
-    return Status::success();
+        return failure("cannot read standard input");
+    return Status{};
 }
 
 }  // namespace
@@ -49,11 +49,11 @@ Status read_input(const std::string& source, std::istream& in, std::string& byte
     // O_NONBLOCK: a FIFO without a writer would hold the open forever; it is refused below.
     const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
-        return Status::failure(errno_description(errno, source));
+        return failure(errno_description(errno, source));
     struct stat info {};
     if (::fstat(fd, &info) == 0 && !S_ISREG(info.st_mode)) {
         ::close(fd);
-        return Status::failure("'" + source + "' is not a regular file; give '-' to read standard input");
+        return failure("'" + source + "' is not a regular file; give '-' to read standard input");
     }
     Status read = read_stored_fd(fd, source, bytes, INPUT_MAX_BYTES);
     ::close(fd);

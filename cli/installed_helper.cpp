@@ -26,35 +26,35 @@ Status check_root_only_path(const std::string& path)
 {
     char resolved[PATH_MAX];
     if (::realpath(path.c_str(), resolved) == nullptr)
-        return Status::failure(errno_description(errno, path));
+        return failure(errno_description(errno, path));
     std::filesystem::path current(resolved);
     struct stat info {};
     if (::stat(current.c_str(), &info) != 0)
-        return Status::failure(errno_description(errno, current.string()));
+        return failure(errno_description(errno, current.string()));
     if (!S_ISREG(info.st_mode))
-        return Status::failure(current.string() + " is not a regular file");
+        return failure(current.string() + " is not a regular file");
     if (!only_root_writes(info))
-        return Status::failure(current.string() + " can be changed by users other than root");
+        return failure(current.string() + " can be changed by users other than root");
     while (current.has_parent_path() && current != current.root_path()) {
         current = current.parent_path();
         if (::stat(current.c_str(), &info) != 0)
-            return Status::failure(errno_description(errno, current.string()));
+            return failure(errno_description(errno, current.string()));
         if (!only_root_writes(info))
-            return Status::failure("the folder " + current.string() + " can be changed by users other than root");
+            return failure("the folder " + current.string() + " can be changed by users other than root");
     }
-    return Status::success();
+    return Status{};
 }
 
 Status installed_helper_path(std::string& path)
 {
     const std::string own = writer::own_executable_path();
     if (own.empty())
-        return Status::failure("cannot tell where corvanectl is installed");
+        return failure("cannot tell where corvanectl is installed");
     const std::string candidate = (std::filesystem::path(own).parent_path() / "corvane").string();
     if (Status safe = check_root_only_path(candidate); !safe)
-        return Status::failure("there is no installed Corvane helper to start (" + safe.error() + ")");
+        return failure("there is no installed Corvane helper to start (" + safe.error() + ")");
     path = candidate;
-    return Status::success();
+    return Status{};
 }
 
 }  // namespace corvane::cli

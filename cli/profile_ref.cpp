@@ -12,7 +12,7 @@ Status find_profile_index(const ProfileList& profiles, std::string_view ref, std
     for (std::size_t i = 0; i < profiles.size(); ++i) {
         if (profile_id(profiles[i]) == ref) {
             index = i;
-            return Status::success();
+            return Status{};
         }
     }
     std::string ids;
@@ -26,10 +26,10 @@ Status find_profile_index(const ProfileList& profiles, std::string_view ref, std
         ids += profile_id(profiles[i]);
     }
     if (matches == 1)
-        return Status::success();
+        return Status{};
     if (matches == 0)
-        return Status::failure("no profile is named '" + std::string(ref) + "' or has that id");
-    return Status::failure(std::to_string(matches) + " profiles are named '" + std::string(ref) +
+        return failure("no profile is named '" + std::string(ref) + "' or has that id");
+    return failure(std::to_string(matches) + " profiles are named '" + std::string(ref) +
                            "'; name one by its id (" + ids + ")");
 }
 

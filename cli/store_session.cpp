@@ -25,9 +25,9 @@ Status StoreSession::open_for_change()
         return locked;
     StoreLoad loaded = store_.load();
     if (!loaded.notes.empty())
-        return Status::failure(loaded.notes.front() + " Nothing was changed; open Corvane to repair it.");
+        return failure(loaded.notes.front() + " Nothing was changed; open Corvane to repair it.");
     state_.profiles = std::move(loaded.profiles);
-    return Status::success();
+    return Status{};
 }
 
 Status StoreSession::read_base()
@@ -35,16 +35,16 @@ Status StoreSession::read_base()
     HostsRead read = parse_system_hosts(std::string(HOSTS_FILE));
     state_.hosts_file_read = read.ok;
     if (!read.ok)
-        return Status::failure("cannot read " + std::string(HOSTS_FILE) + ": " + read.error + "; nothing was changed");
+        return failure("cannot read " + std::string(HOSTS_FILE) + ": " + read.error + "; nothing was changed");
     state_.base_system_hosts = std::move(read.base);
-    return Status::success();
+    return Status{};
 }
 
 Status StoreSession::save()
 {
     if (Status saved = store_.save(state_.profiles); !saved)
-        return Status::failure("Error saving data: " + saved.error());
-    return Status::success();
+        return failure("Error saving data: " + saved.error());
+    return Status{};
 }
 
 ProfileList read_profiles(std::vector<std::string>& notes)

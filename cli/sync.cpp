@@ -25,8 +25,8 @@ Status send_to_helper(const writer::HelperClient& helper, std::string_view text)
     const writer::SendResult sent =
         helper.send_text(text, std::chrono::milliseconds(writer::ANSWER_DEADLINE_MS));
     if (sent.written())
-        return Status::success();
-    return Status::failure(sent.outcome == writer::SendResult::Outcome::refused
+        return Status{};
+    return failure(sent.outcome == writer::SendResult::Outcome::refused
                                ? "the helper did not write /etc/hosts: " + sent.description
                                : sent.description);
 }
@@ -40,11 +40,11 @@ HelperState helper_state()
 {
     HelperState state;
     const Status probed = system_helper().probe();
-    state.trusted = probed.ok();
+    state.trusted = probed.has_value();
     // A refused or missing socket is described by its errno; anything else came from a listener
     // that is not the root helper.
-    state.running = probed.ok() || probed.error().rfind("[Errno ", 0) != 0;
-    state.detail = probed.error();
+    state.running = probed.has_value() || probed.error().rfind("[Errno ", 0) != 0;
+    state.detail = error_text(probed);
     return state;
 }
 
@@ -75,14 +75,14 @@ Status write_hosts(Route route, std::string_view text, StoreLock& lock)
             return written;
         writer::run_flush_commands(writer::default_flush_commands(),
                                    std::chrono::milliseconds(writer::FLUSH_COMMAND_DEADLINE_MS));
-        return Status::success();
+        return Status{};
     }
     case Route::password:
         break;
     }
     std::string helper_path;
     if (Status installed = installed_helper_path(helper_path); !installed)
-        return Status::failure("no Corvane helper is running, and " + installed.error() +
+        return failure("no Corvane helper is running, and " + installed.error() +
                                "; start the Corvane window, or run an installed corvanectl");
     lock.release();
     keep_original_before_write();
@@ -105,7 +105,7 @@ SavedAndSynced save_and_sync(std::string_view text, StoreLock& lock, const std::
         result.synced = write_hosts(route, text, lock);
         result.saved = save_store();
         if (!result.saved && result.synced)
-            result.saved = Status::failure(result.saved.error() + "; " + std::string(HOSTS_FILE) +
+            result.saved = failure(result.saved.error() + "; " + std::string(HOSTS_FILE) +
                                            " already holds the change");
     }
     if (result.synced)
@@ -115,7 +115,7 @@ SavedAndSynced save_and_sync(std::string_view text, StoreLock& lock, const std::
 
 Status sync_hosts(std::string_view text, StoreLock& lock, std::string_view cause)
 {
-    return save_and_sync(text, lock, [] { return Status::success(); }, cause).synced;
+    return save_and_sync(text, lock, [] { return Status{}; }, cause).synced;
 }
 
 std::string pending_until_apply(std::string_view what)

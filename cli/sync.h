@@ -35,8 +35,8 @@ HelperState helper_state();
 Status sync_hosts(std::string_view text, StoreLock& lock, std::string_view cause = {});
 
 struct SavedAndSynced {
-    Status saved = Status::success();   // the store, by save_store
-    Status synced = Status::success();  // /etc/hosts, as sync_hosts
+    Status saved = Status{};   // the store, by save_store
+    Status synced = Status{};  // /etc/hosts, as sync_hosts
 };
 
 // A change of the store that reaches /etc/hosts: saves the store with save_store and writes text as

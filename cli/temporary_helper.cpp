@@ -52,9 +52,9 @@ Status sync_through_temporary_helper(const std::string& helper_path, std::string
     for (;;) {
         const writer::LaunchResult launched = launcher.launch();
         if (launched.kind == writer::LaunchResult::Kind::needs_installed_helper)
-            return Status::failure("there is no installed Corvane helper to start (" + launched.reason + ")");
+            return failure("there is no installed Corvane helper to start (" + launched.reason + ")");
         if (launched.kind != writer::LaunchResult::Kind::started)
-            return Status::failure(launched.reason);
+            return failure(launched.reason);
         const std::optional<writer::LauncherExit> ended = wait_for_helper(launcher, helper);
         if (!ended)
             break;
@@ -65,7 +65,7 @@ Status sync_through_temporary_helper(const std::string& helper_path, std::string
             agent.start(TerminalAgent::Standing::first);
             continue;
         }
-        return Status::failure(launcher_failure_reason(*ended));
+        return failure(launcher_failure_reason(*ended));
     }
     agent.stop();
 

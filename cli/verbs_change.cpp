@@ -128,17 +128,17 @@ Status imported_records(std::string_view text, ProfileList& records, std::size_t
 {
     JsonRead parsed = read_store_json(text);
     if (!parsed.error.empty())
-        return Status::failure("the file is not readable JSON (" + parsed.error + ")");
+        return failure("the file is not readable JSON (" + parsed.error + ")");
     replaced_escapes = parsed.replaced_escapes;
     nlohmann::ordered_json* list = &parsed.value;
     if (parsed.value.is_object()) {
         const auto found = parsed.value.find("profiles");
         if (found == parsed.value.end())
-            return Status::failure("the file holds no \"profiles\" list");
+            return failure("the file holds no \"profiles\" list");
         list = &*found;
     }
     if (!list->is_array())
-        return Status::failure("the file holds no list of profiles");
+        return failure("the file holds no list of profiles");
 
     std::unordered_set<std::string> ids;
     std::size_t number = 0;
@@ -146,25 +146,25 @@ Status imported_records(std::string_view text, ProfileList& records, std::size_t
         ++number;
         const std::string where = "profile " + std::to_string(number) + " of the file";
         if (!record.is_object())
-            return Status::failure(where + " is not an object");
+            return failure(where + " is not an object");
         const auto name = record.find("name");
         if (name == record.end() || !name->is_string())
-            return Status::failure(where + " has no name");
+            return failure(where + " has no name");
         std::string clean_name;
         if (Status ok = checked_profile_name(name->get_ref<const std::string&>(), clean_name); !ok)
-            return Status::failure(where + ": " + ok.error());
+            return failure(where + ": " + ok.error());
         *name = clean_name;
         const auto content = record.find("content");
         if (content != record.end() && !content->is_string())
-            return Status::failure(where + " has content that is not text");
+            return failure(where + " has content that is not text");
         const auto id = record.find("id");
         if (id == record.end() || !id->is_string() || !is_profile_id(id->get_ref<const std::string&>()))
             record["id"] = new_profile_id();
         if (!ids.insert(record["id"].get<std::string>()).second)
-            return Status::failure(where + " repeats the id " + record["id"].get<std::string>());
+            return failure(where + " repeats the id " + record["id"].get<std::string>());
         records.push_back(std::move(record));
     }
-    return Status::success();
+    return Status{};
 }
 
 }  // namespace

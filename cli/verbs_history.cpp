@@ -72,22 +72,22 @@ Status find_entry(const std::string& ref, HistoryEntry& found)
         return listed;
     if (ref == "original") {
         if (entries.empty() || !entries.back().original)
-            return Status::failure("no original " + std::string(HOSTS_FILE) + " is kept (Corvane found it with its block, "
+            return failure("no original " + std::string(HOSTS_FILE) + " is kept (Corvane found it with its block, "
                                    "or has not written it yet)");
         found = entries.back();
-        return Status::success();
+        return Status{};
     }
     std::uint64_t number = 0;
     const auto [end, error] = std::from_chars(ref.data(), ref.data() + ref.size(), number);
     if (error != std::errc() || end != ref.data() + ref.size() || number == 0)
-        return Status::failure("'" + ref + "' is not a version number or 'original'");
+        return failure("'" + ref + "' is not a version number or 'original'");
     for (const HistoryEntry& entry : entries) {
         if (!entry.original && entry.number == number) {
             found = entry;
-            return Status::success();
+            return Status{};
         }
     }
-    return Status::failure("no version " + ref + " is kept; 'corvanectl history' lists them");
+    return failure("no version " + ref + " is kept; 'corvanectl history' lists them");
 }
 
 int list_history(const Invocation& call, Io& io)

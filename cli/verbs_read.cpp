@@ -175,7 +175,7 @@ int run_status(const Invocation& call, Io& io)
     std::string file;
     Status read = read_whole_file(hosts_path, file);
     if (read && utf8::first_invalid_byte(file) != std::string::npos)
-        read = Status::failure("not valid UTF-8 text: '" + hosts_path + "'");
+        read = failure("not valid UTF-8 text: '" + hosts_path + "'");
     HostsDifference difference;
     if (read) {
         const std::string composed = compose_hosts_text(base_from_editor_text(normalize_line_ends(file)), profiles);
@@ -188,7 +188,7 @@ int run_status(const Invocation& call, Io& io)
             if (profile_checked(p))
                 enabled.push_back({{"id", profile_id(p)}, {"name", display_name(p)}});
         }
-        Json hosts = {{"path", hosts_path}, {"readable", read.ok()}};
+        Json hosts = {{"path", hosts_path}, {"readable", read.has_value()}};
         if (read) {
             hosts["in_sync"] = difference.same_text;
             hosts["missing"] = numbered_lines_json(difference.missing);

@@ -150,7 +150,7 @@ int run_refresh(const Invocation& call, Io& io)
     // With a sync, the store is saved once the hosts file holds the text (see save_and_sync).
     const SavedAndSynced result =
         sync ? save_and_sync(state.compose(), session.lock(), [&] { return session.save(); })
-             : SavedAndSynced{session.save(), Status::success()};
+             : SavedAndSynced{session.save(), Status{}};
     if (!result.saved)
         return fail(io, result.saved.error());
     if (!result.synced) {

@@ -29,28 +29,28 @@ std::string quoted(const std::string& path)
 Status open_failure(int error_number, const std::string& path)
 {
     if (error_number == ELOOP)
-        return Status::failure(quoted(path) + " is a link");
+        return failure(quoted(path) + " is a link");
     if (error_number == ENOTDIR)
-        return Status::failure(quoted(path) + " is not a folder");
-    return Status::failure(errno_description(error_number, path));
+        return failure(quoted(path) + " is not a folder");
+    return failure(errno_description(error_number, path));
 }
 
 // The descriptor is checked, not the name, so nothing can be swapped in between.
 Status belongs_to_this_user(int fd, const std::string& path, struct stat& info)
 {
     if (::fstat(fd, &info) != 0)
-        return Status::failure(errno_description(errno, path));
+        return failure(errno_description(errno, path));
     if (info.st_uid != ::geteuid())
-        return Status::failure(quoted(path) + " belongs to another user");
-    return Status::success();
+        return failure(quoted(path) + " belongs to another user");
+    return Status{};
 }
 
 Status session_folder_is_private(const std::string& path)
 {
     if (path.empty())
-        return Status::failure("XDG_RUNTIME_DIR is not set");
+        return failure("XDG_RUNTIME_DIR is not set");
     if (path[0] != '/')
-        return Status::failure("XDG_RUNTIME_DIR is not an absolute path: " + quoted(path));
+        return failure("XDG_RUNTIME_DIR is not an absolute path: " + quoted(path));
     UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.valid())
         return open_failure(errno, path);
@@ -59,8 +59,8 @@ Status session_folder_is_private(const std::string& path)
         return owned;
     // The session's folder is not ours to change: one that others may enter is passed over.
     if ((info.st_mode & 077) != 0)
-        return Status::failure("others may enter " + quoted(path));
-    return Status::success();
+        return failure("others may enter " + quoted(path));
+    return Status{};
 }
 
 // `name` inside `parent`, made 0700 when missing, opened without following a link, and kept only
@@ -68,7 +68,7 @@ Status session_folder_is_private(const std::string& path)
 Status open_own_folder(int parent, const char* name, const std::string& path, UniqueFd& folder)
 {
     if (::mkdirat(parent, name, 0700) != 0 && errno != EEXIST)
-        return Status::failure(errno_description(errno, path));
+        return failure(errno_description(errno, path));
     UniqueFd fd(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.valid())
         return open_failure(errno, path);
@@ -77,9 +77,9 @@ Status open_own_folder(int parent, const char* name, const std::string& path, Un
         return owned;
     // The umask may have left bits on, or taken the owner's off.
     if ((info.st_mode & 07777) != 0700 && ::fchmod(fd.get(), 0700) != 0)
-        return Status::failure(errno_description(errno, path));
+        return failure(errno_description(errno, path));
     folder = std::move(fd);
-    return Status::success();
+    return Status{};
 }
 
 // A fresh account may have no cache folder yet. It is made only inside a folder of this user's own:
@@ -95,14 +95,14 @@ Status make_missing_folder(const std::string& path)
     if (Status owned = belongs_to_this_user(parent_fd.get(), parent, info); !owned)
         return owned;
     if (::mkdirat(parent_fd.get(), path.c_str() + slash + 1, 0700) != 0 && errno != EEXIST)
-        return Status::failure(errno_description(errno, path));
-    return Status::success();
+        return failure(errno_description(errno, path));
+    return Status{};
 }
 
 Status make_cache_run_folder(const std::string& cache, std::string& folder)
 {
     if (cache.empty() || cache[0] != '/')
-        return Status::failure("the cache folder is not an absolute path: " + quoted(cache));
+        return failure("the cache folder is not an absolute path: " + quoted(cache));
     // The cache folder itself may be a link the user made; where it leads must be the user's.
     UniqueFd base(::open(cache.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!base.valid() && errno == ENOENT) {
@@ -125,7 +125,7 @@ Status make_cache_run_folder(const std::string& cache, std::string& folder)
     if (Status opened = open_own_folder(app_folder.get(), RUN_FOLDER, run, run_folder); !opened)
         return opened;
     folder = run;
-    return Status::success();
+    return Status{};
 }
 
 std::string without_trailing_slashes(std::string path)
@@ -148,7 +148,7 @@ Status private_runtime_folder(std::string& folder)
     }
     const Status cache_ok = make_cache_run_folder(without_trailing_slashes(user_cache_folder()), folder);
     if (!cache_ok)
-        return Status::failure(session_ok.error() + "; " + cache_ok.error());
+        return failure(session_ok.error() + "; " + cache_ok.error());
     return cache_ok;
 }
 

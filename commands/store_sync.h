@@ -36,7 +36,7 @@ public:
     StoreLoad load();
 
     struct SaveResult {
-        Status status = Status::success();
+        Status status = Status{};
         // Set when the store had changed: what was written is merged->profiles, which the caller
         // takes over as its list.
         std::optional<ProfileMerge> merged;

@@ -67,11 +67,11 @@ bool App::restore_version(const history::HistoryEntry& entry)
     // A damaged or unreadable version is told and nothing changes; nothing read from the history
     // ever ends the window.
     std::string text;
-    Status read = Status::success();
+    Status read = Status{};
     try {
         read = history_.store().read_text(entry.number, text);
     } catch (const std::exception& error) {
-        read = Status::failure(error.what());
+        read = failure(error.what());
     }
     if (!read) {
         dialogs_.show_warning(QStringLiteral("Restore"),

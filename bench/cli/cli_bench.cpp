@@ -139,7 +139,7 @@ void BM_ToggleThroughHelper(benchmark::State& state)
     pid_t helper = -1;
     ::posix_spawn(&helper, argv[0], nullptr, nullptr, argv.data(), environ);
     const corvane::writer::HelperClient client("/tmp/corvane_socket", 0);
-    for (int i = 0; i < 1000 && !client.probe().ok(); ++i)
+    for (int i = 0; i < 1000 && !client.probe().has_value(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 
     const int inotify_fd = ::inotify_init1(IN_CLOEXEC);
@@ -191,7 +191,7 @@ void time_import(benchmark::State& state, bool replace)
     double cpu_ms = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const bool reset = corvane::ProfileStore(STORE).save(start).ok();
+        const bool reset = corvane::ProfileStore(STORE).save(start).has_value();
         state.ResumeTiming();
         const int status = replace ? run({CORVANECTL_EXECUTABLE, "import", "--replace", IMPORT_FILE}, &cpu_ms)
                                    : run({CORVANECTL_EXECUTABLE, "import", IMPORT_FILE}, &cpu_ms);

@@ -135,7 +135,7 @@ void BM_RealHelperToDisk(benchmark::State& state)
     ::setenv("HOME", WORK_DIR.c_str(), 1);
     const pid_t helper = spawn({CORVANE_EXECUTABLE, "--server", "0"});
     const HelperClient client("/tmp/corvane_socket", 0);
-    for (int i = 0; i < 1000 && !client.probe().ok(); ++i)
+    for (int i = 0; i < 1000 && !client.probe().has_value(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 
     time_sends(state, client, "/etc/hosts", IN_CLOSE_WRITE);
@@ -156,7 +156,7 @@ void BM_InProcessAtomicToDisk(benchmark::State& state)
     auto server =
         std::async(std::launch::async, [&] { return run_server({std::to_string(::getuid())}, paths, options); });
     const HelperClient client(paths.socket_path, ::getuid());
-    for (int i = 0; i < 1000 && !client.probe().ok(); ++i)
+    for (int i = 0; i < 1000 && !client.probe().has_value(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 
     time_sends(state, client, dir, IN_MOVED_TO);

@@ -188,15 +188,15 @@ Status read_in_chunks(TextSource& source, std::size_t size, const ChunkSplitter:
         if (part.empty())
             break;
         if (part.size() > size - offset)
-            return Status::failure("the text holds more than its " + std::to_string(size) + " bytes");
+            return failure("the text holds more than its " + std::to_string(size) + " bytes");
         splitter.feed(part);
         offset += part.size();
     }
     if (offset != size)
-        return Status::failure("the text ended after " + std::to_string(offset) + " of its " +
+        return failure("the text ended after " + std::to_string(offset) + " of its " +
                                std::to_string(size) + " bytes");
     splitter.finish();
-    return Status::success();
+    return Status{};
 }
 
 }  // namespace corvane::history

@@ -37,7 +37,7 @@ PrivateFileWriter::PrivateFileWriter(int folder_fd, std::string name, std::strin
     ::unlinkat(folder_fd_, temporary_.c_str(), 0);  // a leftover of a crashed writer with the same process id
     fd_ = ::openat(folder_fd_, temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd_ < 0) {
-        opened_ = Status::failure(errno_description(errno, shown_path_ + temporary_.substr(name_.size())));
+        opened_ = failure(errno_description(errno, shown_path_ + temporary_.substr(name_.size())));
         return;
     }
     if (::fchmod(fd_, 0600) != 0)
@@ -113,12 +113,12 @@ Status PrivateFileWriter::commit(Flush flush, Existing existing)
     if (error != 0) {
         ::unlinkat(folder_fd_, temporary_.c_str(), 0);
         if (error == EEXIST && existing == Existing::keep)
-            return Status::failure("'" + shown_path_ + "' exists already; it is never written over");
-        return Status::failure(errno_description(error) + ": '" + shown_path_ + "'");
+            return failure("'" + shown_path_ + "' exists already; it is never written over");
+        return failure(errno_description(error) + ": '" + shown_path_ + "'");
     }
     if (flush == Flush::to_disk)
         ::fsync(folder_fd_);
-    return Status::success();
+    return Status{};
 }
 
 }  // namespace corvane::history

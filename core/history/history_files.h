@@ -63,7 +63,7 @@ private:
     std::string temporary_;
     int fd_ = -1;
     int error_ = 0;
-    Status opened_ = Status::success();
+    Status opened_ = Status{};
     std::string buffer_;
     std::uint64_t size_ = 0;
     bool committed_ = false;

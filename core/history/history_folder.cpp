@@ -63,13 +63,13 @@ Status check_owner(int fd, const std::string& path)
 {
     struct stat info {};
     if (::fstat(fd, &info) != 0)
-        return Status::failure(errno_description(errno, path));
+        return failure(errno_description(errno, path));
     if (!S_ISDIR(info.st_mode))
-        return Status::failure(errno_description(ENOTDIR, path));
+        return failure(errno_description(ENOTDIR, path));
     if (info.st_uid != ::geteuid())
-        return Status::failure("'" + path + "' belongs to " + user_text(info.st_uid) + ", not to " +
+        return failure("'" + path + "' belongs to " + user_text(info.st_uid) + ", not to " +
                                user_text(::geteuid()) + ": the history is never read or kept in another user's folder");
-    return Status::success();
+    return Status{};
 }
 
 // A folder of ours, 0700: one made wider by hand or by an older copy is narrowed again.
@@ -80,7 +80,7 @@ Status check_own_folder(int fd, const std::string& path)
     struct stat info {};
     if (::fstat(fd, &info) == 0 && (info.st_mode & 077) != 0)
         ::fchmod(fd, 0700);
-    return Status::success();
+    return Status{};
 }
 
 // Makes the folder at path when missing and opens it; the folder it goes in must be ours too, so
@@ -95,17 +95,17 @@ int make_and_open_folder(const std::string& path, Status& status)
     // The folder above may be a link (a data folder kept with the user's dotfiles); ours all the same.
     const int parent_fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parent_fd < 0) {
-        status = Status::failure(errno_description(errno, parent));
+        status = failure(errno_description(errno, parent));
         return -1;
     }
     status = check_owner(parent_fd, parent);
     int fd = -1;
     if (status && ::mkdirat(parent_fd, name.c_str(), 0700) != 0 && errno != EEXIST)
-        status = Status::failure(errno_description(errno, path));
+        status = failure(errno_description(errno, path));
     if (status) {
         fd = ::openat(parent_fd, name.c_str(), FOLDER_FLAGS);
         if (fd < 0)
-            status = Status::failure(folder_open_failure(errno, parent_fd, name, path));
+            status = failure(folder_open_failure(errno, parent_fd, name, path));
     }
     ::close(parent_fd);
     return fd;
@@ -178,14 +178,14 @@ Status HistoryFolder::open(const std::string& path, Create create, HistoryFolder
 {
     folder = HistoryFolder();
     folder.path_ = path;
-    Status opened = Status::success();
+    Status opened = Status{};
     int fd = -1;
     if (create == Create::yes) {
         fd = make_and_open_folder(path, opened);
     } else {
         fd = ::open(path.c_str(), FOLDER_FLAGS);
         if (fd < 0 && errno != ENOENT)
-            opened = Status::failure(folder_open_failure(errno, AT_FDCWD, path, path));
+            opened = failure(folder_open_failure(errno, AT_FDCWD, path, path));
     }
     if (fd < 0)
         return opened;
@@ -197,20 +197,20 @@ Status HistoryFolder::open(const std::string& path, Create create, HistoryFolder
 
     const std::string versions_path = folder.shown(VERSIONS_NAME);
     if (create == Create::yes && ::mkdirat(fd, VERSIONS_NAME, 0700) != 0 && errno != EEXIST)
-        return Status::failure(errno_description(errno, versions_path));
+        return failure(errno_description(errno, versions_path));
     const int versions = ::openat(fd, VERSIONS_NAME, FOLDER_FLAGS);
     if (versions < 0) {
         const int error = errno;
         return error == ENOENT && create == Create::no
-                   ? Status::success()
-                   : Status::failure(folder_open_failure(error, fd, VERSIONS_NAME, versions_path));
+                   ? Status{}
+                   : failure(folder_open_failure(error, fd, VERSIONS_NAME, versions_path));
     }
     folder.versions_fd_ = versions;
     if (Status checked = check_own_folder(versions, versions_path); !checked) {
         folder = HistoryFolder();
         return checked;
     }
-    return Status::success();
+    return Status{};
 }
 
 std::string HistoryFolder::shown(std::string_view name) const
@@ -278,7 +278,7 @@ Status open_stored_file(int folder_fd, const std::string& name, const std::strin
         const int error = errno;
         if (error_number != nullptr)
             *error_number = error;
-        return Status::failure(open_failure(error, shown_path));
+        return failure(open_failure(error, shown_path));
     }
     struct stat info {};
     std::string problem;
@@ -290,11 +290,11 @@ Status open_stored_file(int folder_fd, const std::string& name, const std::strin
         problem = "'" + shown_path + "' is larger than " + describe_size(max_bytes);
     if (!problem.empty()) {
         ::close(opened);
-        return Status::failure(problem);
+        return failure(problem);
     }
     fd = opened;
     size = static_cast<std::uint64_t>(info.st_size);
-    return Status::success();
+    return Status{};
 }
 
 Status read_stored_history_file(int folder_fd, const std::string& name, const std::string& shown_path,
@@ -305,7 +305,7 @@ Status read_stored_history_file(int folder_fd, const std::string& name, const st
     if (error_number != nullptr)
         *error_number = error;
     if (!read && error == ELOOP)
-        return Status::failure(link_refused(shown_path));
+        return failure(link_refused(shown_path));
     return read;
 }
 
@@ -317,13 +317,13 @@ Status read_exactly_at(int fd, std::uint64_t offset, std::size_t size, char* out
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            return Status::failure(errno_description(errno, shown_path));
+            return failure(errno_description(errno, shown_path));
         }
         if (got == 0)
-            return Status::failure("'" + shown_path + "' is cut short");
+            return failure("'" + shown_path + "' is cut short");
         done += static_cast<std::size_t>(got);
     }
-    return Status::success();
+    return Status{};
 }
 
 std::string temporary_name(std::string_view name)

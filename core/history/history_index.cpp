@@ -34,17 +34,17 @@ Status load_index(const HistoryFolder& folder, Index& index)
 {
     index = {};
     if (!folder.exists())
-        return Status::success();
+        return Status{};
     const std::string shown = folder.shown(INDEX_NAME);
     std::string bytes;
     int error_number = 0;
     if (Status read = read_stored_history_file(folder.fd(), INDEX_NAME, shown, MAX_INDEX_BYTES, bytes, &error_number);
         !read)
-        return error_number == ENOENT ? Status::success() : Status::failure("the history index cannot be read: " + read.error());
+        return error_number == ENOENT ? Status{} : failure("the history index cannot be read: " + read.error());
     try {
         const Json json = Json::parse(bytes);
         if (json.at("format").get<int>() != INDEX_FORMAT)
-            return Status::failure("the history index has an unknown format: '" + shown + "'");
+            return failure("the history index has an unknown format: '" + shown + "'");
         index.next = json.at("next").get<std::uint64_t>();
         if (const auto original = json.find("original"); original != json.end() && original->is_object()) {
             OriginalRecord record;
@@ -67,9 +67,9 @@ Status load_index(const HistoryFolder& folder, Index& index)
         }
     } catch (const std::exception& error) {
         index = {};
-        return Status::failure(std::string("the history index cannot be read (") + error.what() + "): '" + shown + "'");
+        return failure(std::string("the history index cannot be read (") + error.what() + "): '" + shown + "'");
     }
-    return Status::success();
+    return Status{};
 }
 
 Status save_index(const HistoryFolder& folder, const Index& index, Flush flush)

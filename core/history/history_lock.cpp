@@ -40,13 +40,13 @@ Status HistoryLock::acquire(const HistoryFolder& folder, HistoryLock& lock, std:
     const int fd = ::openat(folder.fd(), LOCK_NAME, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0) {
         const int error = errno;
-        return Status::failure(error == ELOOP ? "'" + path + "' is a link: the history is never read or kept through a link"
+        return failure(error == ELOOP ? "'" + path + "' is a link: the history is never read or kept through a link"
                                               : errno_description(error, path));
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        return Status::failure("'" + path + "' is not a regular file");
+        return failure("'" + path + "' is not a regular file");
     }
 
     // Polling with a non-blocking try keeps the wait bounded: a stuck holder must not freeze the window.
@@ -54,16 +54,16 @@ Status HistoryLock::acquire(const HistoryFolder& folder, HistoryLock& lock, std:
     for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             lock.fd_ = fd;
-            return Status::success();
+            return Status{};
         }
         const int error = errno;
         if (error != EWOULDBLOCK && error != EINTR) {
             ::close(fd);
-            return Status::failure(errno_description(error, path));
+            return failure(errno_description(error, path));
         }
         if (std::chrono::steady_clock::now() >= deadline) {
             ::close(fd);
-            return Status::failure("the history of /etc/hosts is locked by another program (" + path + ")");
+            return failure("the history of /etc/hosts is locked by another program (" + path + ")");
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

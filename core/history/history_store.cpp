@@ -36,11 +36,11 @@ Status guarded(std::string_view doing, Work work) noexcept
     try {
         return work();
     } catch (const std::bad_alloc&) {
-        return Status::failure(std::string(doing) + ": not enough memory");
+        return failure(std::string(doing) + ": not enough memory");
     } catch (const std::exception& error) {
-        return Status::failure(std::string(doing) + ": " + error.what());
+        return failure(std::string(doing) + ": " + error.what());
     } catch (...) {
-        return Status::failure(std::string(doing) + ": an unexpected failure");
+        return failure(std::string(doing) + ": an unexpected failure");
     }
 }
 
@@ -167,7 +167,7 @@ HistoryStore::HistoryStore(std::string folder, HistoryLimits limits) : folder_(s
 Status HistoryStore::list(std::vector<HistoryEntry>& entries) const
 {
     entries.clear();
-    return guarded("the history cannot be read", [&] {
+    return guarded("the history cannot be read", [&]() -> Status {
         HistoryFolder folder;
         if (Status opened = HistoryFolder::open(folder_, HistoryFolder::Create::no, folder); !opened)
             return opened;
@@ -178,14 +178,14 @@ Status HistoryStore::list(std::vector<HistoryEntry>& entries) const
             entries.push_back(record->entry);
         if (index.original)
             entries.push_back(index.original->entry);
-        return Status::success();
+        return Status{};
     });
 }
 
 Status HistoryStore::read_text(std::uint64_t number, std::string& text) const
 {
     text.clear();
-    Status read = guarded("the kept text cannot be read", [&] {
+    Status read = guarded("the kept text cannot be read", [&]() -> Status {
         HistoryFolder folder;
         if (Status opened = HistoryFolder::open(folder_, HistoryFolder::Create::no, folder); !opened)
             return opened;
@@ -194,12 +194,12 @@ Status HistoryStore::read_text(std::uint64_t number, std::string& text) const
             return loaded;
         if (number == 0) {
             if (!index.original)
-                return Status::failure("no original file is kept");
+                return failure("no original file is kept");
             return read_original_text(folder, *index.original, text);
         }
         const VersionRecord* record = find_version(index, number);
         if (record == nullptr)
-            return Status::failure("no version " + std::to_string(number) + " is kept");
+            return failure("no version " + std::to_string(number) + " is kept");
         return read_version_text(folder, *record, text);
     });
     if (!read)
@@ -210,8 +210,8 @@ Status HistoryStore::read_text(std::uint64_t number, std::string& text) const
 Status HistoryStore::keep_original(const std::string& hosts_path, std::int64_t time)
 {
     if (original_settled_)
-        return Status::success();
-    return guarded("the original file cannot be kept", [&] {
+        return Status{};
+    return guarded("the original file cannot be kept", [&]() -> Status {
         HistoryFolder folder;
         if (Status opened = HistoryFolder::open(folder_, HistoryFolder::Create::no, folder); !opened)
             return opened;
@@ -220,12 +220,12 @@ Status HistoryStore::keep_original(const std::string& hosts_path, std::int64_t t
             return loaded;
         if (original_question_closed(index)) {
             original_settled_ = true;
-            return Status::success();
+            return Status{};
         }
         std::string bytes;
         int error_number = 0;
         if (Status read = read_stored_file(hosts_path, bytes, MAX_TEXT_BYTES, Links::follow, &error_number); !read)
-            return error_number == ENOENT ? Status::success() : read;
+            return error_number == ENOENT ? Status{} : read;
         return keep_original_bytes(bytes, time);
     });
 }
@@ -233,8 +233,8 @@ Status HistoryStore::keep_original(const std::string& hosts_path, std::int64_t t
 Status HistoryStore::keep_original_bytes(std::string_view bytes, std::int64_t time)
 {
     if (original_settled_)
-        return Status::success();
-    return guarded("the original file cannot be kept", [&] {
+        return Status{};
+    return guarded("the original file cannot be kept", [&]() -> Status {
         HistoryFolder folder;
         HistoryLock lock;
         Index index;
@@ -242,13 +242,13 @@ Status HistoryStore::keep_original_bytes(std::string_view bytes, std::int64_t ti
             return opened;
         if (original_question_closed(index)) {
             original_settled_ = true;
-            return Status::success();
+            return Status{};
         }
         // A file that already holds a block was written by Corvane before history was kept.
         if (holds_managed_block(bytes))
-            return Status::success();
+            return Status{};
         if (bytes.size() > MAX_TEXT_BYTES)
-            return Status::failure("the file is larger than " + describe_size(MAX_TEXT_BYTES));
+            return failure("the file is larger than " + describe_size(MAX_TEXT_BYTES));
         if (Status written = write_private_file(folder.fd(), ORIGINAL_FILE_NAME, folder.shown(ORIGINAL_FILE_NAME),
                                                 compress_whole(bytes), Flush::to_disk);
             !written)
@@ -258,7 +258,7 @@ Status HistoryStore::keep_original_bytes(std::string_view bytes, std::int64_t ti
         if (Status saved = save_index(folder, index, Flush::to_disk); !saved)
             return saved;
         original_settled_ = true;
-        return Status::success();
+        return Status{};
     });
 }
 
@@ -270,7 +270,7 @@ Status HistoryStore::record(std::string_view text, std::string_view cause, std::
 
 Status HistoryStore::record(TextSource& text, std::string_view cause, std::int64_t time, std::uint64_t* number)
 {
-    return guarded("the version cannot be kept", [&] {
+    return guarded("the version cannot be kept", [&]() -> Status {
         HistoryFolder folder;
         HistoryLock lock;
         Index index;
@@ -279,7 +279,7 @@ Status HistoryStore::record(TextSource& text, std::string_view cause, std::int64
 
         const std::size_t size = text.size();
         if (size > MAX_TEXT_BYTES)
-            return Status::failure("the text is larger than " + describe_size(MAX_TEXT_BYTES));
+            return failure("the text is larger than " + describe_size(MAX_TEXT_BYTES));
 
         // The text is read twice and never held: once whole for the hashes and sizes of its pieces,
         // which decide everything but the bytes of the new pieces, then only where those lie.
@@ -293,7 +293,7 @@ Status HistoryStore::record(TextSource& text, std::string_view cause, std::int64
                                              sizes.push_back(static_cast<std::uint32_t>(piece.size()));
                                          });
             !read)
-            return Status::failure("the text to keep in the history cannot be read: " + read.error());
+            return failure("the text to keep in the history cannot be read: " + read.error());
         const ChunkHash text_hash = pieces_hash(hashes.data(), hashes.size());
         const bool adopted = adopt_original_hash(folder, index);
 
@@ -314,7 +314,7 @@ Status HistoryStore::record(TextSource& text, std::string_view cause, std::int64
                         (void)save_index(folder, index, Flush::rename_only);
                     if (number != nullptr)
                         *number = newest;
-                    return Status::success();
+                    return Status{};
                 }
                 for (const ChunkRef& ref : previous.chunks)
                     known.emplace(std::string(ref.hash.begin(), ref.hash.end()), ref);
@@ -338,14 +338,14 @@ Status HistoryStore::record(TextSource& text, std::string_view cause, std::int64
                 continue;
             std::string_view piece;
             if (!reader.read(at, sizes[i], piece) || chunk_hash(piece) != hashes[i])
-                return Status::failure("the text to keep in the history changed while it was read; no version was added");
+                return failure("the text to keep in the history changed while it was read; no version was added");
             const std::string stored = compress_chunk(piece);
             ref->second.offset = file.size();
             ref->second.stored_size = static_cast<std::uint32_t>(stored.size());
             file.append(stored);
         }
         if (text.size() != size)
-            return Status::failure("the text to keep in the history changed while it was read; no version was added");
+            return failure("the text to keep in the history changed while it was read; no version was added");
 
         VersionManifest manifest;
         manifest.number = own;
@@ -380,33 +380,33 @@ Status HistoryStore::record(TextSource& text, std::string_view cause, std::int64
         original_settled_ = true;
         if (number != nullptr)
             *number = own;
-        return Status::success();
+        return Status{};
     });
 }
 
 std::uint64_t HistoryStore::stored_bytes() const
 {
     std::uint64_t total = 0;
-    (void)guarded("the history cannot be read", [&] {
+    (void)guarded("the history cannot be read", [&]() -> Status {
         HistoryFolder folder;
         Index index;
         if (!HistoryFolder::open(folder_, HistoryFolder::Create::no, folder) || !load_index(folder, index))
-            return Status::success();
+            return Status{};
         total = stored_total(folder, folder.version_files(), needed_files(index));
-        return Status::success();
+        return Status{};
     });
     return total;
 }
 
 void HistoryStore::tidy()
 {
-    (void)guarded("the history cannot be tidied", [&] {
+    (void)guarded("the history cannot be tidied", [&]() -> Status {
         HistoryFolder folder;
         if (!HistoryFolder::open(folder_, HistoryFolder::Create::no, folder) || !folder.exists())
-            return Status::success();
+            return Status{};
         HistoryLock lock;
         if (!HistoryLock::acquire(folder, lock, std::chrono::milliseconds(0)))
-            return Status::success();
+            return Status{};
         // Under the lock no write is under way: every temporary file is a killed writer's.
         for (const std::string& name : folder.temporary_files())
             folder.remove(name);
@@ -417,7 +417,7 @@ void HistoryStore::tidy()
         Index index;
         if (load_index(folder, index) && adopt_original_hash(folder, index))
             return save_index(folder, index, Flush::to_disk);
-        return Status::success();
+        return Status{};
     });
 }
 

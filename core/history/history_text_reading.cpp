@@ -32,7 +32,7 @@ std::string version_title(std::uint64_t number)
 
 Status damaged(const std::string& title, const std::string& reason, const std::string& path)
 {
-    return Status::failure(title + " is damaged: " + reason + ": '" + path + "'");
+    return failure(title + " is damaged: " + reason + ": '" + path + "'");
 }
 
 class OpenFile {
@@ -56,7 +56,7 @@ public:
         const std::string name = std::to_string(number);
         path_ = folder.shown_version(name);
         if (!folder.has_versions())
-            return Status::failure(errno_description(ENOENT, path_));
+            return failure(errno_description(ENOENT, path_));
         return open_stored_file(folder.versions_fd(), name, path_, MAX_STORED_TEXT_FILE_BYTES, fd_, size_);
     }
 
@@ -84,7 +84,7 @@ Status read_manifest_from(const OpenFile& file, VersionManifest& manifest, bool&
         // The prefix alone says what is wrong: no header, or more pieces than the file holds.
         if (Status decoded = decode_manifest(prefix, manifest); !decoded)
             return decoded;
-        return Status::failure("its manifest is cut short");
+        return failure("its manifest is cut short");
     }
     std::string bytes(*size, '\0');
     if (Status read = read_exactly_at(file.fd(), 0, bytes.size(), bytes.data(), file.path()); !read) {
@@ -98,14 +98,14 @@ Status open_manifest(const HistoryFolder& folder, std::uint64_t number, OpenFile
 {
     const std::string title = version_title(number);
     if (Status opened = file.open_version(folder, number); !opened)
-        return Status::failure(title + " cannot be read: " + opened.error());
+        return failure(title + " cannot be read: " + opened.error());
     bool unreadable = false;
     if (Status read = read_manifest_from(file, manifest, unreadable); !read)
-        return unreadable ? Status::failure(title + " cannot be read: " + read.error())
+        return unreadable ? failure(title + " cannot be read: " + read.error())
                           : damaged(title, read.error(), file.path());
     if (manifest.number && *manifest.number != number)
         return damaged(title, "its file holds version " + std::to_string(*manifest.number), file.path());
-    return Status::success();
+    return Status{};
 }
 
 // What ties a version file to the index's entry: its text's size, its hash where both give one, and
@@ -131,7 +131,7 @@ Status check_against_index(const VersionRecord& record, const VersionManifest& m
     }
     if (sources != std::set<std::uint64_t>(record.sources.begin(), record.sources.end()))
         return damaged(title, "its pieces lie in other versions than the history index says", path);
-    return Status::success();
+    return Status{};
 }
 
 }  // namespace
@@ -171,7 +171,7 @@ Status read_version_text(const HistoryFolder& folder, const VersionRecord& recor
             }
             OpenFile source;
             if (Status opened = source.open_version(folder, ref.source); !opened)
-                return Status::failure(title + " cannot be read: " + opened.error());
+                return failure(title + " cannot be read: " + opened.error());
             found = files.emplace(ref.source, std::move(source)).first;
         }
         const OpenFile& file = found->second;
@@ -179,7 +179,7 @@ Status read_version_text(const HistoryFolder& folder, const VersionRecord& recor
             return damaged(title, "a piece lies past the end of the file", file.path());
         stored.resize(ref.stored_size);
         if (Status read = read_exactly_at(file.fd(), ref.offset, stored.size(), stored.data(), file.path()); !read)
-            return Status::failure(title + " cannot be read: " + read.error());
+            return failure(title + " cannot be read: " + read.error());
         if (Status unpacked = decompress_chunk(stored, ref, text); !unpacked) {
             text.clear();
             return damaged(title, unpacked.error(), file.path());
@@ -197,7 +197,7 @@ Status read_version_text(const HistoryFolder& folder, const VersionRecord& recor
             return damaged(title, "its text does not match its hash", files.at(number).path());
         }
     }
-    return Status::success();
+    return Status{};
 }
 
 Status read_original_text(const HistoryFolder& folder, const OriginalRecord& original, std::string& text)
@@ -207,10 +207,10 @@ Status read_original_text(const HistoryFolder& folder, const OriginalRecord& ori
     const std::string path = folder.shown(ORIGINAL_FILE_NAME);
     std::string stored;
     if (!folder.exists())
-        return Status::failure(title + " cannot be read: " + errno_description(ENOENT, path));
+        return failure(title + " cannot be read: " + errno_description(ENOENT, path));
     if (Status read = read_stored_history_file(folder.fd(), ORIGINAL_FILE_NAME, path, MAX_STORED_TEXT_FILE_BYTES, stored);
         !read)
-        return Status::failure(title + " cannot be read: " + read.error());
+        return failure(title + " cannot be read: " + read.error());
     if (Status unpacked = decompress_whole(stored, original.entry.size, text); !unpacked)
         return damaged(title, unpacked.error(), path);
     if (original.hash) {
@@ -222,7 +222,7 @@ Status read_original_text(const HistoryFolder& folder, const OriginalRecord& ori
         text.clear();
         return damaged(title, "it holds a managed block, which no original does", path);
     }
-    return Status::success();
+    return Status{};
 }
 
 bool holds_managed_block(std::string_view bytes)

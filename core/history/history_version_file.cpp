@@ -102,14 +102,14 @@ Status decode_manifest(std::string_view file_bytes, VersionManifest& manifest)
     manifest = {};
     const std::size_t header = header_size_for(file_bytes);
     if (header == 0)
-        return Status::failure("it is not a Corvane history version file");
+        return failure("it is not a Corvane history version file");
     if (file_bytes.size() < header)
-        return Status::failure("its header is cut short");
+        return failure("its header is cut short");
     std::size_t at = VERSION_FILE_MAGIC.size();
     if (header == HEADER_SIZE) {
         manifest.number = get<std::uint64_t>(file_bytes, at);
         if (*manifest.number == 0)
-            return Status::failure("its header names no version");
+            return failure("its header names no version");
     }
     manifest.text_size = get<std::uint64_t>(file_bytes, at);
     const auto count = get<std::uint64_t>(file_bytes, at);
@@ -120,12 +120,12 @@ Status decode_manifest(std::string_view file_bytes, VersionManifest& manifest)
         manifest.text_hash = hash;
     }
     if (manifest.text_size > MAX_TEXT_BYTES)
-        return Status::failure("it declares a text of " + std::to_string(manifest.text_size) + " bytes, more than the " +
+        return failure("it declares a text of " + std::to_string(manifest.text_size) + " bytes, more than the " +
                                describe_size(MAX_TEXT_BYTES) + " a version can hold");
     if (count > (file_bytes.size() - header) / ENTRY_SIZE)
-        return Status::failure("it declares " + std::to_string(count) + " pieces, more than the file holds");
+        return failure("it declares " + std::to_string(count) + " pieces, more than the file holds");
     if (count > manifest.text_size)
-        return Status::failure("it declares more pieces than its text has bytes");
+        return failure("it declares more pieces than its text has bytes");
     manifest.chunks.resize(static_cast<std::size_t>(count));
     std::uint64_t total = 0;
     for (ChunkRef& ref : manifest.chunks) {
@@ -137,16 +137,16 @@ Status decode_manifest(std::string_view file_bytes, VersionManifest& manifest)
         ref.text_size = get<std::uint32_t>(file_bytes, at);
         // No piece was ever cut longer than MAX_CHUNK, nor stored in more than its bound.
         if (ref.text_size == 0 || ref.text_size > MAX_CHUNK)
-            return Status::failure("it declares a piece of " + std::to_string(ref.text_size) + " bytes");
+            return failure("it declares a piece of " + std::to_string(ref.text_size) + " bytes");
         if (ref.stored_size == 0 || ref.stored_size > max_stored_chunk_size())
-            return Status::failure("it declares a piece stored in " + std::to_string(ref.stored_size) + " bytes");
+            return failure("it declares a piece stored in " + std::to_string(ref.stored_size) + " bytes");
         if (ref.source == 0)
-            return Status::failure("it places a piece in no version");
+            return failure("it places a piece in no version");
         total += ref.text_size;
     }
     if (total != manifest.text_size)
-        return Status::failure("its pieces do not add up to its text");
-    return Status::success();
+        return failure("its pieces do not add up to its text");
+    return Status{};
 }
 
 std::size_t max_stored_chunk_size()
@@ -176,9 +176,9 @@ Status decompress_chunk(std::string_view stored, const ChunkRef& ref, std::strin
     const std::size_t size = ZSTD_decompress(out.data() + start, ref.text_size, stored.data(), stored.size());
     if (ZSTD_isError(size) || size != ref.text_size || chunk_hash(std::string_view(out).substr(start)) != ref.hash) {
         out.resize(start);
-        return Status::failure("a piece does not match its hash");
+        return failure("a piece does not match its hash");
     }
-    return Status::success();
+    return Status{};
 }
 
 std::string compress_whole(std::string_view bytes)
@@ -190,22 +190,22 @@ Status decompress_whole(std::string_view stored, std::uint64_t size, std::string
 {
     out.clear();
     if (size > MAX_TEXT_BYTES)
-        return Status::failure("the history index gives it " + std::to_string(size) + " bytes, more than the " +
+        return failure("the history index gives it " + std::to_string(size) + " bytes, more than the " +
                                describe_size(MAX_TEXT_BYTES) + " a kept text can hold");
     // The frame says its own size; one that says another is not this text.
     const unsigned long long declared = ZSTD_getFrameContentSize(stored.data(), stored.size());
     if (declared == ZSTD_CONTENTSIZE_ERROR)
-        return Status::failure("it is not a zstd frame");
+        return failure("it is not a zstd frame");
     if (declared != ZSTD_CONTENTSIZE_UNKNOWN && declared != size)
-        return Status::failure("it holds " + std::to_string(declared) + " bytes, not the " + std::to_string(size) +
+        return failure("it holds " + std::to_string(declared) + " bytes, not the " + std::to_string(size) +
                                " the history index gives it");
     out.resize(static_cast<std::size_t>(size));
     const std::size_t got = ZSTD_decompress(out.data(), out.size(), stored.data(), stored.size());
     if (ZSTD_isError(got) || got != out.size()) {
         out.clear();
-        return Status::failure("its compressed bytes do not unpack");
+        return failure("its compressed bytes do not unpack");
     }
-    return Status::success();
+    return Status{};
 }
 
 }  // namespace corvane::history

@@ -19,11 +19,11 @@ namespace corvane {
 
 namespace {
 
-Status failure(int error, std::string_view path, int* error_number)
+Status failure_at(int error, std::string_view path, int* error_number)
 {
     if (error_number != nullptr)
         *error_number = error;
-    return Status::failure(errno_description(error, path));
+    return failure(errno_description(error, path));
 }
 
 std::string folder_of(const std::string& path)
@@ -73,23 +73,23 @@ Status link_target(const std::string& path, std::string& target)
         struct stat info {};
         if (::lstat(target.c_str(), &info) != 0) {
             if (errno == ENOENT)
-                return Status::success();
-            return Status::failure(errno_description(errno, target));
+                return Status{};
+            return failure(errno_description(errno, target));
         }
         if (!S_ISLNK(info.st_mode))
-            return Status::success();
+            return Status{};
         std::string next(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 256) + 1, '\0');
         const ssize_t got = ::readlink(target.c_str(), next.data(), next.size());
         if (got < 0)
-            return Status::failure(errno_description(errno, target));
+            return failure(errno_description(errno, target));
         if (static_cast<std::size_t>(got) >= next.size())
-            return Status::failure(errno_description(ENAMETOOLONG, target));
+            return failure(errno_description(ENAMETOOLONG, target));
         next.resize(static_cast<std::size_t>(got));
         if (next.empty())
-            return Status::failure(errno_description(ENOENT, target));
+            return failure(errno_description(ENOENT, target));
         target = next.front() == '/' ? next : folder_of(target) + "/" + next;
     }
-    return Status::failure(errno_description(ELOOP, path));
+    return failure(errno_description(ELOOP, path));
 }
 
 // The temporary and the rename of replace_file, relative to an open folder (or AT_FDCWD and a path).
@@ -113,7 +113,7 @@ Status replace_in_folder(int folder_fd, const std::string& name, std::string_vie
             break;
     }
     if (fd < 0)
-        return Status::failure(errno_description(errno, shown_path));
+        return failure(errno_description(errno, shown_path));
 
     int error = 0;
     if (has_old_file && ::fchmod(fd, old_file.st_mode & 07777) != 0)
@@ -136,9 +136,9 @@ Status replace_in_folder(int folder_fd, const std::string& name, std::string_vie
         error = errno;
     if (error != 0) {
         ::unlinkat(folder_fd, temporary.c_str(), 0);
-        return Status::failure(errno_description(error));
+        return failure(errno_description(error));
     }
-    return Status::success();
+    return Status{};
 }
 
 }  // namespace
@@ -176,7 +176,7 @@ Status read_whole_file(const std::string& path, std::string& bytes, int* error_n
     bytes.clear();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return failure(errno, path, error_number);
+        return failure_at(errno, path, error_number);
     struct stat info {};
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
         bytes.reserve(static_cast<std::size_t>(info.st_size));
@@ -191,19 +191,19 @@ Status read_whole_file(const std::string& path, std::string& bytes, int* error_n
             const int error = errno;
             ::close(fd);
             bytes.clear();
-            return failure(error, path, error_number);
+            return failure_at(error, path, error_number);
         }
         bytes.append(buffer, static_cast<std::size_t>(got));
     }
     ::close(fd);
-    return Status::success();
+    return Status{};
 }
 
 Status create_new_file(const std::string& path, std::string_view bytes, unsigned mode, int* error_number)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd < 0)
-        return failure(errno, path, error_number);
+        return failure_at(errno, path, error_number);
     int error = write_all(fd, bytes);
     if (error == 0 && ::fsync(fd) != 0)
         error = errno;
@@ -213,9 +213,9 @@ Status create_new_file(const std::string& path, std::string_view bytes, unsigned
         ::unlink(path.c_str());
         if (error_number != nullptr)
             *error_number = error;
-        return Status::failure(errno_description(error));
+        return failure(errno_description(error));
     }
-    return Status::success();
+    return Status{};
 }
 
 Status replace_file(const std::string& path, std::string_view bytes)
@@ -228,7 +228,7 @@ Status replace_file(const std::string& path, const ContentWriter& write_content)
     if (Status replaced = replace_in_folder(AT_FDCWD, path, path, true, write_content); !replaced)
         return replaced;
     sync_folder(folder_of(path));
-    return Status::success();
+    return Status{};
 }
 
 Status replace_file_at(int folder_fd, const std::string& name, std::string_view shown_path,
@@ -237,7 +237,7 @@ Status replace_file_at(int folder_fd, const std::string& name, std::string_view 
     if (Status replaced = replace_in_folder(folder_fd, name, shown_path, false, write_content); !replaced)
         return replaced;
     ::fsync(folder_fd);
-    return Status::success();
+    return Status{};
 }
 
 Status copy_to_new_file_at(int source_fd, std::uint64_t size, int folder_fd, const std::string& name, unsigned mode,
@@ -246,7 +246,7 @@ Status copy_to_new_file_at(int source_fd, std::uint64_t size, int folder_fd, con
     const int fd = ::openat(folder_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                             static_cast<mode_t>(mode));
     if (fd < 0)
-        return failure(errno, name, error_number);
+        return failure_at(errno, name, error_number);
     int error = 0;
     char buffer[1 << 16];
     std::uint64_t left = size;
@@ -272,9 +272,9 @@ Status copy_to_new_file_at(int source_fd, std::uint64_t size, int folder_fd, con
         ::unlinkat(folder_fd, name.c_str(), 0);
         if (error_number != nullptr)
             *error_number = error;
-        return Status::failure(errno_description(error));
+        return failure(errno_description(error));
     }
-    return Status::success();
+    return Status{};
 }
 
 }  // namespace corvane

@@ -38,13 +38,13 @@ std::string administrator_note()
 Status belongs_to(const std::string& path, uid_t owner, std::string_view program)
 {
     const std::string name = user_name(owner);
-    return Status::failure("the profiles in " + path + " belong to " + name + ": run " + std::string(program) +
+    return failure("the profiles in " + path + " belong to " + name + ": run " + std::string(program) +
                            " as " + name + administrator_note());
 }
 
 Status changeable_by_others(const std::string& path, const std::string& folder, std::string_view program)
 {
-    return Status::failure("the profiles in " + path + " are not root's alone (other users can change " + folder +
+    return failure("the profiles in " + path + " are not root's alone (other users can change " + folder +
                            "): run " + std::string(program) + " as the user they belong to" + administrator_note());
 }
 
@@ -78,7 +78,7 @@ Status check_folder(int fd, const std::string& shown, bool last, const std::stri
 {
     struct stat info {};
     if (::fstat(fd, &info) != 0)
-        return Status::failure(errno_description(errno, shown));
+        return failure(errno_description(errno, shown));
     if (info.st_uid != 0)
         return belongs_to(path, info.st_uid, program);
     const bool group_can_write = (info.st_mode & S_IWGRP) != 0 && info.st_gid != 0;
@@ -86,7 +86,7 @@ Status check_folder(int fd, const std::string& shown, bool last, const std::stri
     const bool sticky = (info.st_mode & S_ISVTX) != 0;
     if ((group_can_write || others_can_write) && (last || !sticky))
         return changeable_by_others(path, shown, program);
-    return Status::success();
+    return Status{};
 }
 
 int open_root()
@@ -99,12 +99,12 @@ Status read_link_at(int folder, const std::string& name, const std::string& show
     std::string buffer(4096, '\0');
     const ssize_t got = ::readlinkat(folder, name.c_str(), buffer.data(), buffer.size());
     if (got < 0)
-        return Status::failure(errno_description(errno, shown));
+        return failure(errno_description(errno, shown));
     if (static_cast<std::size_t>(got) >= buffer.size())
-        return Status::failure(errno_description(ENAMETOOLONG, shown));
+        return failure(errno_description(ENAMETOOLONG, shown));
     buffer.resize(static_cast<std::size_t>(got));
     target = std::move(buffer);
-    return Status::success();
+    return Status{};
 }
 
 }  // namespace
@@ -113,12 +113,12 @@ Status open_root_owned_folder(const std::string& path, bool create, std::string_
 {
     fd = -1;
     if (path.empty() || path.front() != '/')
-        return Status::failure("the data folder " + path +
+        return failure("the data folder " + path +
                                " is not an absolute path; as root only a folder that can be checked from / is used");
 
     int current = open_root();
     if (current < 0)
-        return Status::failure(errno_description(errno, "/"));
+        return failure(errno_description(errno, "/"));
     std::string reached = "/";
     std::vector<std::string> pending;
     push_components(path, pending);
@@ -141,10 +141,10 @@ Status open_root_owned_folder(const std::string& path, bool create, std::string_
             if (!create) {
                 // The part that exists is root's: nothing below it can be another user's.
                 ::close(current);
-                return Status::success();
+                return Status{};
             }
             if (::mkdirat(current, name.c_str(), 0700) != 0 && errno != EEXIST)
-                return give_up(Status::failure("cannot create the data folder: " + errno_description(errno, shown)));
+                return give_up(failure("cannot create the data folder: " + errno_description(errno, shown)));
             // Whatever is there now (someone may have been quicker) is checked like any other.
             next = ::openat(current, name.c_str(), FOLDER_FLAGS);
         }
@@ -152,25 +152,25 @@ Status open_root_owned_folder(const std::string& path, bool create, std::string_
             const int open_error = errno;
             struct stat entry {};
             if (::fstatat(current, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
-                return give_up(Status::failure(errno_description(errno, shown)));
+                return give_up(failure(errno_description(errno, shown)));
             if (!S_ISLNK(entry.st_mode))
-                return give_up(Status::failure(errno_description(open_error, shown)));
+                return give_up(failure(errno_description(open_error, shown)));
             // Only its owner can change where a link points; the folder holding it has passed.
             if (entry.st_uid != 0)
                 return give_up(belongs_to(path, entry.st_uid, program));
             if (++links > MAX_LINKS)
-                return give_up(Status::failure(errno_description(ELOOP, path)));
+                return give_up(failure(errno_description(ELOOP, path)));
             std::string target;
             if (Status read = read_link_at(current, name, shown, target); !read)
                 return give_up(read);
             if (target.empty())
-                return give_up(Status::failure(errno_description(ENOENT, shown)));
+                return give_up(failure(errno_description(ENOENT, shown)));
             push_components(target, pending);
             if (target.front() == '/') {
                 ::close(current);
                 current = open_root();
                 if (current < 0)
-                    return Status::failure(errno_description(errno, "/"));
+                    return failure(errno_description(errno, "/"));
                 reached = "/";
                 if (Status checked = check_folder(current, reached, pending.empty(), path, program); !checked)
                     return give_up(checked);
@@ -178,7 +178,7 @@ Status open_root_owned_folder(const std::string& path, bool create, std::string_
             continue;
         }
         if (next < 0)
-            return give_up(Status::failure(errno_description(errno, shown)));
+            return give_up(failure(errno_description(errno, shown)));
         ::close(current);
         current = next;
         reached = shown;
@@ -186,7 +186,7 @@ Status open_root_owned_folder(const std::string& path, bool create, std::string_
             return give_up(checked);
     }
     fd = current;
-    return Status::success();
+    return Status{};
 }
 
 }  // namespace corvane

@@ -22,7 +22,7 @@ Status open_failure(int error, std::string_view path, int* error_number)
 {
     if (error_number != nullptr)
         *error_number = error;
-    return Status::failure(errno_description(error, path));
+    return failure(errno_description(error, path));
 }
 
 Status read_and_close(int fd, std::string_view shown_path, std::string& bytes, std::size_t max_bytes)
@@ -48,11 +48,11 @@ Status read_stored_fd(int fd, std::string_view shown_path, std::string& bytes, s
     bytes.clear();
     struct stat info {};
     if (::fstat(fd, &info) != 0)
-        return Status::failure(errno_description(errno, shown_path));
+        return failure(errno_description(errno, shown_path));
     if (!S_ISREG(info.st_mode))
-        return Status::failure("'" + std::string(shown_path) + "' is not a regular file");
+        return failure("'" + std::string(shown_path) + "' is not a regular file");
     if (info.st_size < 0 || static_cast<std::uint64_t>(info.st_size) > max_bytes)
-        return Status::failure("'" + std::string(shown_path) + "' is larger than " + describe_size(max_bytes));
+        return failure("'" + std::string(shown_path) + "' is larger than " + describe_size(max_bytes));
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0 && (flags & O_NONBLOCK) != 0)
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
@@ -79,14 +79,14 @@ Status read_stored_fd(int fd, std::string_view shown_path, std::string& bytes, s
                 continue;
             const int error = errno;
             bytes.clear();
-            return Status::failure(errno_description(error, shown_path));
+            return failure(errno_description(error, shown_path));
         }
         if (got == 0)
             break;
         if (target == spill) {
             if (done + static_cast<std::size_t>(got) > max_bytes) {
                 bytes.clear();
-                return Status::failure("'" + std::string(shown_path) + "' is larger than " +
+                return failure("'" + std::string(shown_path) + "' is larger than " +
                                        describe_size(max_bytes));
             }
             bytes.append(spill, static_cast<std::size_t>(got));
@@ -94,7 +94,7 @@ Status read_stored_fd(int fd, std::string_view shown_path, std::string& bytes, s
         done += static_cast<std::size_t>(got);
     }
     bytes.resize(done);
-    return Status::success();
+    return Status{};
 }
 
 Status read_stored_file(const std::string& path, std::string& bytes, std::size_t max_bytes, Links links,

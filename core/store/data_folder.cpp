@@ -26,15 +26,15 @@ Status open_users_folder(const std::string& path, bool create, int& fd)
         std::error_code error;
         std::filesystem::create_directories(path, error);
         if (error || !std::filesystem::is_directory(path, error))
-            return Status::failure("cannot create the data folder: " +
+            return failure("cannot create the data folder: " +
                                    errno_description(error ? error.value() : ENOTDIR, path));
     }
     fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT && !create)
-        return Status::success();
+        return Status{};
     if (fd < 0)
-        return Status::failure("cannot open the data folder: " + errno_description(errno, path));
-    return Status::success();
+        return failure("cannot open the data folder: " + errno_description(errno, path));
+    return Status{};
 }
 
 // The store and the history hold the profiles' texts, which can name internal hosts: the folder is
@@ -102,7 +102,7 @@ Status open_data_folder(DataFolder& folder, FolderCreation creation, std::string
 Status refuse_data_folder_of_another_user(std::string_view program)
 {
     if (::geteuid() != 0)
-        return Status::success();
+        return Status{};
     DataFolder folder;
     return open_data_folder(folder, FolderCreation::never, program);
 }

@@ -141,7 +141,7 @@ StoreLoad ProfileStore::load()
         return result;
     }
     // A folder reads as what it is, the way reading it always has.
-    Status read = S_ISDIR(info.st_mode) ? Status::failure(errno_description(EISDIR, path_))
+    Status read = S_ISDIR(info.st_mode) ? failure(errno_description(EISDIR, path_))
                                         : read_stored_fd(fd, path_, bytes, STORE_MAX_BYTES);
     ::close(fd);
     if (!read) {
@@ -223,16 +223,16 @@ Status ProfileStore::keep_original_aside()
         if (error == ENOENT) {
             // Someone removed the file meanwhile: there is nothing left to lose.
             keep_aside_before_save_ = false;
-            return Status::success();
+            return Status{};
         }
-        return Status::failure(not_replaced + errno_description(error, path_));
+        return failure(not_replaced + errno_description(error, path_));
     }
     struct stat info {};
     if (::fstat(source, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(source);
         if (S_ISDIR(info.st_mode))
-            return Status::failure(not_replaced + errno_description(EISDIR, path_));
-        return Status::failure(not_replaced + "'" + path_ + "' is not a regular file");
+            return failure(not_replaced + errno_description(EISDIR, path_));
+        return failure(not_replaced + "'" + path_ + "' is not a regular file");
     }
     ::fcntl(source, F_SETFL, ::fcntl(source, F_GETFL) & ~O_NONBLOCK);
     const unsigned mode = info.st_mode & 0777;
@@ -251,15 +251,15 @@ Status ProfileStore::keep_original_aside()
             ::close(source);
             kept_aside_path_ = path_ + suffix;
             keep_aside_before_save_ = false;
-            return Status::success();
+            return Status{};
         }
         if (error_number != EEXIST) {
             ::close(source);
-            return Status::failure(not_replaced + created.error());
+            return failure(not_replaced + created.error());
         }
     }
     ::close(source);
-    return Status::failure("the unreadable profile store was not replaced, because no free name was left beside it");
+    return failure("the unreadable profile store was not replaced, because no free name was left beside it");
 }
 
 void write_store(TextSink& out, const ProfileList& profiles)

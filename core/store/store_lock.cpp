@@ -54,7 +54,7 @@ Status StoreLock::acquire(const std::string& store_path, StoreLock& lock, std::c
     const std::string path = lock_path(store_path);
     const int fd = ::open(path.c_str(), LOCK_FLAGS, 0600);
     if (fd < 0)
-        return Status::failure(errno_description(errno, path));
+        return failure(errno_description(errno, path));
     return take(fd, path, lock, wait);
 }
 
@@ -65,7 +65,7 @@ Status StoreLock::acquire_at(int folder_fd, const std::string& store_name, const
     const std::string path = lock_path(store_path);
     const int fd = ::openat(folder_fd, lock_path(store_name).c_str(), LOCK_FLAGS, 0600);
     if (fd < 0)
-        return Status::failure(errno_description(errno, path));
+        return failure(errno_description(errno, path));
     return take(fd, path, lock, wait);
 }
 
@@ -74,7 +74,7 @@ Status StoreLock::take(int fd, const std::string& path, StoreLock& lock, std::ch
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        return Status::failure("the lock file '" + path + "' is not a regular file");
+        return failure("the lock file '" + path + "' is not a regular file");
     }
 
     // Polling with a non-blocking try keeps the wait bounded: a stuck holder must not freeze the window.
@@ -82,16 +82,16 @@ Status StoreLock::take(int fd, const std::string& path, StoreLock& lock, std::ch
     for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             lock.fd_ = fd;
-            return Status::success();
+            return Status{};
         }
         const int error = errno;
         if (error != EWOULDBLOCK && error != EINTR) {
             ::close(fd);
-            return Status::failure(errno_description(error, path));
+            return failure(errno_description(error, path));
         }
         if (std::chrono::steady_clock::now() >= deadline) {
             ::close(fd);
-            return Status::failure("the profile store is locked by another program (" + path + ")");
+            return failure("the profile store is locked by another program (" + path + ")");
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -55,16 +55,16 @@ void CliPartsTest::switchesStandAnywhere()
 // pkexec would run this file as root: anyone able to change it or a folder above it could take root.
 void CliPartsTest::onlyRootOnlyFilesAreRunAsRoot()
 {
-    QVERIFY2(check_root_only_path("/bin/sh").ok(), check_root_only_path("/bin/sh").error().c_str());
+    QVERIFY2(check_root_only_path("/bin/sh").has_value(), corvane::error_text(check_root_only_path("/bin/sh")).c_str());
 
     QTemporaryDir dir;  // under /tmp, which everyone may write
     const QString file = dir.filePath("corvane");
     QFile(file).open(QIODevice::WriteOnly);
     ::chmod(file.toUtf8().constData(), 0755);
     const Status in_tmp = check_root_only_path(file.toStdString());
-    QVERIFY(!in_tmp.ok());
-    QVERIFY2(in_tmp.error().find("can be changed by users other than root") != std::string::npos,
-             in_tmp.error().c_str());
+    QVERIFY(!in_tmp.has_value());
+    QVERIFY2(corvane::error_text(in_tmp).find("can be changed by users other than root") != std::string::npos,
+             corvane::error_text(in_tmp).c_str());
 
     // Root's own file beside this test, in a tree only root may change (as root, in a root-owned
     // build tree), is refused once its group may write it.
@@ -72,15 +72,15 @@ void CliPartsTest::onlyRootOnlyFilesAreRunAsRoot()
     const std::string own = folder + "/corvane-root-only-check";
     QFile(QString::fromStdString(own)).open(QIODevice::WriteOnly);
     ::chmod(own.c_str(), 0755);
-    if (check_root_only_path(own).ok()) {
+    if (check_root_only_path(own).has_value()) {
         ::chmod(own.c_str(), 0775);
-        QVERIFY(!check_root_only_path(own).ok());
+        QVERIFY(!check_root_only_path(own).has_value());
     } else {
         qInfo("this build tree is not root's alone; the group-writable case is not checked here");
     }
     ::unlink(own.c_str());
-    QVERIFY(!check_root_only_path("/nonexistent/corvane").ok());
-    QVERIFY(!check_root_only_path("/bin").ok());  // not a regular file
+    QVERIFY(!check_root_only_path("/nonexistent/corvane").has_value());
+    QVERIFY(!check_root_only_path("/bin").has_value());  // not a regular file
 }
 
 // pkexec 122's exit statuses and words, each with the reason corvanectl gives after "was not written: ".
@@ -157,8 +157,8 @@ void CliPartsTest::namesAreTrimmedAndSingleLine()
     QFETCH(QByteArray, name);
     std::string result;
     const Status checked = checked_profile_name(answer.toStdString(), result);
-    QCOMPARE(checked.ok(), !name.isEmpty());
-    if (checked.ok())
+    QCOMPARE(checked.has_value(), !name.isEmpty());
+    if (checked.has_value())
         QCOMPARE(QByteArray::fromStdString(result), name);
 }
 

@@ -186,7 +186,7 @@ Run CorvanectlTest::run(const QStringList& args, const QByteArray& input)
 void CorvanectlTest::write_store(const ProfileList& profiles)
 {
     QDir().mkpath(QFileInfo(store_path()).path());
-    QVERIFY(ProfileStore(store_path().toStdString()).save(profiles).ok());
+    QVERIFY(ProfileStore(store_path().toStdString()).save(profiles).has_value());
 }
 
 ProfileList CorvanectlTest::load_store() const

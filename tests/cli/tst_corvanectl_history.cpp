@@ -175,7 +175,7 @@ void CorvanectlHistoryTest::init()
     QDir().mkpath(data_folder());
     Profile dev = make_profile("Dev", "10.0.0.1 api.test\n");
     Profile staging = make_profile("Staging", "10.0.0.2 cdn.test\n");
-    QVERIFY(ProfileStore((data_folder() + "/data.json").toStdString()).save({dev, staging}).ok());
+    QVERIFY(ProfileStore((data_folder() + "/data.json").toStdString()).save({dev, staging}).has_value());
     if (namespace_problem.isEmpty())
         write_file(HOSTS, ORIGINAL_HOSTS);
 }

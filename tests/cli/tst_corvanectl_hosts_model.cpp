@@ -153,7 +153,7 @@ Run HostsModelTest::run(const QStringList& args, const QByteArray& input)
 
 void HostsModelTest::write_store(const ProfileList& profiles)
 {
-    QVERIFY(ProfileStore(store_path().toStdString()).save(profiles).ok());
+    QVERIFY(ProfileStore(store_path().toStdString()).save(profiles).has_value());
 }
 
 ProfileList HostsModelTest::load_store() const

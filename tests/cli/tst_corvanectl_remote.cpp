@@ -126,7 +126,7 @@ void CorvanectlRemoteTest::init()
     QVERIFY(home_->isValid());
     QDir().mkpath(QFileInfo(store_path()).path());
     Profile dev = make_profile("Dev", "10.0.0.1 api.test\n");
-    QVERIFY(ProfileStore(store_path().toStdString()).save({dev}).ok());
+    QVERIFY(ProfileStore(store_path().toStdString()).save({dev}).has_value());
     server_ = std::make_unique<ScriptedHttpServer>();
     QVERIFY(server_->listen());
     if (namespace_problem.isEmpty())

@@ -254,7 +254,7 @@ void TerminalElevationTest::init()
     QVERIFY(QDir().mkpath(QFileInfo(store).path()));
     Profile dev = make_profile("Dev", DEV_CONTENT);
     dev["id"] = DEV_ID;
-    QVERIFY(ProfileStore(store.toStdString()).save({dev}).ok());
+    QVERIFY(ProfileStore(store.toStdString()).save({dev}).has_value());
     QDirIterator files(home_->path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
                        QDirIterator::Subdirectories);
     QCOMPARE(::chown(QFile::encodeName(home_->path()).constData(), TESTER, TESTER), 0);

@@ -324,7 +324,7 @@ void HistoryDamageTest::damagedTextIsReportedNeverHandedOut()
     std::string text = "stale";
     const Status read = store.read_text(number, text);
     QVERIFY2(!read, "a damaged text was handed out");
-    QVERIFY2(QString::fromStdString(read.error()).contains(expected), read.error().c_str());
+    QVERIFY2(QString::fromStdString(corvane::error_text(read)).contains(expected), corvane::error_text(read).c_str());
     QVERIFY(text.empty());
     // What is not damaged still reads.
     const QString tag = QString::fromUtf8(QTest::currentDataTag());
@@ -400,7 +400,7 @@ void HistoryDamageTest::filesOfOlderCopiesStillReadAndTieToTheirNumber()
     write_bytes(folder + "/versions/1", read_bytes(folder + "/versions/2"));
     const Status copied = store.read_text(1, text);
     QVERIFY(!copied);
-    QVERIFY2(copied.error().find("the kept version 1 is damaged: ") == 0, copied.error().c_str());
+    QVERIFY2(corvane::error_text(copied).find("the kept version 1 is damaged: ") == 0, corvane::error_text(copied).c_str());
     write_bytes(folder + "/versions/1", first_file);
 
     // The first start of this copy gives the original its hash; from then on a flipped bit is found.
@@ -522,7 +522,7 @@ void HistoryDamageTest::heldLockIsNamedAsTheHistorys()
     QVERIFY(lock.held());
     const Status recorded = HistoryStore(folder).record("new\n", "Typing in Dev", 9, nullptr);
     QVERIFY(!recorded);
-    QCOMPARE(recorded.error(), "the history of /etc/hosts is locked by another program (" + folder + "/index.json.lock)");
+    QCOMPARE(corvane::error_text(recorded), "the history of /etc/hosts is locked by another program (" + folder + "/index.json.lock)");
 }
 
 void HistoryDamageTest::folderOfAnotherUserIsLeftAlone()
@@ -540,7 +540,7 @@ void HistoryDamageTest::folderOfAnotherUserIsLeftAlone()
     const Status recorded = store.record("new\n", "Typing in Dev", 9, nullptr);
     for (const Status& status : {listed, recorded}) {
         QVERIFY(!status);
-        QCOMPARE(status.error(), "'" + folder +
+        QCOMPARE(corvane::error_text(status), "'" + folder +
                                      "' belongs to uid 4242, not to user root: the history is never read or kept in "
                                      "another user's folder");
     }

@@ -367,8 +367,8 @@ void HistoryTest::recordRefusesASourceThatIsNotWhatItSays()
     source.later = later;
     const Status recorded = store.record(source, "Enabled Block list", 2, nullptr);
     QVERIFY(!recorded);
-    QVERIFY(!recorded.error().empty());
-    qInfo("%s", recorded.error().c_str());
+    QVERIFY(!corvane::error_text(recorded).empty());
+    qInfo("%s", corvane::error_text(recorded).c_str());
     QCOMPARE(numbers(store), (std::vector<std::uint64_t>{1}));
     QVERIFY(folder_files(folder) == before);
 }
@@ -390,7 +390,7 @@ void HistoryTest::versionCutShortByAFullDiskAddsNothing()
         QVERIFY(limit.ok());
         const Status recorded = store.record(text, "Enabled Block list", 2, nullptr);
         QVERIFY(!recorded);
-        QVERIFY2(recorded.error().find("File too large") != std::string::npos, recorded.error().c_str());
+        QVERIFY2(corvane::error_text(recorded).find("File too large") != std::string::npos, corvane::error_text(recorded).c_str());
     }
     QCOMPARE(numbers(store), (std::vector<std::uint64_t>{1}));
     QVERIFY(folder_files(folder) == before);

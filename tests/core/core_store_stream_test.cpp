@@ -124,7 +124,7 @@ private slots:
         const std::string whole = dump_store(profiles);
 
         ProfileStore store(path_);
-        QVERIFY(store.save(profiles).ok());
+        QVERIFY(store.save(profiles).has_value());
         QCOMPARE(read_bytes(path_), whole);
         QCOMPARE(folder_entries(*dir_), std::vector<std::string>{"data.json"});
         QCOMPARE(dump_store(store.load().profiles), whole);
@@ -189,20 +189,20 @@ private slots:
             std::filesystem::create_symlink("real.json", path_);
         }
         const ProfileList old_profiles{make_profile("Old", "1.1.1.1 old.test\n")};
-        QVERIFY(ProfileStore(path_).save(old_profiles).ok());
+        QVERIFY(ProfileStore(path_).save(old_profiles).has_value());
         const std::string old_bytes = read_bytes(target);
         QCOMPARE(::chmod(target.c_str(), 0640), 0);
 
         // Several pieces go out before the limit stops the write.
         const ProfileList new_profiles{make_profile("New", long_text(4 * STORE_WRITE_PIECE))};
-        Status saved = Status::success();
+        Status saved = Status{};
         {
             FileSizeLimit limit(2 * STORE_WRITE_PIECE + 100);
             QVERIFY(limit.ok());
             saved = ProfileStore(path_).save(new_profiles);
         }
-        QVERIFY(!saved.ok());
-        QCOMPARE(saved.error(), std::string("[Errno 27] File too large"));
+        QVERIFY(!saved.has_value());
+        QCOMPARE(corvane::error_text(saved), std::string("[Errno 27] File too large"));
         QCOMPARE(read_bytes(target), old_bytes);
         struct stat info {};
         QCOMPARE(::stat(target.c_str(), &info), 0);
@@ -213,7 +213,7 @@ private slots:
         QVERIFY(!through_link || std::filesystem::is_symlink(path_));
 
         // Nothing of the failure lingers: the next save goes through.
-        QVERIFY(ProfileStore(path_).save(new_profiles).ok());
+        QVERIFY(ProfileStore(path_).save(new_profiles).has_value());
         QCOMPARE(read_bytes(target), dump_store(new_profiles));
     }
 
@@ -226,8 +226,8 @@ private slots:
         fs::create_directories(folder);
         fs::create_symlink("folder", path_);
         const Status saved = ProfileStore(path_).save({make_profile("New", long_text(2 * STORE_WRITE_PIECE))});
-        QVERIFY(!saved.ok());
-        QCOMPARE(saved.error(), std::string("[Errno 21] Is a directory"));
+        QVERIFY(!saved.has_value());
+        QCOMPARE(corvane::error_text(saved), std::string("[Errno 21] Is a directory"));
         QVERIFY(fs::is_directory(folder));
         QVERIFY(fs::is_empty(folder));
         const std::vector<std::string> expected_entries{"data.json", "folder"};
@@ -237,7 +237,7 @@ private slots:
     void content_that_throws_leaves_the_old_file()
     {
         const std::string old_bytes = "old";
-        QVERIFY(replace_file(path_, old_bytes).ok());
+        QVERIFY(replace_file(path_, old_bytes).has_value());
         bool thrown = false;
         try {
             (void)replace_file(path_, [](int fd) -> int {

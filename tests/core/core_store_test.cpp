@@ -126,7 +126,7 @@ private slots:
     void store_is_written_in_its_exact_layout()
     {
         ProfileStore store(path_);
-        QVERIFY(store.save(fixture_profiles()).ok());
+        QVERIFY(store.save(fixture_profiles()).has_value());
         QCOMPARE(QByteArray::fromStdString(read_bytes(path_)), QByteArray::fromStdString(FIXTURE_TEXT));
         QCOMPARE(folder_entries(*dir_), std::vector<std::string>{"data.json"});
 
@@ -144,7 +144,7 @@ private slots:
         QCOMPARE(profile_content(loaded.profiles[0]), profile_content(fixture_profiles()[0]));
         QVERIFY(std::isnan(loaded.profiles[0]["weights"][0].get<double>()));
 
-        QVERIFY(store.save(loaded.profiles).ok());
+        QVERIFY(store.save(loaded.profiles).has_value());
         QCOMPARE(QByteArray::fromStdString(read_bytes(path_)), QByteArray::fromStdString(FIXTURE_TEXT));
         QVERIFY(!store.kept_aside_path().has_value());
     }
@@ -193,7 +193,7 @@ private slots:
         const StoreLoad loaded = store.load();
         QVERIFY(loaded.notes.empty());
         QCOMPARE(loaded.profiles.size(), std::size_t(count));
-        QVERIFY(store.save(loaded.profiles).ok());
+        QVERIFY(store.save(loaded.profiles).has_value());
         QVERIFY(!store.kept_aside_path().has_value());
         QCOMPARE(folder_entries(*dir_), std::vector<std::string>{"data.json"});
     }
@@ -228,7 +228,7 @@ private slots:
         QVERIFY(loaded.notes[0].find(path_ + ".corrupt-") != std::string::npos);
         QCOMPARE(read_bytes(path_), original);  // loading never writes
 
-        QVERIFY(store.save({make_profile("new", "")}).ok());
+        QVERIFY(store.save({make_profile("new", "")}).has_value());
         QVERIFY(store.kept_aside_path().has_value());
         const std::string kept = *store.kept_aside_path();
         QVERIFY(kept.rfind(path_ + ".corrupt-", 0) == 0);
@@ -236,7 +236,7 @@ private slots:
         QCOMPARE(store.load().profiles.size(), std::size_t(1));
 
         // Only the first save keeps the original: the next one has nothing left to protect.
-        QVERIFY(store.save({}).ok());
+        QVERIFY(store.save({}).has_value());
         QCOMPARE(folder_entries(*dir_).size(), std::size_t(2));
     }
 
@@ -281,7 +281,7 @@ private slots:
         }
         QCOMPARE(got, names);
 
-        QVERIFY(store.save(loaded.profiles).ok());
+        QVERIFY(store.save(loaded.profiles).has_value());
         QVERIFY(store.kept_aside_path().has_value());
         QCOMPARE(read_bytes(*store.kept_aside_path()), text.toStdString());
     }
@@ -310,7 +310,7 @@ private slots:
             taken.push_back(path_ + ".corrupt-" + now.addSecs(s).toString("yyyyMMdd-HHmmss").toStdString());
             write_bytes(taken.back(), "earlier copy");
         }
-        QVERIFY(store.save({}).ok());
+        QVERIFY(store.save({}).has_value());
         const std::string kept = *store.kept_aside_path();
         QVERIFY(std::find(taken.begin(), taken.end(), kept) == taken.end());
         QCOMPARE(read_bytes(kept), std::string("not json"));
@@ -328,8 +328,8 @@ private slots:
         QVERIFY(loaded.notes[0].find("[Errno 21] Is a directory: '" + path_ + "'") != std::string::npos);
 
         const Status saved = store.save({make_profile("new", "")});
-        QVERIFY(!saved.ok());
-        QVERIFY(saved.error().find("[Errno 21]") != std::string::npos);
+        QVERIFY(!saved.has_value());
+        QVERIFY(corvane::error_text(saved).find("[Errno 21]") != std::string::npos);
         QVERIFY(std::filesystem::is_directory(path_));
         QVERIFY(!store.kept_aside_path().has_value());
     }
@@ -338,8 +338,8 @@ private slots:
     {
         const std::string missing_folder = dir_->filePath("gone/data.json").toStdString();
         const Status saved = ProfileStore(missing_folder).save({});
-        QVERIFY(!saved.ok());
-        QCOMPARE(saved.error(), "[Errno 2] No such file or directory: '" + missing_folder + "'");
+        QVERIFY(!saved.has_value());
+        QCOMPARE(corvane::error_text(saved), "[Errno 2] No such file or directory: '" + missing_folder + "'");
         QVERIFY(folder_entries(*dir_).empty());
     }
 
@@ -350,7 +350,7 @@ private slots:
         write_bytes(path_, ONE_GOOD_RECORD);
         QCOMPARE(::chmod(path_.c_str(), 0644), 0);
         ProfileStore store(path_);
-        QVERIFY(store.save(store.load().profiles).ok());
+        QVERIFY(store.save(store.load().profiles).has_value());
         struct stat info {};
         QCOMPARE(::stat(path_.c_str(), &info), 0);
         QCOMPARE(info.st_mode & 07777, mode_t(0600));
@@ -390,7 +390,7 @@ private slots:
         QVERIFY(loaded.notes.empty());
         QCOMPARE(loaded.profiles.size(), std::size_t(1));
         QCOMPARE(loaded.profiles[0]["n"].is_number(), !kept_as_text);
-        QVERIFY(store.save(loaded.profiles).ok());
+        QVERIFY(store.save(loaded.profiles).has_value());
         QCOMPARE(QByteArray::fromStdString(read_bytes(path_)), QByteArray::fromStdString(text));
     }
 
@@ -415,7 +415,7 @@ private slots:
         const StoreLoad loaded = store.load();
         QCOMPARE(loaded.profiles.size(), std::size_t(1));
         QVERIFY(!profile_checked(loaded.profiles[0]));
-        QVERIFY(store.save(loaded.profiles).ok());
+        QVERIFY(store.save(loaded.profiles).has_value());
         QCOMPARE(QByteArray::fromStdString(read_bytes(path_)), QByteArray::fromStdString(text));
     }
 
@@ -459,10 +459,10 @@ private slots:
         QVERIFY(loaded.notes[0].find("U+FFFD") != std::string::npos);
         QVERIFY(loaded.notes[0].find(path_ + ".corrupt-") != std::string::npos);
 
-        QVERIFY(store.save(loaded.profiles).ok());
+        QVERIFY(store.save(loaded.profiles).has_value());
         QVERIFY(store.kept_aside_path().has_value());
         QCOMPARE(read_bytes(*store.kept_aside_path()), original);
-        QVERIFY(store.save(loaded.profiles).ok());
+        QVERIFY(store.save(loaded.profiles).has_value());
         QCOMPARE(folder_entries(*dir_).size(), std::size_t(2));
     }
 
@@ -506,7 +506,7 @@ private slots:
         QCOMPARE(loaded.profiles.size(), std::size_t(target_exists ? 1 : 0));
         ProfileList profiles = loaded.profiles;
         profiles.push_back(make_profile("added", "1.1.1.1 a.test"));
-        QVERIFY(store.save(profiles).ok());
+        QVERIFY(store.save(profiles).has_value());
 
         QVERIFY(fs::is_symlink(link));
         QCOMPARE(fs::read_symlink(link), link_to);
@@ -538,8 +538,8 @@ private slots:
         fs::create_symlink(b, a);
         fs::create_symlink(a, b);
         const Status saved = ProfileStore(a.string()).save({});
-        QVERIFY(!saved.ok());
-        QVERIFY(saved.error().find("[Errno 40]") != std::string::npos);
+        QVERIFY(!saved.has_value());
+        QVERIFY(corvane::error_text(saved).find("[Errno 40]") != std::string::npos);
         QVERIFY(fs::is_symlink(a));
         QVERIFY(fs::is_symlink(b));
     }

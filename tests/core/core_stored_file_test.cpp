@@ -66,17 +66,17 @@ private slots:
         ::close(folder_fd);
 
         if (expected.startsWith("ok:")) {
-            QVERIFY2(read.ok(), read.error().c_str());
+            QVERIFY2(read.has_value(), corvane::error_text(read).c_str());
             QCOMPARE(QString::fromStdString(bytes), expected.mid(3));
             if (Links(links) == Links::refuse) {
-                QVERIFY2(read_at.ok(), read_at.error().c_str());
+                QVERIFY2(read_at.has_value(), corvane::error_text(read_at).c_str());
                 QCOMPARE(QString::fromStdString(at_bytes), expected.mid(3));
             }
         } else {
-            QVERIFY(!read.ok());
-            QVERIFY2(QString::fromStdString(read.error()).contains(expected), read.error().c_str());
+            QVERIFY(!read.has_value());
+            QVERIFY2(QString::fromStdString(corvane::error_text(read)).contains(expected), corvane::error_text(read).c_str());
             QVERIFY(bytes.empty());
-            QVERIFY(!read_at.ok());  // the folder form never follows a link
+            QVERIFY(!read_at.has_value());  // the folder form never follows a link
         }
     }
 };

@@ -155,7 +155,7 @@ void WindowWithHelperTest::enableWithConflictThenDisableThenClose()
     // A probe never waits, and fails as busy while the window's own probes queue: pause between them.
     QVERIFY(QTest::qWaitFor([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return helper.probe().ok();
+        return helper.probe().has_value();
     }, 10000));
     // "Starting the background helper…" until the window's own probe has found it.
     QTRY_COMPARE(status->text(), QString::fromLatin1(ui::App::READY_TEXT));

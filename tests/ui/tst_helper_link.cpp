@@ -129,7 +129,7 @@ void HelperLinkTest::probing_goes_on_until_the_helper_answers()
 {
     AppFixture fixture;
     fixture.write_hosts("127.0.0.1 localhost\n");
-    fixture.start(false, Status::failure("[Errno 2] No such file or directory"));
+    fixture.start(false, failure("[Errno 2] No such file or directory"));
 
     QCOMPARE(fixture.status()->text(),
              QStringLiteral("Could not start the background helper: [Errno 2] No such file or directory"));

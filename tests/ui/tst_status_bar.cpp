@@ -118,7 +118,7 @@ const std::vector<StatusCase>& status_cases()
          }},
         {"launcher missing", HelperStarter::CANNOT_START_PREFIX,
          [](AppFixture& f) {
-             f.start(false, Status::failure("cannot start pkexec: [Errno 2] No such file or directory"));
+             f.start(false, failure("cannot start pkexec: [Errno 2] No such file or directory"));
          }},
         {"helper stopped", "The background helper stopped: ",
          [](AppFixture& f) {
@@ -229,9 +229,9 @@ void StatusBarTest::long_text_keeps_the_window_width()
     AppFixture fixture;
     fixture.write_store(store_json({{"p-1", "Dev", "10.0.0.1 a.test\n", false}}));
     const QString long_words = QStringLiteral("a-very-long-folder-name-").repeated(8);
-    Status launch = Status::success();
+    Status launch = Status{};
     if (at_start)
-        launch = Status::failure(QStringLiteral("pkexec said: %1").arg(long_words.repeated(10)).toStdString());
+        launch = failure(QStringLiteral("pkexec said: %1").arg(long_words.repeated(10)).toStdString());
     else {
         // A plain file where a folder should be: the hosts file cannot be read, and every sync says so
         // with the whole long path. (A missing hosts file would simply be created.)

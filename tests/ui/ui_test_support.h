@@ -136,7 +136,7 @@ public:
 
     // Builds the App; with helper_running the fake helper listens first. A failed launch_result
     // makes the launcher fail to start with that reason.
-    void start(bool helper_running = true, Status launch_result = Status::success());
+    void start(bool helper_running = true, Status launch_result = Status{});
     void start(bool helper_running, writer::LaunchResult launch_result);
     // Gives the window's keyboard focus to the window (shortcuts need an active window).
     void activate() const;

@@ -136,7 +136,7 @@ void HelperClientTest::failuresDescribeTheReason()
 
     const uid_t owner = standing == "foreign socket" ? ::getuid() + 1 : ::getuid();
     const HelperClient client(socket_path(), ::getuid(), owner);
-    QCOMPARE(QString::fromStdString(client.probe().error()), description);
+    QCOMPARE(QString::fromStdString(corvane::error_text(client.probe())), description);
     const SendResult sent = client.send_text("127.0.0.1 a\n", DEADLINE);
     QCOMPARE(sent.outcome, SendResult::Outcome::failed);
     QCOMPARE(QString::fromStdString(sent.description), description);
@@ -216,7 +216,7 @@ void HelperClientTest::busyHelperNeverBlocksTheProbe()
     const HelperClient client(socket_path(), ::getuid());
     QElapsedTimer timer;
     timer.start();
-    QCOMPARE(QString::fromStdString(client.probe().error()), QString("the background helper is busy"));
+    QCOMPARE(QString::fromStdString(corvane::error_text(client.probe())), QString("the background helper is busy"));
     const SendResult sent = client.send_text("127.0.0.1 a\n", std::chrono::milliseconds(300));
     QCOMPARE(QString::fromStdString(sent.description), QString("the background helper did not answer within 0.30 s"));
     client.send_stop(std::chrono::milliseconds(200));
@@ -233,7 +233,7 @@ void HelperClientTest::listenerOfAnotherUserIsNotTheHelper()
     const QString expected = QString("the socket %1 belongs to a process of user %2, not the helper")
                                  .arg(QString::fromStdString(socket_path()))
                                  .arg(listener_uid);
-    QCOMPARE(QString::fromStdString(client.probe().error()), expected);
+    QCOMPARE(QString::fromStdString(corvane::error_text(client.probe())), expected);
     QCOMPARE(QString::fromStdString(client.send_text("127.0.0.1 secret\n", DEADLINE).description), expected);
     QCOMPARE(test::accept_and_read(listener.get()), QByteArray());
     QCOMPARE(test::accept_and_read(listener.get()), QByteArray());
@@ -253,7 +253,7 @@ void HelperClientTest::sendsWholeTextAndStopWord()
     QVERIFY2(sent.written(), sent.description.c_str());
     QCOMPARE(received.get(), QByteArray::fromStdString(text));
 
-    QVERIFY(client.probe().ok());
+    QVERIFY(client.probe().has_value());
     QCOMPARE(test::accept_and_read(listener.get()), QByteArray());
 
     client.send_stop();
@@ -330,7 +330,7 @@ void HelperClientTest::staleSocketCheck()
     const UniqueFd live = test::listen_at(socket_path());
     client.clear_stale_socket();
     QVERIFY(QFile::exists(path));
-    QVERIFY(client.probe().ok());
+    QVERIFY(client.probe().has_value());
 }
 
 QTEST_GUILESS_MAIN(HelperClientTest)

@@ -183,7 +183,7 @@ QProcess* HelperProcessTest::start_helper(uid_t window_uid, const QString& progr
     processes_.push_back(std::move(process));
     QProcess* helper = processes_.back().get();
     const HelperClient window(std::string(corvane::SOCKET_PATH), 0, window_uid);
-    if (!QTest::qWaitFor([&] { return window.probe().ok() || helper->state() == QProcess::NotRunning; }, 10000) ||
+    if (!QTest::qWaitFor([&] { return window.probe().has_value() || helper->state() == QProcess::NotRunning; }, 10000) ||
         helper->state() == QProcess::NotRunning)
         qWarning("the helper did not start: %s", helper->readAllStandardError().constData());
     return helper;
@@ -199,7 +199,7 @@ ino_t HelperProcessTest::socket_inode()
 void HelperProcessTest::writesThroughTheMountedHostsFile()
 {
     QProcess* helper = start_helper(0);
-    QVERIFY(client_.probe().ok());
+    QVERIFY(client_.probe().has_value());
     QCOMPARE(test::read_file(HOSTS), ORIGINAL_HOSTS);
 
     const QByteArray text = "# 此区块由 Corvane 自动管理，请勿手动修改 🚀\n10.0.0.1 bücher.test\n";
@@ -303,7 +303,7 @@ void HelperProcessTest::anotherUsersListenerIsNotTheHelper()
     QCOMPARE(QByteArray(received), QByteArray("0"));
 
     start_helper(0);
-    QVERIFY(client_.probe().ok());
+    QVERIFY(client_.probe().has_value());
 }
 
 void HelperProcessTest::secondHelperTakesOverThePath()
@@ -369,7 +369,7 @@ void HelperProcessTest::onlyTheExactFirstSwitchStartsTheHelper()
     env.insert("QT_QPA_PLATFORM", "xcb");
     QProcess* process = start_program(args, env);
     if (helper) {
-        QVERIFY(QTest::qWaitFor([&] { return client_.probe().ok(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return client_.probe().has_value(); }, 10000));
     } else {
         QVERIFY(process->waitForFinished(30000));
         QVERIFY(!QFileInfo::exists(SOCKET));

@@ -181,8 +181,8 @@ void ServerTest::probeChangesNothing()
 {
     const QDateTime before = QFileInfo(hosts_path()).lastModified();
     start(::getuid());
-    QVERIFY(client().probe().ok());
-    QVERIFY(client().probe().ok());
+    QVERIFY(client().probe().has_value());
+    QVERIFY(client().probe().has_value());
     QCOMPARE(stop(), 0);
     QCOMPARE(test::read_file(hosts_path()), QByteArray("127.0.0.1 localhost\n"));
     QCOMPARE(QFileInfo(hosts_path()).lastModified(), before);
@@ -376,7 +376,7 @@ void ServerTest::failedWriteLeavesNoTraceAndRunsNoCommand()
     const SendResult refused = send("10.4.4.4 lost.test\n");
     QCOMPARE(refused.outcome, SendResult::Outcome::refused);
     QVERIFY2(refused.description.find("is not a regular file") != std::string::npos, refused.description.c_str());
-    QVERIFY(client().probe().ok());  // still serving
+    QVERIFY(client().probe().has_value());  // still serving
     QCOMPARE(stop(), 0);
     QVERIFY(QFileInfo(hosts_path()).isDir());
     QVERIFY(!QFile::exists(flush_log()));
@@ -428,7 +428,7 @@ void ServerTest::refusesBadWindowUid()
     // A probe never waits, and fails as busy while earlier probes queue: give the helper time.
     QVERIFY(QTest::qWaitFor([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return client().probe().ok();
+        return client().probe().has_value();
     }, 10000));
     QCOMPARE(stop(), 0);
 }
@@ -584,7 +584,7 @@ void ServerTest::interruptedInPlaceWriteIsFinishedAtStart()
     QVERIFY(QDir().mkdir(journal_dir()));
     QCOMPARE(::chmod(journal_dir().toUtf8().constData(), 0700), 0);
     WriteJournal journal(journal_dir().toStdString());
-    QVERIFY(journal.record(paths_.hosts_path, text).ok());
+    QVERIFY(journal.record(paths_.hosts_path, text).has_value());
     test::write_file(hosts_path(), "10.1.2.3 finished.test\nlhost\n");
 
     start(::getuid());
@@ -599,7 +599,7 @@ void ServerTest::partialJournalIsDropped()
     QVERIFY(QDir().mkdir(journal_dir()));
     QCOMPARE(::chmod(journal_dir().toUtf8().constData(), 0700), 0);
     WriteJournal journal(journal_dir().toStdString());
-    QVERIFY(journal.record(paths_.hosts_path, "10.1.2.3 never.test\n").ok());
+    QVERIFY(journal.record(paths_.hosts_path, "10.1.2.3 never.test\n").has_value());
     const QString journal_file = journal_dir() + "/hosts.journal";
     const QByteArray whole = test::read_file(journal_file);
     test::write_file(journal_file, whole.left(whole.size() - 5));

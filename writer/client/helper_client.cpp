@@ -80,18 +80,18 @@ Status HelperClient::check_socket_path() const
 {
     struct stat info {};
     if (::lstat(socket_path_.c_str(), &info) != 0)
-        return Status::failure(errno_description(errno));
+        return failure(errno_description(errno));
     if (S_ISLNK(info.st_mode))
-        return Status::failure(socket_path_ + " is a link, not the helper's socket");
+        return failure(socket_path_ + " is a link, not the helper's socket");
     if (!S_ISSOCK(info.st_mode))
-        return Status::failure(socket_path_ + " is not a socket");
+        return failure(socket_path_ + " is not a socket");
     if (info.st_uid != socket_owner_)
-        return Status::failure("the socket " + socket_path_ + " belongs to user " + std::to_string(info.st_uid) +
+        return failure("the socket " + socket_path_ + " belongs to user " + std::to_string(info.st_uid) +
                                ", not to user " + std::to_string(socket_owner_));
     if ((info.st_mode & 07777) != 0600)
-        return Status::failure("the socket " + socket_path_ + " has mode " + octal_mode(info.st_mode) +
+        return failure("the socket " + socket_path_ + " has mode " + octal_mode(info.st_mode) +
                                ", not 0600");
-    return Status::success();
+    return Status{};
 }
 
 int HelperClient::start_connect(UniqueFd& connection, Status& failure) const
@@ -103,7 +103,7 @@ int HelperClient::start_connect(UniqueFd& connection, Status& failure) const
     const int error = connect_stream_socket_nonblocking(socket_path_, connection);
     if (error == 0 || error == EINPROGRESS || error == EAGAIN)
         return error;
-    failure = Status::failure(errno_description(error));
+    failure = corvane::failure(errno_description(error));
     return -1;
 }
 
@@ -111,22 +111,22 @@ Status HelperClient::check_listener(int connection_fd) const
 {
     const std::optional<uid_t> listener = peer_uid(connection_fd);
     if (!listener)
-        return Status::failure("cannot tell who listens on the socket " + socket_path_);
+        return failure("cannot tell who listens on the socket " + socket_path_);
     if (*listener != trusted_uid_)
-        return Status::failure("the socket " + socket_path_ + " belongs to a process of user " +
+        return failure("the socket " + socket_path_ + " belongs to a process of user " +
                                std::to_string(*listener) + ", not the helper");
-    return Status::success();
+    return Status{};
 }
 
 Status HelperClient::probe() const
 {
     UniqueFd connection;
-    Status failure = Status::success();
+    Status failure = Status{};
     const int started = start_connect(connection, failure);
     if (started < 0)
         return failure;
     if (started != 0)
-        return Status::failure("the background helper is busy");
+        return corvane::failure("the background helper is busy");
     return check_listener(connection.get());
 }
 
@@ -140,7 +140,7 @@ Status HelperClient::deliver_text(std::string_view text, std::chrono::millisecon
 {
     HelperExchange exchange(*this, text, false);
     const SendResult result = run_exchange(exchange, deadline);
-    return result.written() ? Status::success() : Status::failure(result.description);
+    return result.written() ? Status{} : failure(result.description);
 }
 
 void HelperClient::send_stop(std::chrono::milliseconds deadline) const
@@ -148,7 +148,7 @@ void HelperClient::send_stop(std::chrono::milliseconds deadline) const
     const Clock::time_point end = Clock::now() + deadline;
     for (;;) {
         UniqueFd connection;
-        Status failure = Status::success();
+        Status failure = Status{};
         const int started = start_connect(connection, failure);
         if (started < 0)
             return;

@@ -82,7 +82,7 @@ HelperExchange::Need HelperExchange::start()
 {
     if (text_->size() > MAX_MESSAGE_BYTES)
         return finish(SendResult::Outcome::refused, too_large_description(text_->size(), MAX_MESSAGE_BYTES));
-    Status failure = Status::success();
+    Status failure = Status{};
     const int started = client_.start_connect(connection_, failure);
     if (started < 0)
         return finish(SendResult::Outcome::failed, failure.error());

@@ -33,9 +33,9 @@ int sync_fd(int fd)
     return 0;
 }
 
-Status failure(const std::string& path, int error)
+Status failure_at(const std::string& path, int error)
 {
-    return Status::failure(errno_description(error, path));
+    return failure(errno_description(error, path));
 }
 
 // Rewrites the file through its own inode. Whatever happens after the journal is recorded, the next
@@ -45,17 +45,17 @@ Status write_in_place(const HostsTarget& target, std::string_view text, WriteJou
     const std::string path = target.path();
     UniqueFd file(::openat(target.directory.get(), target.name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!file.valid())
-        return failure(path, errno);
+        return failure_at(path, errno);
     struct stat opened {};
     if (::fstat(file.get(), &opened) != 0)
-        return failure(path, errno);
+        return failure_at(path, errno);
     if (opened.st_dev != target.file.st_dev || opened.st_ino != target.file.st_ino)
-        return Status::failure("refusing to write " + path + ": it changed while it was checked");
+        return failure("refusing to write " + path + ": it changed while it was checked");
     if (const int error = reserve_space(file.get(), static_cast<off_t>(text.size())); error != 0)
-        return Status::failure(errno_description(error, path) + "; the file was left as it was");
+        return failure(errno_description(error, path) + "; the file was left as it was");
     if (journal != nullptr) {
         if (Status recorded = journal->record(path, text); !recorded)
-            return Status::failure("cannot keep a copy of the text before writing " + path + ": " +
+            return failure("cannot keep a copy of the text before writing " + path + ": " +
                                    recorded.error() + "; the file was left as it was");
     }
     int error = 0;
@@ -78,10 +78,10 @@ Status write_in_place(const HostsTarget& target, std::string_view text, WriteJou
     if (error == 0 && ::close(file.release()) != 0)
         error = errno;
     if (error != 0)
-        return failure(path, error);  // the journal stays: the next start finishes the write
+        return failure_at(path, error);  // the journal stays: the next start finishes the write
     if (journal != nullptr)
         journal->clear();
-    return Status::success();
+    return Status{};
 }
 
 // A name no other helper or earlier run uses; O_EXCL settles any clash. Its form is
@@ -108,12 +108,12 @@ Status write_by_rename(const HostsTarget& target, std::string_view text, int& re
             break;
     }
     if (!temp.valid())
-        return failure(target.directory_path + "/" + name, errno);
+        return failure_at(target.directory_path + "/" + name, errno);
 
     auto fail = [&](int error) {
         temp.reset();
         ::unlinkat(dir, name.c_str(), 0);
-        return failure(path, error);
+        return failure_at(path, error);
     };
 
     const bool root = ::geteuid() == 0;
@@ -140,10 +140,10 @@ Status write_by_rename(const HostsTarget& target, std::string_view text, int& re
     if (::renameat(dir, name.c_str(), dir, target.name.c_str()) != 0) {
         rename_error = errno;
         ::unlinkat(dir, name.c_str(), 0);
-        return failure(path, rename_error);
+        return failure_at(path, rename_error);
     }
     sync_fd(dir);
-    return Status::success();
+    return Status{};
 }
 
 bool all_digits(std::string_view part)

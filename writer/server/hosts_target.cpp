@@ -64,7 +64,7 @@ std::string folder_problem(const struct stat& info, const std::string& path)
 
 Status refuse(const std::string& hosts_path, const std::string& why)
 {
-    return Status::failure("refusing to write " + hosts_path + ": " + why);
+    return failure("refusing to write " + hosts_path + ": " + why);
 }
 
 }  // namespace
@@ -96,7 +96,7 @@ Status resolve_hosts_target(const std::string& hosts_path, HostsTarget& target)
             return refuse(hosts_path, errno_description(errno, path));
         if (std::string problem = folder_problem(folder_info, path); !problem.empty())
             return refuse(hosts_path, problem);
-        return Status::success();
+        return Status{};
     };
     if (Status opened = open_resolved(); !opened)
         return opened;
@@ -125,7 +125,7 @@ Status resolve_hosts_target(const std::string& hosts_path, HostsTarget& target)
                 target.directory_path = join(resolved);
                 target.name = part;
                 target.exists = false;
-                return Status::success();
+                return Status{};
             }
             if (error == ENOENT && last && last_came_through_link)
                 return refuse(hosts_path, "it is a link to " + here + ", which does not exist");
@@ -169,7 +169,7 @@ Status resolve_hosts_target(const std::string& hosts_path, HostsTarget& target)
             target.name = part;
             target.exists = true;
             target.file = info;
-            return Status::success();
+            return Status{};
         }
         if (!S_ISDIR(info.st_mode))
             return refuse(hosts_path, errno_description(ENOTDIR, here));

@@ -31,7 +31,7 @@ private:
 
 Status step_failure(const char* step, const std::string& path, int error)
 {
-    return Status::failure(std::string("cannot ") + step + " " + path + ": " + errno_description(error));
+    return failure(std::string("cannot ") + step + " " + path + ": " + errno_description(error));
 }
 
 }  // namespace
@@ -85,7 +85,7 @@ Status create_listening_socket(const std::string& socket_path, uid_t owner, List
         ::rmdir(private_dir.c_str());
     listener.device = info.st_dev;
     listener.inode = info.st_ino;
-    return Status::success();
+    return Status{};
 }
 
 void remove_socket_file(const std::string& socket_path, const ListeningSocket& listener)

@@ -26,26 +26,26 @@ constexpr std::string_view TARGET_PREFIX = "CORVANE-JOURNAL ";
 Status WriteJournal::open_folder(bool create, UniqueFd& folder) const
 {
     if (folder_.empty())
-        return Status::failure("no journal folder is set");
+        return failure("no journal folder is set");
     if (create && ::mkdir(folder_.c_str(), 0700) != 0 && errno != EEXIST)
-        return Status::failure(errno_description(errno, folder_));
+        return failure(errno_description(errno, folder_));
     folder.reset(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder.valid()) {
         const int error = errno;
-        return Status::failure(error == ELOOP ? "the journal folder " + folder_ + " is a link"
+        return failure(error == ELOOP ? "the journal folder " + folder_ + " is a link"
                                               : errno_description(error, folder_));
     }
     struct stat info {};
     if (::fstat(folder.get(), &info) != 0)
-        return Status::failure(errno_description(errno, folder_));
+        return failure(errno_description(errno, folder_));
     // Reading the folder gives nobody anything: the journal file is 0600 and holds a text meant for
     // the world-readable hosts file. What matters is that nobody but root can add, swap or remove
     // entries, so a root folder left 0755 by an installer is as good as a 0700 one.
     if (!trusted_owner(info.st_uid) || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
         folder.reset();
-        return Status::failure("the journal folder " + folder_ + " is not root's alone");
+        return failure("the journal folder " + folder_ + " is not root's alone");
     }
-    return Status::success();
+    return Status{};
 }
 
 Status WriteJournal::record(const std::string& target_path, std::string_view text)
@@ -57,7 +57,7 @@ Status WriteJournal::record(const std::string& target_path, std::string_view tex
     UniqueFd file(::openat(folder.get(), JOURNAL_TEMP_NAME, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                            0600));
     if (!file.valid())
-        return Status::failure(errno_description(errno, folder_ + "/" + JOURNAL_TEMP_NAME));
+        return failure(errno_description(errno, folder_ + "/" + JOURNAL_TEMP_NAME));
     const std::string head = std::string(TARGET_PREFIX) + target_path + "\n" + frame_header(text.size());
     int error = write_all(file.get(), head);
     if (error == 0)
@@ -72,9 +72,9 @@ Status WriteJournal::record(const std::string& target_path, std::string_view tex
         error = errno;
     if (error != 0) {
         ::unlinkat(folder.get(), JOURNAL_TEMP_NAME, 0);
-        return Status::failure(errno_description(error, folder_ + "/" + JOURNAL_NAME));
+        return failure(errno_description(error, folder_ + "/" + JOURNAL_NAME));
     }
-    return Status::success();
+    return Status{};
 }
 
 void WriteJournal::clear()
