@@ -202,9 +202,9 @@ StoreLoad ProfileStore::load()
         return result;
     }
 
-    TextRead read = profiles_from_text(std::move(bytes), path_);
-    keep_aside_before_save_ = read.keep_aside;
-    return std::move(read.load);
+    TextRead held = profiles_from_text(std::move(bytes), path_);
+    keep_aside_before_save_ = held.keep_aside;
+    return std::move(held.load);
 }
 
 Status ProfileStore::save(const ProfileList& profiles)
