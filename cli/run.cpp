@@ -9,7 +9,6 @@
 #include "cli/verbs.h"
 
 #include <iostream>
-#include <map>
 
 namespace corvane::cli {
 
@@ -45,19 +44,10 @@ int run_corvanectl(const std::vector<std::string>& args, Io& io)
     if (Status allowed = refuse_data_folder_of_another_user("corvanectl"); !allowed)
         return fail(io, allowed.error());
 
-    using Runner = int (*)(const Invocation&, Io&);
-    static const std::map<std::string_view, Runner> runners = {
-        {"list", run_list},         {"show", run_show},     {"enable", run_enable},   {"disable", run_disable},
-        {"toggle", run_toggle},     {"add", run_add},       {"set", run_set},         {"rename", run_rename},
-        {"duplicate", run_duplicate}, {"remove", run_remove}, {"apply", run_apply},   {"status", run_status},
-        {"lookup", run_lookup},     {"export", run_export}, {"import", run_import},
-        {"refresh", run_refresh},
-        {"history", run_history},   {"restore", run_restore},
-    };
     set_command_cause(args);
     try {
         tidy_history();
-        return runners.at(verb.name)(call, io);
+        return verb.run(call, io);
     } catch (const std::exception& error) {
         return fail(io, std::string("unexpected failure: ") + error.what());
     }

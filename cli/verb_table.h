@@ -4,11 +4,19 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string_view>
 
 namespace corvane::cli {
 
-// How each verb may be called, and its help text.
+struct Invocation;
+struct Io;
+
+// What runs a verb: its exit status (cli/exit_status.h).
+using VerbRunner = int (*)(const Invocation& call, Io& io);
+
+// How each verb may be called, its help text and what runs it, in one row so that a verb the
+// command line accepts always has something to run.
 struct VerbSpec {
     std::string_view name;
     std::size_t min_operands;
@@ -18,7 +26,11 @@ struct VerbSpec {
     bool takes_replace;
     std::string_view synopsis;  // after "corvanectl "
     std::string_view help;      // the rest of the verb's --help text
+    VerbRunner run;
 };
+
+// Every verb, in the order of the general help.
+std::span<const VerbSpec> all_verbs();
 
 // nullptr for an unknown verb.
 const VerbSpec* find_verb(std::string_view name);

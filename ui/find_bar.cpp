@@ -64,6 +64,16 @@ FindBar::FindBar(HostsEditor& editor, QWidget* parent)
       close_button_(tool_button(QStringLiteral("✕"), QStringLiteral("find_close"), QStringLiteral("Close (Esc)"), this)),
       replace_row_(new QWidget(this))
 {
+    apply_style();
+    overlay_->hide();
+    set_up_fields();
+    lay_out();
+    connect_actions();
+    hide();
+}
+
+void FindBar::apply_style()
+{
     setObjectName(QStringLiteral("find_bar"));
     setStyleSheet(QStringLiteral(
                       "QFrame#find_bar { background-color: %1; border-bottom: 1px solid %2; }"
@@ -74,8 +84,10 @@ FindBar::FindBar(HostsEditor& editor, QWidget* parent)
                       "QFrame#find_bar QLineEdit[found=\"false\"] { border-color: #BE1100; }")
                       .arg(theme::SIDEBAR_BACKGROUND, theme::HEADER_BACKGROUND, theme::ITEM_TEXT,
                            theme::PANE_BACKGROUND, theme::EDITOR_TEXT, theme::FOCUS_MARK));
-    overlay_->hide();
+}
 
+void FindBar::set_up_fields()
+{
     find_field_->setObjectName(QStringLiteral("find_field"));
     find_field_->setPlaceholderText(QStringLiteral("Find"));
     find_field_->setClearButtonEnabled(true);
@@ -89,7 +101,10 @@ FindBar::FindBar(HostsEditor& editor, QWidget* parent)
     case_box_->setFocusPolicy(Qt::NoFocus);
     count_->setObjectName(QStringLiteral("find_count"));
     count_->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("999,999 of 999,999")));
+}
 
+void FindBar::lay_out()
+{
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 6, 10, 6);
     layout->setSpacing(4);
@@ -109,7 +124,10 @@ FindBar::FindBar(HostsEditor& editor, QWidget* parent)
     replace_layout->addWidget(replace_button_);
     replace_layout->addWidget(replace_all_button_);
     layout->addWidget(replace_row_);
+}
 
+void FindBar::connect_actions()
+{
     connect(find_field_, &QLineEdit::textEdited, this, &FindBar::on_query_changed);
     connect(case_box_, &QCheckBox::toggled, this, &FindBar::on_query_changed);
     connect(previous_button_, &QPushButton::clicked, this, &FindBar::find_previous);
@@ -127,7 +145,6 @@ FindBar::FindBar(HostsEditor& editor, QWidget* parent)
     connect(search_, &DocumentSearch::changed, &recount_, qOverload<>(&QTimer::start));
     connect(&editor_, &QPlainTextEdit::selectionChanged, &recount_, qOverload<>(&QTimer::start));
     editor_.installEventFilter(this);
-    hide();
 }
 
 void FindBar::open_find()

@@ -57,6 +57,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The steps of the constructor.
+    void apply_style();
+    void set_up_fields();
+    void lay_out();
+    void connect_actions();
+
     void open(bool with_replace);
     void on_query_changed();
     void apply_query();

@@ -8,6 +8,8 @@
 
 #include "core/hosts/conflicts.h"
 #include "core/hosts/hosts_document.h"
+#include "core/hosts/line_check_tally.h"
+#include "core/hosts/line_checks.h"
 #include "core/store/profile_store.h"
 #include "core/text/text.h"
 
@@ -97,6 +99,36 @@ void BM_get_conflicts_small_profile(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * list.size()));
 }
 BENCHMARK(BM_get_conflicts_small_profile)->Unit(benchmark::kMillisecond);
+
+// The editor's line marks: every line of the block list checked on its own, and the whole list
+// counted into a fresh tally as when a large profile is opened.
+void BM_check_lines(benchmark::State& state)
+{
+    const std::string& list = fixture().block_list;
+    const std::vector<std::string_view> lines = corvane::split_lines(list);
+    for (auto _ : state) {
+        std::size_t findings = 0;
+        for (const std::string_view line : lines)
+            findings += corvane::check_line(line).size();
+        benchmark::DoNotOptimize(findings);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * list.size()));
+}
+BENCHMARK(BM_check_lines)->Unit(benchmark::kMillisecond);
+
+void BM_line_check_tally(benchmark::State& state)
+{
+    const std::string& list = fixture().block_list;
+    const std::vector<std::string_view> lines = corvane::split_lines(list);
+    for (auto _ : state) {
+        corvane::LineCheckTally tally;
+        std::size_t next = 0;
+        tally.replace_lines(0, 0, lines.size(), [&] { return lines[next++]; });
+        benchmark::DoNotOptimize(tally.errors());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * list.size()));
+}
+BENCHMARK(BM_line_check_tally)->Unit(benchmark::kMillisecond);
 
 void BM_store_save(benchmark::State& state)
 {

@@ -3,13 +3,13 @@
 
 #include "core/history/history_lock.h"
 
+#include "core/platform/flock_wait.h"
+
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <thread>
 
 namespace corvane::history {
 
@@ -49,24 +49,13 @@ Status HistoryLock::acquire(const HistoryFolder& folder, HistoryLock& lock, std:
         return failure("'" + path + "' is not a regular file");
     }
 
-    // Polling with a non-blocking try keeps the wait bounded: a stuck holder must not freeze the window.
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            lock.fd_ = fd;
-            return Status{};
-        }
-        const int error = errno;
-        if (error != EWOULDBLOCK && error != EINTR) {
-            ::close(fd);
-            return failure(errno_description(error, path));
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            ::close(fd);
-            return failure("the history of /etc/hosts is locked by another program (" + path + ")");
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    Status locked = wait_for_flock(fd, wait, path, "the history of /etc/hosts is locked by another program (" + path + ")");
+    if (!locked) {
+        ::close(fd);
+        return locked;
     }
+    lock.fd_ = fd;
+    return {};
 }
 
 }  // namespace corvane::history

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <map>
 #include <new>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -42,6 +43,15 @@ Status guarded(std::string_view doing, Work work) noexcept
     } catch (...) {
         return failure(std::string(doing) + ": an unexpected failure");
     }
+}
+
+// Opens the folder as it is, without the lock, and reads its index: readers need no lock, since
+// every file is replaced by rename.
+Status open_for_reading(const std::string& path, HistoryFolder& folder, Index& index)
+{
+    if (Status opened = HistoryFolder::open(path, HistoryFolder::Create::no, folder); !opened)
+        return opened;
+    return load_index(folder, index);
 }
 
 // Takes the folder's lock for one change and reads the index under it.
@@ -146,6 +156,140 @@ std::uint64_t new_version_number(const Index& index, const std::map<std::uint64_
     return number;
 }
 
+// The hashes and sizes of a text's pieces, from one reading of it from start to end.
+struct TextPieces {
+    std::vector<ChunkHash> hashes;
+    std::vector<std::uint32_t> sizes;
+    ChunkHash text_hash{};
+};
+
+Result<TextPieces> hash_pieces(TextSource& text, std::size_t size)
+{
+    TextPieces pieces;
+    pieces.hashes.reserve(size / AVERAGE_CHUNK + 1);
+    pieces.sizes.reserve(size / AVERAGE_CHUNK + 1);
+    if (Status read = read_in_chunks(text, size,
+                                     [&](std::string_view piece) {
+                                         pieces.hashes.push_back(chunk_hash(piece));
+                                         pieces.sizes.push_back(static_cast<std::uint32_t>(piece.size()));
+                                     });
+        !read)
+        return failure("the text to keep in the history cannot be read: " + read.error());
+    pieces.text_hash = pieces_hash(pieces.hashes.data(), pieces.hashes.size());
+    return pieces;
+}
+
+// The pieces stored already, by their hash, each where it lies.
+using KnownPieces = std::unordered_map<std::string, ChunkRef>;
+
+std::string piece_key(const ChunkHash& hash)
+{
+    return std::string(hash.begin(), hash.end());
+}
+
+// The manifest of the newest version, whose pieces are stored already; none when there is no
+// version, or its manifest does not read or is not its own, which then lends no piece.
+std::optional<VersionManifest> newest_manifest(const HistoryFolder& folder, const Index& index)
+{
+    if (index.versions.empty())
+        return std::nullopt;
+    VersionManifest previous;
+    if (!read_version_manifest(folder, index.versions.back().entry.number, previous))
+        return std::nullopt;
+    return previous;
+}
+
+bool same_text(const VersionManifest& previous, std::size_t size, const TextPieces& pieces)
+{
+    return previous.text_size == size && previous.chunks.size() == pieces.hashes.size() &&
+           (!previous.text_hash || *previous.text_hash == pieces.text_hash) &&
+           std::equal(pieces.hashes.begin(), pieces.hashes.end(), previous.chunks.begin(),
+                      [](const ChunkHash& hash, const ChunkRef& ref) { return hash == ref.hash; });
+}
+
+KnownPieces known_pieces(const VersionManifest& manifest)
+{
+    KnownPieces known;
+    for (const ChunkRef& ref : manifest.chunks)
+        known.emplace(piece_key(ref.hash), ref);
+    return known;
+}
+
+struct WrittenVersion {
+    std::uint64_t file_size = 0;
+    std::vector<std::uint64_t> sources;  // the older versions whose files hold some of its pieces
+};
+
+// Appends each piece not known yet to the file, once, in the order they first occur, reading the
+// text only where those lie; `known` then names where every piece of the text is stored.
+Status store_new_pieces(PrivateFileWriter& file, std::uint64_t own, TextSource& text, const TextPieces& pieces,
+                        KnownPieces& known)
+{
+    TextRangeReader reader(text);
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < pieces.hashes.size(); at += pieces.sizes[i], ++i) {
+        const ChunkHash& hash = pieces.hashes[i];
+        const auto [ref, fresh] = known.emplace(piece_key(hash), ChunkRef{hash, own, 0, 0, pieces.sizes[i]});
+        if (!fresh)
+            continue;
+        std::string_view piece;
+        if (!reader.read(at, pieces.sizes[i], piece) || chunk_hash(piece) != hash)
+            return failure("the text to keep in the history changed while it was read; no version was added");
+        const std::string stored = compress_chunk(piece);
+        ref->second.offset = file.size();
+        ref->second.stored_size = static_cast<std::uint32_t>(stored.size());
+        file.append(stored);
+    }
+    return {};
+}
+
+// Writes version `own`'s file straight to the disk (a first version of a long block list is
+// megabytes even compressed): room for the manifest, the new pieces, then the manifest in front
+// once every offset is known.
+Result<WrittenVersion> write_version_file(const HistoryFolder& folder, std::uint64_t own, TextSource& text,
+                                          const TextPieces& pieces, KnownPieces& known)
+{
+    const std::string own_name = std::to_string(own);
+    const std::size_t size = text.size();
+    PrivateFileWriter file(folder.versions_fd(), own_name, folder.shown_version(own_name));
+    file.append(std::string(manifest_size(pieces.hashes.size()), '\0'));
+    if (Status stored = store_new_pieces(file, own, text, pieces, known); !stored)
+        return failure(stored.error());
+    if (text.size() != size)
+        return failure("the text to keep in the history changed while it was read; no version was added");
+
+    VersionManifest manifest;
+    manifest.number = own;
+    manifest.text_hash = pieces.text_hash;
+    manifest.text_size = size;
+    manifest.chunks.reserve(pieces.hashes.size());
+    std::set<std::uint64_t> sources;
+    for (const ChunkHash& hash : pieces.hashes) {
+        const ChunkRef& ref = known.at(piece_key(hash));
+        manifest.chunks.push_back(ref);
+        if (ref.source != own)
+            sources.insert(ref.source);
+    }
+    file.write_at(0, encode_manifest(manifest));
+    WrittenVersion written;
+    written.file_size = file.size();
+    written.sources.assign(sources.begin(), sources.end());
+    if (Status committed = file.commit(Flush::rename_only, Existing::keep); !committed)
+        return failure(committed.error());
+    return written;
+}
+
+// Prunes to the limits, saves the index, then removes the files no version needs any more.
+Status save_pruned_index(const HistoryFolder& folder, Index& index, const HistoryLimits& limits,
+                         const std::map<std::uint64_t, std::uint64_t>& files)
+{
+    prune(folder, index, limits, files);
+    if (Status saved = save_index(folder, index, Flush::rename_only); !saved)
+        return saved;
+    collect_garbage(folder, index);
+    return {};
+}
+
 const VersionRecord* find_version(const Index& index, std::uint64_t number)
 {
     for (const VersionRecord& record : index.versions) {
@@ -169,11 +313,9 @@ Status HistoryStore::list(std::vector<HistoryEntry>& entries) const
     entries.clear();
     return guarded("the history cannot be read", [&]() -> Status {
         HistoryFolder folder;
-        if (Status opened = HistoryFolder::open(folder_, HistoryFolder::Create::no, folder); !opened)
-            return opened;
         Index index;
-        if (Status loaded = load_index(folder, index); !loaded)
-            return loaded;
+        if (Status opened = open_for_reading(folder_, folder, index); !opened)
+            return opened;
         for (auto record = index.versions.rbegin(); record != index.versions.rend(); ++record)
             entries.push_back(record->entry);
         if (index.original)
@@ -187,11 +329,9 @@ Status HistoryStore::read_text(std::uint64_t number, std::string& text) const
     text.clear();
     Status read = guarded("the kept text cannot be read", [&]() -> Status {
         HistoryFolder folder;
-        if (Status opened = HistoryFolder::open(folder_, HistoryFolder::Create::no, folder); !opened)
-            return opened;
         Index index;
-        if (Status loaded = load_index(folder, index); !loaded)
-            return loaded;
+        if (Status opened = open_for_reading(folder_, folder, index); !opened)
+            return opened;
         if (number == 0) {
             if (!index.original)
                 return failure("no original file is kept");
@@ -213,11 +353,9 @@ Status HistoryStore::keep_original(const std::string& hosts_path, std::int64_t t
         return Status{};
     return guarded("the original file cannot be kept", [&]() -> Status {
         HistoryFolder folder;
-        if (Status opened = HistoryFolder::open(folder_, HistoryFolder::Create::no, folder); !opened)
-            return opened;
         Index index;
-        if (Status loaded = load_index(folder, index); !loaded)
-            return loaded;
+        if (Status opened = open_for_reading(folder_, folder, index); !opened)
+            return opened;
         if (original_question_closed(index)) {
             original_settled_ = true;
             return Status{};
@@ -280,103 +418,42 @@ Status HistoryStore::record(TextSource& text, std::string_view cause, std::int64
         const std::size_t size = text.size();
         if (size > MAX_TEXT_BYTES)
             return failure("the text is larger than " + describe_size(MAX_TEXT_BYTES));
-
         // The text is read twice and never held: once whole for the hashes and sizes of its pieces,
         // which decide everything but the bytes of the new pieces, then only where those lie.
-        std::vector<ChunkHash> hashes;
-        std::vector<std::uint32_t> sizes;
-        hashes.reserve(size / AVERAGE_CHUNK + 1);
-        sizes.reserve(size / AVERAGE_CHUNK + 1);
-        if (Status read = read_in_chunks(text, size,
-                                         [&](std::string_view piece) {
-                                             hashes.push_back(chunk_hash(piece));
-                                             sizes.push_back(static_cast<std::uint32_t>(piece.size()));
-                                         });
-            !read)
-            return failure("the text to keep in the history cannot be read: " + read.error());
-        const ChunkHash text_hash = pieces_hash(hashes.data(), hashes.size());
+        Result<TextPieces> pieces = hash_pieces(text, size);
+        if (!pieces)
+            return failure(pieces.error());
         const bool adopted = adopt_original_hash(folder, index);
 
-        // The pieces the newest version has are stored already. A newest version whose manifest does
-        // not read, or is not its own, lends none.
-        std::unordered_map<std::string, ChunkRef> known;
-        if (!index.versions.empty()) {
-            const std::uint64_t newest = index.versions.back().entry.number;
-            VersionManifest previous;
-            if (read_version_manifest(folder, newest, previous)) {
-                const bool same =
-                    previous.text_size == size && previous.chunks.size() == hashes.size() &&
-                    (!previous.text_hash || *previous.text_hash == text_hash) &&
-                    std::equal(hashes.begin(), hashes.end(), previous.chunks.begin(),
-                               [](const ChunkHash& hash, const ChunkRef& ref) { return hash == ref.hash; });
-                if (same) {
-                    if (adopted)
-                        (void)save_index(folder, index, Flush::rename_only);
-                    if (number != nullptr)
-                        *number = newest;
-                    return Status{};
-                }
-                for (const ChunkRef& ref : previous.chunks)
-                    known.emplace(std::string(ref.hash.begin(), ref.hash.end()), ref);
+        KnownPieces known;
+        if (const std::optional<VersionManifest> previous = newest_manifest(folder, index)) {
+            if (same_text(*previous, size, *pieces)) {
+                if (adopted)
+                    (void)save_index(folder, index, Flush::rename_only);
+                if (number != nullptr)
+                    *number = index.versions.back().entry.number;
+                return Status{};
             }
+            known = known_pieces(*previous);
         }
 
-        // The others go into this version's own file, each once, in the order they first occur,
-        // straight to the disk: a first version of a long block list is megabytes even compressed.
-        // The manifest goes in front once every offset is known.
         std::map<std::uint64_t, std::uint64_t> files = folder.version_files();
         const std::uint64_t own = new_version_number(index, files);
-        const std::string own_name = std::to_string(own);
-        PrivateFileWriter file(folder.versions_fd(), own_name, folder.shown_version(own_name));
-        file.append(std::string(manifest_size(hashes.size()), '\0'));
-        TextRangeReader reader(text);
-        std::size_t at = 0;
-        for (std::size_t i = 0; i < hashes.size(); at += sizes[i], ++i) {
-            const auto [ref, fresh] = known.emplace(std::string(hashes[i].begin(), hashes[i].end()),
-                                                    ChunkRef{hashes[i], own, 0, 0, sizes[i]});
-            if (!fresh)
-                continue;
-            std::string_view piece;
-            if (!reader.read(at, sizes[i], piece) || chunk_hash(piece) != hashes[i])
-                return failure("the text to keep in the history changed while it was read; no version was added");
-            const std::string stored = compress_chunk(piece);
-            ref->second.offset = file.size();
-            ref->second.stored_size = static_cast<std::uint32_t>(stored.size());
-            file.append(stored);
-        }
-        if (text.size() != size)
-            return failure("the text to keep in the history changed while it was read; no version was added");
-
-        VersionManifest manifest;
-        manifest.number = own;
-        manifest.text_hash = text_hash;
-        manifest.text_size = size;
-        manifest.chunks.reserve(hashes.size());
-        std::set<std::uint64_t> sources;
-        for (const ChunkHash& hash : hashes) {
-            const ChunkRef& ref = known.at(std::string(hash.begin(), hash.end()));
-            manifest.chunks.push_back(ref);
-            if (ref.source != own)
-                sources.insert(ref.source);
-        }
-        file.write_at(0, encode_manifest(manifest));
-        const std::uint64_t file_size = file.size();
-        if (Status written = file.commit(Flush::rename_only, Existing::keep); !written)
-            return written;
+        Result<WrittenVersion> written = write_version_file(folder, own, text, *pieces, known);
+        if (!written)
+            return failure(written.error());
 
         VersionRecord record;
         record.entry = HistoryEntry{own, time, shortened_cause(cause), size, false};
-        record.sources.assign(sources.begin(), sources.end());
-        record.hash = text_hash;
+        record.sources = std::move(written->sources);
+        record.hash = pieces->text_hash;
         index.versions.push_back(std::move(record));
         index.next = own + 1;
-        files[own] = file_size;
-        prune(folder, index, limits_, files);
-        if (Status saved = save_index(folder, index, Flush::rename_only); !saved) {
-            folder.remove_version(own_name);
+        files[own] = written->file_size;
+        if (Status saved = save_pruned_index(folder, index, limits_, files); !saved) {
+            folder.remove_version(std::to_string(own));
             return saved;
         }
-        collect_garbage(folder, index);
         original_settled_ = true;
         if (number != nullptr)
             *number = own;
@@ -390,7 +467,7 @@ std::uint64_t HistoryStore::stored_bytes() const
     (void)guarded("the history cannot be read", [&]() -> Status {
         HistoryFolder folder;
         Index index;
-        if (!HistoryFolder::open(folder_, HistoryFolder::Create::no, folder) || !load_index(folder, index))
+        if (!open_for_reading(folder_, folder, index))
             return Status{};
         total = stored_total(folder, folder.version_files(), needed_files(index));
         return Status{};

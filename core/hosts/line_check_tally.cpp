@@ -3,6 +3,8 @@
 
 #include "core/hosts/line_check_tally.h"
 
+#include "core/text/text.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -52,38 +54,26 @@ LineCheckTally::LineRecord LineCheckTally::record_of(std::string_view line, bool
 {
     LineRecord record;
     boundary = false;
+    // A comment as is_section_boundary and the walk see it: after any white space, Unicode's too.
     const std::size_t first = line.find_first_not_of(" \t");
-    if (first != std::string_view::npos && line[first] == '#') {
+    const bool comment = first != std::string_view::npos &&
+                         (line[first] == '#' || (static_cast<unsigned char>(line[first]) >= 0x80 &&
+                                                 trim(line.substr(first)).starts_with('#')));
+    if (comment) {
         boundary = is_section_boundary(line);
         return record;  // a comment line: nothing to check
     }
     // Only a few lines of a large text have more than one name; they keep theirs in more_names_.
     std::vector<std::uint64_t> keys;
-    AddressFamily family = AddressFamily::none;
-    bool at_address = true;
-    std::size_t names = 0;
     std::size_t errors = 0;
     std::size_t warnings = 0;
-    for_each_field(line, [&](std::size_t start, std::size_t length) {
-        const std::string_view field = line.substr(start, length);
-        if (at_address) {
-            at_address = false;
-            family = address_family(field);
-            errors += family == AddressFamily::none;
-            return;
-        }
-        ++names;
-        const HostNameVerdict verdict = check_host_name(field);
-        if (verdict == HostNameVerdict::underscore)
-            ++warnings;
-        else if (verdict != HostNameVerdict::valid)
-            ++errors;
-        if (family == AddressFamily::none)
-            return;  // a line the resolver skips maps nothing, so its names are not counted
-        keys.push_back(short_key(field));
-    });
-    if (!at_address && names == 0)
-        ++errors;
+    const AddressFamily family = walk_line(
+        line, [&](const LineFinding& finding) { ++(is_warning(finding.problem) ? warnings : errors); },
+        [&](std::size_t start, std::size_t length, AddressFamily address) {
+            // A line the resolver skips maps nothing, so its names are not counted.
+            if (address != AddressFamily::none)
+                keys.push_back(short_key(line.substr(start, length)));
+        });
     record.errors = std::min(errors, MAX_LINE_ERRORS);
     record.warnings = std::min(warnings, MAX_LINE_WARNINGS);
     record.family = static_cast<std::uint8_t>(family);
@@ -299,20 +289,16 @@ void LineCheckTally::replace_lines(std::size_t first, std::size_t removed, std::
 
 std::vector<LineFinding> LineCheckTally::findings(std::size_t index, std::string_view line) const
 {
-    std::vector<LineFinding> found = check_line(line);
-    if (index >= lines_.size() || !lines_[index].has_names())
-        return found;
-    const auto family = std::uint8_t(lines_[index].family);
-    const std::size_t section = section_of(index);
-    bool at_address = true;
-    for_each_field(line, [&](std::size_t start, std::size_t length) {
-        if (at_address) {
-            at_address = false;
-            return;
-        }
-        if (times(table_key(short_key(line.substr(start, length)), family, section)) >= 2)
-            found.push_back({LineProblem::repeated_host_name, start, length});
-    });
+    std::vector<LineFinding> found;
+    const bool counted = index < lines_.size() && lines_[index].has_names();
+    const auto family = counted ? std::uint8_t(lines_[index].family) : std::uint8_t(0);
+    const std::size_t section = counted ? section_of(index) : 0;
+    walk_line(
+        line, [&](const LineFinding& finding) { found.push_back(finding); },
+        [&](std::size_t start, std::size_t length, AddressFamily) {
+            if (counted && times(table_key(short_key(line.substr(start, length)), family, section)) >= 2)
+                found.push_back({LineProblem::repeated_host_name, start, length});
+        });
     std::stable_sort(found.begin(), found.end(),
                      [](const LineFinding& a, const LineFinding& b) { return a.start < b.start; });
     return found;

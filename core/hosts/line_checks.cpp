@@ -135,29 +135,9 @@ AddressFamily address_family(std::string_view field)
 std::vector<LineFinding> check_line(std::string_view line)
 {
     std::vector<LineFinding> findings;
-    bool at_address = true;
-    std::size_t names = 0;
-    std::size_t address_start = 0;
-    std::size_t address_length = 0;
-    for_each_field(line, [&](std::size_t start, std::size_t length) {
-        const std::string_view field = line.substr(start, length);
-        if (at_address) {
-            at_address = false;
-            address_start = start;
-            address_length = length;
-            if (address_family(field) == AddressFamily::none)
-                findings.push_back({LineProblem::bad_address, start, length});
-            return;
-        }
-        ++names;
-        const HostNameVerdict verdict = check_host_name(field);
-        if (verdict == HostNameVerdict::underscore)
-            findings.push_back({LineProblem::unusual_host_name, start, length, verdict});
-        else if (verdict != HostNameVerdict::valid)
-            findings.push_back({LineProblem::bad_host_name, start, length, verdict});
-    });
-    if (!at_address && names == 0)
-        findings.push_back({LineProblem::no_host_name, address_start, address_length});
+    walk_line(
+        line, [&](const LineFinding& finding) { findings.push_back(finding); },
+        [](std::size_t, std::size_t, AddressFamily) {});
     return findings;
 }
 

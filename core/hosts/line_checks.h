@@ -90,6 +90,43 @@ void for_each_field(std::string_view line, Visit&& visit)
     }
 }
 
+// The one walk over a line's fields that both check_line and LineCheckTally make, so the two cannot
+// disagree on what a line holds: the first field is the address, every other one a name for it.
+// Calls on_finding(const LineFinding&) for each problem the line has on its own, in line order, and
+// on_name(start, length, family) for each name, after that name's finding if it has one. Gives the
+// family of the line's address: none for a line without fields or with a bad address.
+template <typename OnFinding, typename OnName>
+AddressFamily walk_line(std::string_view line, OnFinding&& on_finding, OnName&& on_name)
+{
+    AddressFamily family = AddressFamily::none;
+    bool at_address = true;
+    bool named = false;
+    std::size_t address_start = 0;
+    std::size_t address_length = 0;
+    for_each_field(line, [&](std::size_t start, std::size_t length) {
+        const std::string_view field = line.substr(start, length);
+        if (at_address) {
+            at_address = false;
+            address_start = start;
+            address_length = length;
+            family = address_family(field);
+            if (family == AddressFamily::none)
+                on_finding(LineFinding{LineProblem::bad_address, start, length});
+            return;
+        }
+        named = true;
+        const HostNameVerdict verdict = check_host_name(field);
+        if (verdict == HostNameVerdict::underscore)
+            on_finding(LineFinding{LineProblem::unusual_host_name, start, length, verdict});
+        else if (verdict != HostNameVerdict::valid)
+            on_finding(LineFinding{LineProblem::bad_host_name, start, length, verdict});
+        on_name(start, length, family);
+    });
+    if (!at_address && !named)
+        on_finding(LineFinding{LineProblem::no_host_name, address_start, address_length});
+    return family;
+}
+
 // The key under which repeated names are counted: the name as the resolver compares it (ASCII case
 // folded, a trailing dot dropped), hashed to 64 bits.
 std::uint64_t host_name_key(std::string_view name);

@@ -109,6 +109,136 @@ Profile kept_copy(const Profile& theirs)
     return copy;
 }
 
+// What stays of each id, decided once when it is first asked for, and the copies kept of their
+// content where both sides changed it (in `kept_copies` in the order they were decided).
+class Decisions {
+public:
+    Decisions(const ProfileList& base, const ProfileList& ours, const ProfileList& theirs,
+              std::vector<ProfileMerge::KeptCopy>& kept_copies)
+        : base_ids_(index_by_id(base)), our_ids_(index_by_id(ours)), their_ids_(index_by_id(theirs)),
+          kept_copies_(kept_copies)
+    {
+    }
+
+    const IdIndex& our_ids() const { return our_ids_; }
+    const IdIndex& their_ids() const { return their_ids_; }
+
+    // The record that stays of id, or nothing when it goes.
+    const std::optional<Profile>& of(std::string_view id)
+    {
+        if (const auto known = decided_.find(id); known != decided_.end())
+            return known->second;
+        return decided_.emplace(id, decide(id)).first->second;
+    }
+
+    const Profile* copy_of(std::string_view id) const
+    {
+        const auto copy = copies_.find(id);
+        return copy == copies_.end() ? nullptr : &copy->second;
+    }
+
+private:
+    std::optional<Profile> decide(std::string_view id)
+    {
+        const Profile* b = find(base_ids_, id);
+        const Profile* o = find(our_ids_, id);
+        const Profile* t = find(their_ids_, id);
+        if (o != nullptr && t != nullptr) {
+            RecordMerge merged = merge_record(b, *o, *t);
+            if (merged.content_conflict) {
+                const Profile& copy = copies_.emplace(id, kept_copy(*t)).first->second;
+                kept_copies_.push_back({std::string(profile_name(merged.record)), std::string(profile_name(copy))});
+            }
+            return std::move(merged.record);
+        }
+        if (o != nullptr && (b == nullptr || *b != *o))  // ours added it, or changed what they removed
+            return *o;
+        if (o == nullptr && t != nullptr && (b == nullptr || *b != *t))
+            return *t;
+        return std::nullopt;
+    }
+
+    const IdIndex base_ids_;
+    const IdIndex our_ids_;
+    const IdIndex their_ids_;
+    std::vector<ProfileMerge::KeptCopy>& kept_copies_;
+    std::unordered_map<std::string_view, std::optional<Profile>> decided_;
+    std::unordered_map<std::string_view, Profile> copies_;
+};
+
+// The records that stay and only `other` holds, each under the id of the record that precedes it
+// there; under the empty id those before any record the skeleton holds.
+using Insertions = std::unordered_map<std::string_view, std::vector<const Profile*>>;
+
+Insertions insertions_from(const ProfileList& other, const IdIndex& skeleton_ids, Decisions& decisions)
+{
+    Insertions inserted_after;
+    std::string_view anchor;
+    bool anchored = false;
+    for (const Profile& record : other) {
+        const std::string_view id = profile_id(record);
+        if (!decisions.of(id))
+            continue;
+        if (find(skeleton_ids, id) != nullptr) {
+            anchor = id;
+            anchored = true;
+        } else {
+            inserted_after[anchored ? anchor : std::string_view()].push_back(&*decisions.of(id));
+        }
+    }
+    return inserted_after;
+}
+
+// The merged list: the skeleton's records that stay, each followed by its kept copy and by the
+// records inserted after it; each id once.
+class Layout {
+public:
+    Layout(Decisions& decisions, const Insertions& inserted_after, ProfileList& profiles)
+        : decisions_(decisions), inserted_after_(inserted_after), profiles_(profiles)
+    {
+    }
+
+    void lay_out(const ProfileList& skeleton)
+    {
+        emit_inserted({}, true);
+        for (const Profile& record : skeleton) {
+            const std::string_view id = profile_id(record);
+            if (const std::optional<Profile>& kept = decisions_.of(id)) {
+                emit(*kept);
+                emit_inserted(id, false);
+            }
+        }
+    }
+
+private:
+    void emit(const Profile& record)
+    {
+        const std::string_view id = profile_id(record);
+        if (!emitted_.insert(id).second)
+            return;
+        profiles_.push_back(record);
+        if (const Profile* copy = decisions_.copy_of(id))
+            profiles_.push_back(*copy);
+    }
+
+    void emit_inserted(std::string_view after, bool front)
+    {
+        const auto found = inserted_after_.find(after);
+        if (found == inserted_after_.end())
+            return;
+        // The empty id stands for the front only before any skeleton record is out.
+        if (after.empty() && !front)
+            return;
+        for (const Profile* record : found->second)
+            emit(*record);
+    }
+
+    Decisions& decisions_;
+    const Insertions& inserted_after_;
+    ProfileList& profiles_;
+    std::unordered_set<std::string_view> emitted_;
+};
+
 }  // namespace
 
 std::string kept_copy_name(std::string_view name)
@@ -118,90 +248,18 @@ std::string kept_copy_name(std::string_view name)
 
 ProfileMerge merge_profiles(const ProfileList& base, const ProfileList& ours, const ProfileList& theirs)
 {
-    const IdIndex base_ids = index_by_id(base);
-    const IdIndex our_ids = index_by_id(ours);
-    const IdIndex their_ids = index_by_id(theirs);
-
     ProfileMerge result;
-    std::unordered_map<std::string_view, std::optional<Profile>> decided;
-    std::unordered_map<std::string_view, Profile> copies;
-    // What stays of one id, or nothing when it goes.
-    auto decide = [&](std::string_view id) -> const std::optional<Profile>& {
-        if (const auto known = decided.find(id); known != decided.end())
-            return known->second;
-        const Profile* b = find(base_ids, id);
-        const Profile* o = find(our_ids, id);
-        const Profile* t = find(their_ids, id);
-        std::optional<Profile> kept;
-        if (o != nullptr && t != nullptr) {
-            RecordMerge merged = merge_record(b, *o, *t);
-            if (merged.content_conflict) {
-                copies.emplace(id, kept_copy(*t));
-                result.kept_copies.push_back(
-                    {std::string(profile_name(merged.record)), std::string(profile_name(copies.at(id)))});
-            }
-            kept = std::move(merged.record);
-        } else if (o != nullptr) {
-            if (b == nullptr || *b != *o)  // ours added it, or changed what they removed
-                kept = *o;
-        } else if (t != nullptr) {
-            if (b == nullptr || *b != *t)
-                kept = *t;
-        }
-        return decided.emplace(id, std::move(kept)).first->second;
-    };
+    Decisions decisions(base, ours, theirs, result.kept_copies);
 
     // Our order wins only when we changed it.
     const bool follow_theirs = same_ids(base, ours);
     const ProfileList& skeleton = follow_theirs ? theirs : ours;
     const ProfileList& other = follow_theirs ? ours : theirs;
-    const IdIndex& skeleton_ids = follow_theirs ? their_ids : our_ids;
+    const IdIndex& skeleton_ids = follow_theirs ? decisions.their_ids() : decisions.our_ids();
 
-    // Records only the other side holds go after the record that precedes them there.
-    std::unordered_map<std::string_view, std::vector<const Profile*>> inserted_after;
-    std::string_view anchor;
-    bool anchored = false;
-    for (const Profile& record : other) {
-        const std::string_view id = profile_id(record);
-        if (!decide(id))
-            continue;
-        if (find(skeleton_ids, id) != nullptr) {
-            anchor = id;
-            anchored = true;
-        } else {
-            inserted_after[anchored ? anchor : std::string_view()].push_back(&*decide(id));
-        }
-    }
-
-    std::unordered_set<std::string_view> emitted;
-    auto emit = [&](const Profile& record) {
-        const std::string_view id = profile_id(record);
-        if (!emitted.insert(id).second)
-            return;
-        result.profiles.push_back(record);
-        if (const auto copy = copies.find(id); copy != copies.end())
-            result.profiles.push_back(copy->second);
-    };
-    auto emit_inserted = [&](std::string_view after, bool front) {
-        const auto found = inserted_after.find(after);
-        if (found == inserted_after.end())
-            return;
-        // The empty id stands for the front only before any skeleton record is out.
-        if (after.empty() && !front)
-            return;
-        for (const Profile* record : found->second)
-            emit(*record);
-    };
-
+    const Insertions inserted_after = insertions_from(other, skeleton_ids, decisions);
     result.profiles.reserve(skeleton.size() + other.size());
-    emit_inserted({}, true);
-    for (const Profile& record : skeleton) {
-        const std::string_view id = profile_id(record);
-        if (const std::optional<Profile>& kept = decide(id)) {
-            emit(*kept);
-            emit_inserted(id, false);
-        }
-    }
+    Layout(decisions, inserted_after, result.profiles).lay_out(skeleton);
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include "core/remote/remote_content_check.h"
 
 #include "core/base/constants.h"
+#include "core/base/result.h"
 #include "core/text/text.h"
 #include "core/text/text_scan.h"
 #include "core/text/utf8.h"
@@ -260,59 +261,71 @@ ContentCheck refused(std::string reason)
     return check;
 }
 
-}  // namespace
-
-ContentCheck check_remote_content(std::string_view body, bool block_list)
+// The body as UTF-8 text with line feeds, or why it is no text to read.
+Result<std::string> decoded_text(std::string_view body)
 {
     if (body.size() >= 2 && ((body[0] == '\xFF' && body[1] == '\xFE') || (body[0] == '\xFE' && body[1] == '\xFF')))
-        return refused("the list is UTF-16 text; only UTF-8 or Latin-1 is read");
+        return failure("the list is UTF-16 text; only UTF-8 or Latin-1 is read");
     if (body.find('\0') != std::string_view::npos)
-        return refused("the server sent binary data, not a hosts list");
+        return failure("the server sent binary data, not a hosts list");
     if (body.substr(0, UTF8_BOM.size()) == UTF8_BOM)
         body.remove_prefix(UTF8_BOM.size());
+    return is_valid_utf8(body) ? normalize_line_ends(body) : normalize_line_ends(latin1_to_utf8(body));
+}
 
-    std::string decoded = is_valid_utf8(body) ? normalize_line_ends(body) : normalize_line_ends(latin1_to_utf8(body));
-    std::string_view text = decoded;
-
-    if (looks_like_html_start(text))
-        return refused("the server sent an HTML page, not a hosts list");
-
-    // First pass: sort the lines, so a body that is not a hosts list is refused before anything is built.
+// The first pass: every line sorted, so a body that is not a hosts list is refused before anything
+// is built.
+struct SortedLines {
     std::vector<LineVerdict> verdicts;
-    verdicts.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     std::int64_t host_lines = 0;
     std::int64_t invalid_lines = 0;
     std::int64_t markup_lines = 0;
-    std::int64_t first_invalid = 0;
+    std::int64_t first_invalid = 0;  // its line number, from 1
+};
+
+SortedLines sort_lines(std::string_view text)
+{
+    SortedLines sorted;
+    sorted.verdicts.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     text_scan::for_each_line(text, [&](std::string_view line) {
         const LineVerdict verdict = classify_line(line);
-        verdicts.push_back(verdict);
+        sorted.verdicts.push_back(verdict);
         if (verdict.kind == LineKind::Host) {
-            ++host_lines;
+            ++sorted.host_lines;
         } else if (verdict.kind == LineKind::Invalid) {
-            ++invalid_lines;
-            if (first_invalid == 0)
-                first_invalid = static_cast<std::int64_t>(verdicts.size());
+            ++sorted.invalid_lines;
+            if (sorted.first_invalid == 0)
+                sorted.first_invalid = static_cast<std::int64_t>(sorted.verdicts.size());
             const std::string_view t = trim_blanks(line);
             if (!t.empty() && t.front() == '<')
-                ++markup_lines;
+                ++sorted.markup_lines;
         }
     });
-    const std::int64_t content_lines = host_lines + invalid_lines;
-    if (markup_lines > 0 && markup_lines * 2 > content_lines)
-        return refused("the server sent markup (HTML or XML), not a hosts list");
-    if (invalid_lines * 10 > content_lines * MOST_INVALID_PER_TEN)
-        return refused(std::to_string(invalid_lines) + " of " + plural(content_lines, "line", "lines") + " " +
-                       (invalid_lines == 1 ? "is not a hosts line" : "are not hosts lines") +
-                       " (\"address name...\"), the first at line " + std::to_string(first_invalid));
-    if (host_lines == 0)
-        return refused("the list holds no hosts lines");
+    return sorted;
+}
 
-    // Second pass: keep what may reach the system file.
+// Whether the lines make a hosts list: markup, too many lines that are not hosts lines, or none
+// that is, refuse it.
+Status check_line_mix(const SortedLines& sorted)
+{
+    const std::int64_t content_lines = sorted.host_lines + sorted.invalid_lines;
+    if (sorted.markup_lines > 0 && sorted.markup_lines * 2 > content_lines)
+        return failure("the server sent markup (HTML or XML), not a hosts list");
+    if (sorted.invalid_lines * 10 > content_lines * MOST_INVALID_PER_TEN)
+        return failure(std::to_string(sorted.invalid_lines) + " of " + plural(content_lines, "line", "lines") + " " +
+                       (sorted.invalid_lines == 1 ? "is not a hosts line" : "are not hosts lines") +
+                       " (\"address name...\"), the first at line " + std::to_string(sorted.first_invalid));
+    if (sorted.host_lines == 0)
+        return failure("the list holds no hosts lines");
+    return {};
+}
+
+// The second pass: what may reach the system file, and what was dropped on the way.
+ContentCheck kept_lines(std::string_view text, const std::vector<LineVerdict>& verdicts, bool block_list)
+{
     ContentCheck check;
     check.accepted = true;
     check.content.reserve(text.size());
-    std::int64_t marker_lines = 0;
     const bool ends_with_line_feed = !text.empty() && text.back() == '\n';
     if (ends_with_line_feed)
         text.remove_suffix(1);
@@ -323,7 +336,7 @@ ContentCheck check_remote_content(std::string_view body, bool block_list)
         if (verdict.kind == LineKind::Invalid)
             return;
         if (poses_as_marker(line)) {
-            ++marker_lines;
+            ++check.marker_lines;
             return;
         }
         if (verdict.kind == LineKind::Host) {
@@ -345,8 +358,26 @@ ContentCheck check_remote_content(std::string_view body, bool block_list)
     });
     if (ends_with_line_feed && !check.content.empty())
         check.content += '\n';
-    check.invalid_lines = invalid_lines;
-    check.marker_lines = marker_lines;
+    return check;
+}
+
+}  // namespace
+
+ContentCheck check_remote_content(std::string_view body, bool block_list)
+{
+    const Result<std::string> decoded = decoded_text(body);
+    if (!decoded)
+        return refused(decoded.error());
+    const std::string_view text = *decoded;
+    if (looks_like_html_start(text))
+        return refused("the server sent an HTML page, not a hosts list");
+
+    const SortedLines sorted = sort_lines(text);
+    if (Status hosts_list = check_line_mix(sorted); !hosts_list)
+        return refused(hosts_list.error());
+
+    ContentCheck check = kept_lines(text, sorted.verdicts, block_list);
+    check.invalid_lines = sorted.invalid_lines;
     if (check.line_count == 0)
         return refused(check.dropped_lines > 0
                            ? "no line of the list has a blocking address (0.0.0.0, 127.0.0.1, :: or ::1); "

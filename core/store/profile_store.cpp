@@ -79,6 +79,57 @@ ProfileList usable_records(nlohmann::ordered_json& records, Repairs& repairs)
     return profiles;
 }
 
+// What the store's text holds: its profiles, repaired where a record can be, a note for whatever was
+// not as it should be, and whether the file must be kept aside before it is saved over.
+struct TextRead {
+    StoreLoad load;
+    bool keep_aside = false;
+};
+
+TextRead profiles_from_text(std::string bytes, const std::string& path)
+{
+    TextRead read;
+    JsonRead parsed = read_store_json(bytes);
+    bytes = std::string();  // the text is no longer needed; give its memory back before the tree grows
+    if (parsed.error.empty() && !parsed.value.is_object())
+        parsed.error = "the top level is not an object";
+    if (!parsed.error.empty()) {
+        read.keep_aside = true;
+        read.load.notes.push_back("The profile store " + path + " is unreadable (" + parsed.error +
+                                  "); starting with no profiles, and " + keep_aside_promise(path));
+        return read;
+    }
+
+    if (parsed.replaced_escapes != 0) {
+        read.keep_aside = true;
+        read.load.notes.push_back("The profile store " + path + " holds " +
+                                  count_text(parsed.replaced_escapes, "\\u escape", "\\u escapes") +
+                                  " of half a surrogate pair, read as U+FFFD (\xEF\xBF\xBD); " + keep_aside_promise(path));
+    }
+
+    const auto found = parsed.value.find("profiles");
+    if (found == parsed.value.end())
+        return read;
+    if (!found->is_array()) {
+        read.keep_aside = true;
+        read.load.notes.push_back("The profile store " + path +
+                                  " holds no list of profiles; starting with no profiles, and " +
+                                  keep_aside_promise(path));
+        return read;
+    }
+
+    Repairs repairs;
+    read.load.profiles = usable_records(*found, repairs);
+    if (repairs.dropped != 0 || repairs.repaired != 0) {
+        read.keep_aside = true;
+        read.load.notes.push_back("The profile store " + path + " had damaged records (" +
+                                  count_text(repairs.dropped, "record dropped", "records dropped") + ", " +
+                                  count_text(repairs.repaired, "record repaired", "records repaired") + "); " +
+                                  keep_aside_promise(path));
+    }
+    return read;
+}
+
 }  // namespace
 
 ProfileStore::ProfileStore(std::string path, int folder_fd) : path_(std::move(path)), folder_fd_(folder_fd)
@@ -151,45 +202,9 @@ StoreLoad ProfileStore::load()
         return result;
     }
 
-    JsonRead parsed = read_store_json(bytes);
-    bytes = std::string();  // the text is no longer needed; give its memory back before the tree grows
-    if (parsed.error.empty() && !parsed.value.is_object())
-        parsed.error = "the top level is not an object";
-    if (!parsed.error.empty()) {
-        keep_aside_before_save_ = true;
-        result.notes.push_back("The profile store " + path_ + " is unreadable (" + parsed.error +
-                               "); starting with no profiles, and " + keep_aside_promise(path_));
-        return result;
-    }
-
-    if (parsed.replaced_escapes != 0) {
-        keep_aside_before_save_ = true;
-        result.notes.push_back("The profile store " + path_ + " holds " +
-                               count_text(parsed.replaced_escapes, "\\u escape", "\\u escapes") +
-                               " of half a surrogate pair, read as U+FFFD (\xEF\xBF\xBD); " + keep_aside_promise(path_));
-    }
-
-    const auto found = parsed.value.find("profiles");
-    if (found == parsed.value.end())
-        return result;
-    if (!found->is_array()) {
-        keep_aside_before_save_ = true;
-        result.notes.push_back("The profile store " + path_ +
-                               " holds no list of profiles; starting with no profiles, and " +
-                               keep_aside_promise(path_));
-        return result;
-    }
-
-    Repairs repairs;
-    result.profiles = usable_records(*found, repairs);
-    if (repairs.dropped != 0 || repairs.repaired != 0) {
-        keep_aside_before_save_ = true;
-        result.notes.push_back("The profile store " + path_ + " had damaged records (" +
-                               count_text(repairs.dropped, "record dropped", "records dropped") + ", " +
-                               count_text(repairs.repaired, "record repaired", "records repaired") + "); " +
-                               keep_aside_promise(path_));
-    }
-    return result;
+    TextRead held = profiles_from_text(std::move(bytes), path_);
+    keep_aside_before_save_ = held.keep_aside;
+    return std::move(held.load);
 }
 
 Status ProfileStore::save(const ProfileList& profiles)

@@ -9,6 +9,7 @@
 #include "cli/installed_helper.h"
 #include "cli/launcher_failure.h"
 #include "cli/name_rules.h"
+#include "cli/verb_table.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -25,6 +26,7 @@ class CliPartsTest final : public QObject {
 
 private slots:
     void switchesStandAnywhere();
+    void everyVerbHasARunnerAndAHelpLine();
     void onlyRootOnlyFilesAreRunAsRoot();
     void launcherFailuresAreToldApart_data();
     void launcherFailuresAreToldApart();
@@ -50,6 +52,22 @@ void CliPartsTest::switchesStandAnywhere()
     QVERIFY(parsed.invocation && parsed.invocation->help);
     QVERIFY(parse_command_line({"help"}).general_help);
     QCOMPARE(parse_command_line({"import", "f", "--yes"}).usage_error, std::string("'import' has no option '--yes'"));
+}
+
+// The command line accepts exactly the verbs of the table, so a row without a runner would fail only
+// when someone calls that verb.
+void CliPartsTest::everyVerbHasARunnerAndAHelpLine()
+{
+    QVERIFY(!all_verbs().empty());
+    const std::string_view help = general_help();
+    for (const VerbSpec& verb : all_verbs()) {
+        const std::string name(verb.name);
+        QVERIFY2(verb.run != nullptr, name.c_str());
+        QCOMPARE(find_verb(verb.name), &verb);
+        QVERIFY2(help.find("corvanectl " + std::string(verb.synopsis) + "\n") != std::string_view::npos, name.c_str());
+        QVERIFY2(verb.synopsis.substr(0, verb.name.size()) == verb.name, name.c_str());
+    }
+    QVERIFY(find_verb("no-such-verb") == nullptr);
 }
 
 // pkexec would run this file as root: anyone able to change it or a folder above it could take root.

@@ -9,7 +9,10 @@
 
 #include <QTest>
 
+#include <map>
+#include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace corvane;
@@ -81,6 +84,8 @@ private slots:
     void repeated_names();
     void edits_keep_the_tally_as_a_fresh_count_data();
     void edits_keep_the_tally_as_a_fresh_count();
+    void tally_counts_what_the_checker_finds_data();
+    void tally_counts_what_the_checker_finds();
 };
 
 void LineChecksTest::addresses_data()
@@ -274,6 +279,122 @@ void LineChecksTest::edits_keep_the_tally_as_a_fresh_count()
         QCOMPARE(tally.warnings(), counted.warnings());
         QCOMPARE(all_findings(tally, lines), all_findings(counted, lines));
     }
+}
+
+void LineChecksTest::tally_counts_what_the_checker_finds_data()
+{
+    QTest::addColumn<unsigned>("seed");
+    for (unsigned seed = 1; seed <= 3; ++seed)
+        QTest::addRow("seed %u", seed) << seed;
+}
+
+// A few thousand random lines of good and bad addresses and names, comments, tabs, trailing and
+// non-ASCII white space: the tally's errors are those check_line finds, its warnings check_line's
+// plus every name given again in its section for its address family, counted here by hand.
+void LineChecksTest::tally_counts_what_the_checker_finds()
+{
+    QFETCH(unsigned, seed);
+    const std::vector<std::string> addresses = {
+        "127.0.0.1", "10.0.0.1", "0.0.0.0", "::1", "fe80::1%eth0", "2001:db8::1", "::ffff:192.0.2.1",
+        "256.1.1.1", "127.1", "fe80::1%", "[::1]", "localhost", "a.test", "10.0.0.1%eth0", "ä",
+    };
+    const std::vector<std::string> names = {
+        "a.test", "A.Test", "a.test.", "b.test", "B.TEST", "c.test", "localhost", "x_y.test", "_dmarc.test",
+        "bad..name", "-bad.test", "bad-.test", "пример.рф", "bücher.example", "xn--bcher-kva.example",
+        "host:80", "::1", std::string(64, 'l') + ".test", ".", "a.test..",
+    };
+    const std::vector<std::string> blanks = {" ", "\t", "  ", " \t ", "\u00a0", "\u3000"};
+    const std::vector<std::string> comments = {
+        "# plain comment", "#", "# [DisabledBy:Dev] 10.0.0.1 a.test", "# [Profile: P]", "# [Profile: Q]",
+        std::string(BEGIN_MARKER), std::string(END_MARKER), "# 10.0.0.1 bad..name",
+    };
+
+    std::mt19937 random(seed);
+    const auto pick = [&](const std::vector<std::string>& from) -> const std::string& {
+        return from[random() % from.size()];
+    };
+    const auto chance = [&](unsigned percent) { return random() % 100 < percent; };
+
+    std::vector<std::string> lines;
+    for (int i = 0; i < 2000; ++i) {
+        std::string line;
+        if (chance(5))
+            line += pick(blanks);
+        if (chance(15)) {
+            line += pick(comments);
+        } else if (!chance(5)) {
+            line += pick(addresses);
+            const unsigned count = random() % 4;
+            for (unsigned n = 0; n < count; ++n)
+                line += pick(blanks) + pick(names);
+            if (chance(10))
+                line += pick(blanks) + "# " + pick(names);
+        }
+        if (chance(10))
+            line += pick(blanks);
+        lines.push_back(std::move(line));
+    }
+
+    // Counted in parts of random length, as an editor's changes come in.
+    LineCheckTally tally;
+    for (std::size_t first = 0; first < lines.size();) {
+        const std::size_t added = std::min<std::size_t>(1 + random() % 300, lines.size() - first);
+        std::size_t next = first;
+        tally.replace_lines(first, 0, added, [&] { return std::string_view(lines[next++]); });
+        first += added;
+    }
+
+    // The names of each line that the resolver maps, by section, family and folded name.
+    using NameKey = std::tuple<std::size_t, AddressFamily, std::string>;
+    std::map<NameKey, std::size_t> times;
+    std::vector<std::vector<NameKey>> keys_of(lines.size());
+    std::size_t section = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        section += is_section_boundary(lines[i]) ? 1 : 0;
+        std::vector<std::string_view> fields;
+        for_each_field(lines[i], [&](std::size_t start, std::size_t length) {
+            fields.push_back(std::string_view(lines[i]).substr(start, length));
+        });
+        if (fields.empty() || address_family(fields.front()) == AddressFamily::none)
+            continue;
+        for (std::size_t f = 1; f < fields.size(); ++f) {
+            std::string name(fields[f]);
+            if (!name.empty() && name.back() == '.')
+                name.pop_back();
+            for (char& c : name)
+                c = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+            keys_of[i].emplace_back(section, address_family(fields.front()), name);
+            ++times[keys_of[i].back()];
+        }
+    }
+
+    std::size_t errors = 0;
+    std::size_t warnings = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::vector<LineFinding> checked = check_line(lines[i]);
+        std::size_t repeated = 0;
+        for (const NameKey& key : keys_of[i])
+            repeated += times[key] >= 2 ? 1 : 0;
+        std::size_t line_errors = 0;
+        for (const LineFinding& finding : checked)
+            line_errors += is_warning(finding.problem) ? 0 : 1;
+        errors += line_errors;
+        warnings += checked.size() - line_errors + repeated;
+
+        // The tally's findings of the line: check_line's, then a mark on every repeated name.
+        const std::vector<LineFinding> found = tally.findings(i, lines[i]);
+        const QByteArray where = QByteArray::number(qulonglong(i)) + ": " + QByteArray::fromStdString(lines[i]);
+        QVERIFY2(found.size() == checked.size() + repeated, where.constData());
+        std::vector<LineFinding> own;
+        for (const LineFinding& finding : found) {
+            if (finding.problem != LineProblem::repeated_host_name)
+                own.push_back(finding);
+        }
+        QCOMPARE(summary(own, lines[i]), summary(checked, lines[i]));
+    }
+    QCOMPARE(tally.line_count(), lines.size());
+    QCOMPARE(tally.errors(), errors);
+    QCOMPARE(tally.warnings(), warnings);
 }
 
 QTEST_APPLESS_MAIN(LineChecksTest)
