@@ -6,9 +6,15 @@
 // /etc/hosts), on the store the core benchmarks use: the block list and fifty small profiles.
 // Without a helper corvanectl writes the file itself and ends once it is synced to disk; through the
 // helper the time runs until the helper has closed the rewritten file.
+// The toggle again with /etc/hosts, the helper's journal and the store (so the history version too)
+// on the real disk, once with /etc/hosts a regular file (the atomic path: a temporary file renamed
+// over it) and once with /etc/hosts a mount point (the in-place path through the journal). Each
+// toggle is timed beside a `cp` of the same hosts text on the same disk (cp_ms, ratio_to_cp); run
+// with repetitions and read the medians.
 // `corvanectl import` of an exported file of many profiles into that store, end to end as well: the
 // store stays locked for every other writer meanwhile.
 
+#include "bench/cli/disk_layout.h"
 #include "bench/core/block_list_fixture.h"
 #include "writer/client/helper_client.h"
 #include "core/hosts/hosts_document.h"
@@ -28,6 +34,8 @@
 #include <cstdio>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,6 +50,7 @@ const std::string STORE = HOME + "/.local/share/Corvane/data.json";
 const std::string IMPORT_FILE = "/tmp/corvane-cli-bench-import.json";
 std::string namespace_problem;
 corvane::ProfileList fixture_profiles;
+std::string fixture_hosts_text;  // with the block list on
 
 // Runs a program to its end; its exit status, or -1. The child's processor time goes to *cpu_ms.
 int run(std::vector<std::string> words, double* cpu_ms = nullptr)
@@ -86,6 +95,7 @@ void prepare(char** argv)
     if (corvane::Status saved = corvane::ProfileStore(STORE).save(fixture.profiles); !saved)
         namespace_problem = "cannot write the store: " + saved.error();
     fixture_profiles = fixture.profiles;
+    fixture_hosts_text = corvane::compose_hosts_text(fixture.base, fixture.profiles);
 }
 
 // Each iteration times one toggle: `first_off` times switching the (enabled) list off, otherwise on;
@@ -160,6 +170,97 @@ void BM_ToggleThroughHelper(benchmark::State& state)
     ::waitpid(helper, nullptr, 0);
 }
 
+using corvane::bench::DiskLayout;
+
+// One layout on disk at a time, kept across the repetitions of a case.
+struct DiskStage {
+    DiskLayout::Hosts kind;
+    std::unique_ptr<DiskLayout> layout;
+    std::string home;
+    std::string problem;
+};
+std::unique_ptr<DiskStage> disk_stage;
+
+const DiskStage& stage_on_disk(DiskLayout::Hosts kind)
+{
+    if (disk_stage && disk_stage->kind == kind)
+        return *disk_stage;
+    disk_stage.reset();
+    auto stage = std::make_unique<DiskStage>();
+    stage->kind = kind;
+    stage->layout = std::make_unique<DiskLayout>(kind, fixture_hosts_text);
+    stage->problem = stage->layout->problem();
+    stage->home = stage->layout->scratch() + "/home";
+    const std::string store = stage->home + "/.local/share/Corvane/data.json";
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(store).parent_path(), error);
+    if (stage->problem.empty()) {
+        if (corvane::Status saved = corvane::ProfileStore(store).save(fixture_profiles); !saved)
+            stage->problem = "cannot write the store on disk: " + saved.error();
+    }
+    std::ofstream(stage->layout->scratch() + "/hosts-text", std::ios::binary) << fixture_hosts_text;
+    ::sync();
+    disk_stage = std::move(stage);
+    return *disk_stage;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Each iteration: one timed toggle (`on`: switching the list on, so the whole 8 MB text is written;
+// otherwise off), the toggle back, and a `cp` of the full hosts text, timed on its own clock.
+void time_toggles_on_disk(benchmark::State& state, DiskLayout::Hosts kind, bool on)
+{
+    if (!namespace_problem.empty()) {
+        state.SkipWithError(namespace_problem.c_str());
+        return;
+    }
+    const DiskStage& stage = stage_on_disk(kind);
+    if (!stage.problem.empty()) {
+        state.SkipWithError(stage.problem.c_str());
+        return;
+    }
+    ::setenv("HOME", stage.home.c_str(), 1);
+    const std::string scratch = stage.layout->scratch();
+    double cpu_ms = 0;
+    double cp_seconds = 0;
+    double toggle_seconds = 0;
+    bool failed = false;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (on)
+            failed = toggle_block_list() != 0;
+        const auto cp_start = std::chrono::steady_clock::now();
+        failed = failed || run({"/bin/cp", scratch + "/hosts-text", scratch + "/hosts-copy"}) != 0;
+        cp_seconds += seconds_since(cp_start);
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        failed = failed || toggle_block_list(&cpu_ms) != 0;
+        toggle_seconds += seconds_since(start);
+        state.PauseTiming();
+        if (!on)
+            failed = failed || toggle_block_list() != 0;
+        state.ResumeTiming();
+        if (failed) {
+            state.SkipWithError("corvanectl toggle or cp failed");
+            break;
+        }
+    }
+    ::setenv("HOME", HOME.c_str(), 1);
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["corvanectl_cpu_ms"] = benchmark::Counter(cpu_ms / iterations);
+    state.counters["cp_ms"] = benchmark::Counter(cp_seconds * 1e3 / iterations);
+    if (cp_seconds > 0)
+        state.counters["ratio_to_cp"] = benchmark::Counter(toggle_seconds / cp_seconds);
+}
+
+void BM_ToggleOnDisk(benchmark::State& state, DiskLayout::Hosts kind, bool on)
+{
+    time_toggles_on_disk(state, kind, on);
+}
+
 // Each iteration imports a file of state.range(0) profiles, each with a few lines of its own, into
 // the block-list store; the store is set back outside the timing. With `replace` the store holds the
 // file's profiles already under other names, so that every record of the file is a rename.
@@ -222,6 +323,15 @@ BENCHMARK(BM_ImportReplacingRenamed)->Arg(5'000)->Arg(40'000)->Unit(benchmark::k
 BENCHMARK(BM_ToggleOffDirect)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ToggleOnDirect)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ToggleThroughHelper)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Single toggles, so that the median over the repetitions is the median toggle.
+BENCHMARK_CAPTURE(BM_ToggleOnDisk, regular_file_on, DiskLayout::Hosts::regular_file, true)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(15)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_ToggleOnDisk, regular_file_off, DiskLayout::Hosts::regular_file, false)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(15)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_ToggleOnDisk, mount_point_on, DiskLayout::Hosts::mount_point, true)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(15)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_ToggleOnDisk, mount_point_off, DiskLayout::Hosts::mount_point, false)
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(15)->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv)
 {
@@ -229,6 +339,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    disk_stage.reset();
     std::filesystem::remove_all(HOME);
     return 0;
 }

@@ -5,7 +5,9 @@
 
 #include <fcntl.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -45,6 +47,39 @@ int copy_extended_attributes(int from_fd, int to_fd)
         if (got < 0)
             return errno;
         if (::fsetxattr(to_fd, name.c_str(), value.data(), static_cast<std::size_t>(got), 0) != 0)
+            return errno;
+    }
+    return 0;
+}
+
+int write_streaming(int fd, std::string_view bytes, off_t offset)
+{
+    constexpr std::size_t CHUNK = 1 << 20;
+    std::size_t done = 0;
+    std::size_t handed = 0;  // bytes already passed on to the disk
+    while (done < bytes.size()) {
+        const std::size_t want = std::min(CHUNK, bytes.size() - done);
+        const ssize_t wrote = ::pwrite(fd, bytes.data() + done, want, offset + static_cast<off_t>(done));
+        if (wrote < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        done += static_cast<std::size_t>(wrote);
+        if (done - handed >= CHUNK) {
+            // Only starts the write-back: an error here shows again at the flush, which decides.
+            ::sync_file_range(fd, offset + static_cast<off_t>(handed), static_cast<off_t>(done - handed),
+                              SYNC_FILE_RANGE_WRITE);
+            handed = done;
+        }
+    }
+    return 0;
+}
+
+int flush_data(int fd)
+{
+    while (::fdatasync(fd) != 0) {
+        if (errno != EINTR)
             return errno;
     }
     return 0;

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <string>
@@ -48,6 +49,31 @@ int copy_extended_attributes(int from_fd, int to_fd)
         if (got < 0)
             return errno;
         if (::fsetxattr(to_fd, name.c_str(), value.data(), static_cast<std::size_t>(got), 0, 0) != 0)
+            return errno;
+    }
+    return 0;
+}
+
+int write_streaming(int fd, std::string_view bytes, off_t offset)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = ::pwrite(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
+        if (wrote < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+    return 0;
+}
+
+// macOS has no fdatasync worth the name; fsync it stays, as before.
+int flush_data(int fd)
+{
+    while (::fsync(fd) != 0) {
+        if (errno != EINTR)
             return errno;
     }
     return 0;

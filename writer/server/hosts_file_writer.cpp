@@ -58,23 +58,12 @@ Status write_in_place(const HostsTarget& target, std::string_view text, WriteJou
             return failure("cannot keep a copy of the text before writing " + path + ": " +
                                    recorded.error() + "; the file was left as it was");
     }
-    int error = 0;
-    std::string_view rest = text;
-    off_t offset = 0;
-    while (error == 0 && !rest.empty()) {
-        const ssize_t written = ::pwrite(file.get(), rest.data(), rest.size(), offset);
-        if (written < 0) {
-            if (errno != EINTR)
-                error = errno;
-            continue;
-        }
-        rest.remove_prefix(static_cast<std::size_t>(written));
-        offset += written;
-    }
+    int error = write_streaming(file.get(), text, 0);
     if (error == 0 && ::ftruncate(file.get(), static_cast<off_t>(text.size())) != 0)
         error = errno;
+    // The new length is flushed with the contents; the file's times need no flush of their own.
     if (error == 0)
-        error = sync_fd(file.get());
+        error = flush_data(file.get());
     if (error == 0 && ::close(file.release()) != 0)
         error = errno;
     if (error != 0)
@@ -124,9 +113,9 @@ Status write_by_rename(const HostsTarget& target, std::string_view text, int& re
         if (const int error = copy_extended_attributes(old.get(), temp.get()); error != 0)
             return fail(error);
     }
-    if (const int error = write_all(temp.get(), text); error != 0)
+    if (const int error = write_streaming(temp.get(), text, 0); error != 0)
         return fail(error);
-    if (const int error = sync_fd(temp.get()); error != 0)
+    if (const int error = flush_data(temp.get()); error != 0)
         return fail(error);
     if (target.exists && ::fchown(temp.get(), target.file.st_uid, target.file.st_gid) != 0)
         return fail(errno);

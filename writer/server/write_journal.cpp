@@ -4,6 +4,7 @@
 #include "writer/server/write_journal.h"
 
 #include "core/platform/file_io.h"
+#include "writer/server/file_platform.h"
 #include "writer/server/hosts_target.h"
 #include "writer/protocol/protocol.h"
 
@@ -59,13 +60,15 @@ Status WriteJournal::record(const std::string& target_path, std::string_view tex
     if (!file.valid())
         return failure(errno_description(errno, folder_ + "/" + JOURNAL_TEMP_NAME));
     const std::string head = std::string(TARGET_PREFIX) + target_path + "\n" + frame_header(text.size());
-    int error = write_all(file.get(), head);
+    const auto text_at = static_cast<off_t>(head.size());
+    int error = write_streaming(file.get(), head, 0);
     if (error == 0)
-        error = write_all(file.get(), text);
+        error = write_streaming(file.get(), text, text_at);
     if (error == 0)
-        error = write_all(file.get(), FRAME_TRAILER);
-    if (error == 0 && ::fsync(file.get()) != 0)
-        error = errno;
+        error = write_streaming(file.get(), FRAME_TRAILER, text_at + static_cast<off_t>(text.size()));
+    // Its contents and size on disk before the name says the journal is whole; its times do not matter.
+    if (error == 0)
+        error = flush_data(file.get());
     if (error == 0 && ::renameat(folder.get(), JOURNAL_TEMP_NAME, folder.get(), JOURNAL_NAME) != 0)
         error = errno;
     if (error == 0 && ::fsync(folder.get()) != 0)
