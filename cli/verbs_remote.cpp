@@ -3,6 +3,7 @@
 
 // The verbs of remote profiles: 'add NAME --url URL' and 'refresh [NAME]'.
 
+#include "commands/apply_remote_refresh.h"
 #include "core/base/constants.h"
 #include "cli/exit_status.h"
 #include "cli/name_rules.h"
@@ -24,20 +25,6 @@ namespace {
 std::int64_t now()
 {
     return static_cast<std::int64_t>(std::time(nullptr));
-}
-
-bool succeeded(const FetchOutcome& outcome)
-{
-    return outcome.kind == FetchOutcome::Kind::Updated || outcome.kind == FetchOutcome::Kind::Unchanged;
-}
-
-std::size_t conflict_count(const AppState& state, std::size_t index)
-{
-    const EnableConflicts conflicts = state.enable_conflicts(index);
-    std::size_t count = conflicts.base.size();
-    for (const ProfileConflicts& group : conflicts.profiles)
-        count += group.conflicts.size();
-    return count;
 }
 
 }  // namespace
@@ -70,12 +57,85 @@ int run_add_remote(const Invocation& call, Io& io)
     session.lock().release();
     io.out << "Added " << name << " (" << id << "), off, from " << source.url << ": " << outcome.message << '\n';
     // The profile stays: the window tries again on its schedule, and 'refresh' tries at once.
-    if (!succeeded(outcome))
+    if (!commands::download_succeeded(outcome))
         io.err << "corvanectl: warning: the first download of " << name
                << " did not succeed; its content stays empty until one does ('corvanectl refresh " << name
                << "' tries again now)\n";
     return EXIT_DONE;
 }
+
+namespace {
+
+// The remote profiles a refresh downloads: the one named, or every remote profile.
+struct RefreshTargets {
+    std::vector<std::string> ids;
+    std::vector<RemoteSource> sources;
+};
+
+Result<RefreshTargets> refresh_targets(const ProfileList& profiles, const std::vector<std::string>& operands)
+{
+    RefreshTargets targets;
+    if (!operands.empty()) {
+        std::size_t index = 0;
+        if (Status found = find_profile_index(profiles, operands[0], index); !found)
+            return failure(found.error());
+        const std::optional<RemoteSource> source = remote_source(profiles[index]);
+        if (!source)
+            return failure(std::string(display_name(profiles[index])) + " is not a remote profile");
+        targets.ids.emplace_back(profile_id(profiles[index]));
+        targets.sources.push_back(*source);
+        return targets;
+    }
+    for (const Profile& p : profiles) {
+        if (std::optional<RemoteSource> source = remote_source(p)) {
+            targets.ids.emplace_back(profile_id(p));
+            targets.sources.push_back(std::move(*source));
+        }
+    }
+    return targets;
+}
+
+// The base text is needed only to sync; it is read before anything changes, so a failure changes nothing.
+Status read_base_if_synced(StoreSession& session, const std::vector<std::string>& ids)
+{
+    const AppState& state = session.state();
+    for (const std::string& id : ids) {
+        const Profile* p = state.find_profile(id);
+        if (p != nullptr && profile_checked(*p))
+            return session.read_base();
+    }
+    return {};
+}
+
+// What applying the downloads came to: the report for the terminal, and whether to sync.
+struct AppliedDownloads {
+    std::string report;
+    bool sync = false;
+    bool all_good = true;
+};
+
+AppliedDownloads apply_downloads(AppState& state, const RefreshTargets& targets,
+                                 const std::vector<FetchOutcome>& outcomes)
+{
+    AppliedDownloads applied;
+    for (std::size_t i = 0; i < targets.ids.size(); ++i) {
+        const commands::AppliedRefresh refresh =
+            commands::apply_remote_refresh(state, targets.ids[i], targets.sources[i].url, outcomes[i], now());
+        if (refresh.fate == commands::AppliedRefresh::Fate::Gone)
+            continue;  // removed while the download ran
+        applied.all_good = applied.all_good && commands::download_succeeded(outcomes[i]);
+        applied.report += refresh.profile_name + ": " + outcomes[i].message + "\n";
+        if (refresh.needs_sync()) {
+            applied.sync = true;
+            // Conflicts are asked about only when a profile is switched on; a refresh says when it brought some.
+            applied.report +=
+                commands::more_conflicts_line(refresh.conflicts_before.lines, refresh.conflicts_after.lines);
+        }
+    }
+    return applied;
+}
+
+}  // namespace
 
 int run_refresh(const Invocation& call, Io& io)
 {
@@ -84,83 +144,38 @@ int run_refresh(const Invocation& call, Io& io)
     const ProfileList profiles = read_profiles(notes);
     if (!notes.empty())
         return fail(io, notes.front() + " Nothing was changed; open Corvane to repair it.");
-    std::vector<std::string> ids;
-    std::vector<RemoteSource> sources;
-    if (!call.operands.empty()) {
-        std::size_t index = 0;
-        if (Status found = find_profile_index(profiles, call.operands[0], index); !found)
-            return fail(io, found.error());
-        const std::optional<RemoteSource> source = remote_source(profiles[index]);
-        if (!source)
-            return fail(io, std::string(display_name(profiles[index])) + " is not a remote profile");
-        ids.emplace_back(profile_id(profiles[index]));
-        sources.push_back(*source);
-    } else {
-        for (const Profile& p : profiles) {
-            if (std::optional<RemoteSource> source = remote_source(p)) {
-                ids.emplace_back(profile_id(p));
-                sources.push_back(std::move(*source));
-            }
-        }
-    }
-    if (sources.empty()) {
+    const Result<RefreshTargets> targets = refresh_targets(profiles, call.operands);
+    if (!targets)
+        return fail(io, targets.error());
+    if (targets->sources.empty()) {
         io.out << "No remote profiles\n";
         return EXIT_DONE;
     }
 
-    const std::vector<FetchOutcome> outcomes = download_now(sources);
+    const std::vector<FetchOutcome> outcomes = download_now(targets->sources);
 
     StoreSession session;
     if (Status opened = session.open_for_change(); !opened)
         return fail(io, opened.error());
+    if (Status read = read_base_if_synced(session, targets->ids); !read)
+        return fail(io, read.error());
     AppState& state = session.state();
-    // The base text is needed only to sync; read it first so a failure changes nothing.
-    bool any_enabled = false;
-    for (const std::string& id : ids)
-        any_enabled = any_enabled || (state.find_profile(id) != nullptr && profile_checked(*state.find_profile(id)));
-    if (any_enabled) {
-        if (Status read = session.read_base(); !read)
-            return fail(io, read.error());
-    }
-
-    bool sync = false;
-    bool all_good = true;
-    std::string report;
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        Profile* p = state.find_profile(ids[i]);
-        if (p == nullptr)
-            continue;  // removed while the download ran
-        const std::size_t index = static_cast<std::size_t>(p - state.profiles.data());
-        const bool enabled = profile_checked(*p);
-        const std::size_t conflicts_before = enabled ? conflict_count(state, index) : 0;
-        const bool changed = apply_fetch_outcome(state.profiles[index], outcomes[i], now());
-        all_good = all_good && succeeded(outcomes[i]);
-        report += std::string(display_name(state.profiles[index])) + ": " + outcomes[i].message + "\n";
-        if (changed && enabled) {
-            sync = true;
-            // Conflicts are asked about only when a profile is switched on; a refresh says when it brought some.
-            const std::size_t conflicts_after = conflict_count(state, index);
-            if (conflicts_after > conflicts_before)
-                report += "  it now maps names that " + std::to_string(conflicts_after - conflicts_before) +
-                          " more line" + (conflicts_after - conflicts_before == 1 ? "" : "s") +
-                          " in force map too\n";
-        }
-    }
+    const AppliedDownloads applied = apply_downloads(state, *targets, outcomes);
 
     // With a sync, the store is saved once the hosts file holds the text (see save_and_sync).
     const SavedAndSynced result =
-        sync ? save_and_sync(state.compose(), session.lock(), [&] { return session.save(); })
-             : SavedAndSynced{session.save(), Status{}};
+        applied.sync ? save_and_sync(state.compose(), session.lock(), [&] { return session.save(); })
+                     : SavedAndSynced{session.save(), Status{}};
     if (!result.saved)
         return fail(io, result.saved.error());
     if (!result.synced) {
-        io.out << report;
+        io.out << applied.report;
         return fail(io, "the refresh was saved, but " + std::string(HOSTS_FILE) + " was not written: " +
                             result.synced.error() + pending_until_apply("the refreshed lists"));
     }
     session.lock().release();
-    io.out << report;
-    if (!all_good)
+    io.out << applied.report;
+    if (!applied.all_good)
         return fail(io, "not every download succeeded; those profiles keep their last good content");
     return EXIT_DONE;
 }

@@ -8,7 +8,9 @@
 
 #include <QStringList>
 
-namespace corvane::ui {
+namespace corvane::commands {
+
+using ui::to_qstring;
 
 namespace {
 
@@ -24,14 +26,17 @@ void note_names(SharedNames& shared, const Conflicts& conflicts, const std::stri
 
 }  // namespace
 
-SharedNames shared_names(const AppState& state, std::size_t profile_index)
+ConflictsInForce conflicts_in_force(const AppState& state, std::size_t profile_index)
 {
-    SharedNames shared;
+    ConflictsInForce found;
     const EnableConflicts conflicts = state.enable_conflicts(profile_index);
-    note_names(shared, conflicts.base, LOCAL_HOSTS);
-    for (const ProfileConflicts& other : conflicts.profiles)
-        note_names(shared, other.conflicts, std::string(display_name(state.profiles.at(other.profile_index))));
-    return shared;
+    note_names(found.names, conflicts.base, LOCAL_HOSTS);
+    found.lines = conflicts.base.size();
+    for (const ProfileConflicts& other : conflicts.profiles) {
+        note_names(found.names, other.conflicts, std::string(display_name(state.profiles.at(other.profile_index))));
+        found.lines += other.conflicts.size();
+    }
+    return found;
 }
 
 QString new_conflicts_note(const QString& profile_name, const SharedNames& before, const SharedNames& after)
@@ -63,4 +68,13 @@ QString new_conflicts_note(const QString& profile_name, const SharedNames& befor
         .arg(profile_name, place_list.join(QStringLiteral(", ")), shown);
 }
 
-}  // namespace corvane::ui
+std::string more_conflicts_line(std::size_t lines_before, std::size_t lines_after)
+{
+    if (lines_after <= lines_before)
+        return {};
+    const std::size_t more = lines_after - lines_before;
+    return "  it now maps names that " + std::to_string(more) + " more line" + (more == 1 ? "" : "s") +
+           " in force map too\n";
+}
+
+}  // namespace corvane::commands

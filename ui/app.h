@@ -113,11 +113,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Keyboard walking of the list and the window's shortcuts reach into the list's widgets.
-    friend class ListNavigation;
-    friend class WindowActions;
-    friend class RemoteProfiles;
-
     void load_store();
     // A change to the store made by another program (app_store_sync.cpp).
     void on_store_changed();
@@ -132,6 +127,12 @@ private:
     // What a text kept until a helper answers says: waiting while one starts, else why none came.
     QString waiting_text(const QString& probe_failure) const;
     void on_helper_report(const HelperLink::Report& report);
+    // The window's parts, each wired with the calls it needs (app_parts.cpp).
+    void build_remote_profiles();
+    void build_actions();
+    void build_navigation();
+    // The row the row commands act on: the one with the keyboard focus, else the profile being edited.
+    ProfileItem* row_for_commands() const;
     void build_sidebar();
     void build_editor_pane();
     void set_list_tab_order();

@@ -3,9 +3,6 @@
 
 #include "ui/list_navigation.h"
 
-#include "ui/app.h"
-#include "ui/hosts_editor.h"
-#include "ui/hover_label.h"
 #include "ui/profile_item.h"
 #include "ui/scrollable_frame.h"
 
@@ -18,19 +15,19 @@
 
 namespace corvane::ui {
 
-ListNavigation::ListNavigation(App& app) : QObject(&app), app_(app) {}
+ListNavigation::ListNavigation(List list, QObject* parent) : QObject(parent), list_(std::move(list)) {}
 
 bool ListNavigation::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() != QEvent::KeyPress)
         return QObject::eventFilter(watched, event);
     const auto& key = *static_cast<QKeyEvent*>(event);
-    if (watched == app_.text_)
+    if (watched == &list_.editor)
         return on_editor_key(key);
     if (auto* row = qobject_cast<ProfileItem*>(watched))
         return on_list_key(*row, row, key);
-    if (watched == app_.sys_hosts_lbl_)
-        return on_list_key(*app_.sys_hosts_lbl_, nullptr, key);
+    if (watched == &list_.local_hosts)
+        return on_list_key(list_.local_hosts, nullptr, key);
     return QObject::eventFilter(watched, event);
 }
 
@@ -38,7 +35,7 @@ bool ListNavigation::on_list_key(QWidget& item, ProfileItem* row, const QKeyEven
 {
     const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
     if (key.key() == Qt::Key_Tab && modifiers == Qt::ControlModifier) {
-        app_.text_->setFocus(Qt::TabFocusReason);
+        list_.editor.setFocus(Qt::TabFocusReason);
         return true;
     }
     if (row != nullptr && (key.key() == Qt::Key_Menu || (key.key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier))) {
@@ -86,7 +83,7 @@ bool ListNavigation::on_editor_key(const QKeyEvent& key)
         return true;
     }
     if (key.key() == Qt::Key_Backtab || (key.key() == Qt::Key_Tab && (modifiers & Qt::ShiftModifier))) {
-        app_.new_profile_button_->setFocus(Qt::BacktabFocusReason);
+        list_.new_profile_button.setFocus(Qt::BacktabFocusReason);
         return true;
     }
     return false;
@@ -95,20 +92,18 @@ bool ListNavigation::on_editor_key(const QKeyEvent& key)
 void ListNavigation::focus_selected_item()
 {
     int position = 0;
-    for (std::size_t index = 0; index < app_.rows_.size(); ++index) {
-        if (app_.rows_[index] && app_.is_current(app_.rows_[index]->profile_id()))
+    for (std::size_t index = 0; index < list_.rows.size(); ++index) {
+        if (list_.rows[index] && list_.is_current(list_.rows[index]->profile_id()))
             position = int(index) + 1;
     }
-    if (QWidget* item = item_at(position)) {
-        item->setFocus(Qt::TabFocusReason);
-        app_.profile_list_container_->ensureWidgetVisible(item, 0, 0);
-    }
+    if (QWidget* item = item_at(position))
+        show_item(*item, Qt::TabFocusReason);
 }
 
 int ListNavigation::position_of(const QWidget& item) const
 {
-    for (std::size_t index = 0; index < app_.rows_.size(); ++index) {
-        if (app_.rows_[index] == &item)
+    for (std::size_t index = 0; index < list_.rows.size(); ++index) {
+        if (list_.rows[index] == &item)
             return int(index) + 1;
     }
     return 0;
@@ -116,15 +111,15 @@ int ListNavigation::position_of(const QWidget& item) const
 
 int ListNavigation::item_count() const
 {
-    return int(app_.rows_.size()) + 1;
+    return int(list_.rows.size()) + 1;
 }
 
 QWidget* ListNavigation::item_at(int position) const
 {
     if (position == 0)
-        return app_.sys_hosts_lbl_;
+        return &list_.local_hosts;
     const std::size_t index = std::size_t(position - 1);
-    return index < app_.rows_.size() ? app_.rows_[index].data() : nullptr;
+    return index < list_.rows.size() ? list_.rows[index].data() : nullptr;
 }
 
 void ListNavigation::select_position(int position)
@@ -132,18 +127,22 @@ void ListNavigation::select_position(int position)
     if (position < 0 || position >= item_count())
         return;
     if (position == 0) {
-        app_.select_profile(std::nullopt);
+        list_.select_profile(std::nullopt);
     } else {
-        ProfileItem* row = app_.rows_[std::size_t(position - 1)];
+        ProfileItem* row = list_.rows[std::size_t(position - 1)];
         if (row == nullptr)
             return;
-        app_.select_profile(row->profile_id());
+        list_.select_profile(row->profile_id());
     }
     // The selection rebuilt the rows: the focus goes to the new one at that position.
-    if (QWidget* item = item_at(position)) {
-        item->setFocus(Qt::OtherFocusReason);
-        app_.profile_list_container_->ensureWidgetVisible(item, 0, 0);
-    }
+    if (QWidget* item = item_at(position))
+        show_item(*item, Qt::OtherFocusReason);
+}
+
+void ListNavigation::show_item(QWidget& item, Qt::FocusReason reason)
+{
+    item.setFocus(reason);
+    list_.container.ensureWidgetVisible(&item, 0, 0);
 }
 
 }  // namespace corvane::ui

@@ -4,14 +4,21 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 class QKeyEvent;
 class QWidget;
 
 namespace corvane::ui {
 
-class App;
 class ProfileItem;
+class ScrollableFrame;
 
 // Walking the profile list with the keyboard. Watches the Local Hosts entry and every row: the arrow
 // keys, Home and End select the item above, below, first or last (Local Hosts first) and move the
@@ -23,7 +30,18 @@ class ListNavigation final : public QObject {
     Q_OBJECT
 
 public:
-    explicit ListNavigation(App& app);
+    // The widgets of the list and the calls that move the selection, wired by the window.
+    struct List {
+        QWidget& local_hosts;
+        const std::vector<QPointer<ProfileItem>>& rows;  // rebuilt in place with the list
+        ScrollableFrame& container;
+        QWidget& new_profile_button;
+        QWidget& editor;
+        std::function<bool(std::string_view profile_id)> is_current;
+        std::function<void(std::optional<std::string> profile_id)> select_profile;
+    };
+
+    ListNavigation(List list, QObject* parent);
 
     // Gives the keyboard focus to the list's item for the profile being edited (Local Hosts when none).
     void focus_selected_item();
@@ -40,7 +58,9 @@ private:
     void select_position(int position);
     QWidget* item_at(int position) const;
 
-    App& app_;
+    void show_item(QWidget& item, Qt::FocusReason reason);
+
+    List list_;
 };
 
 }  // namespace corvane::ui

@@ -3,13 +3,12 @@
 
 #include "ui/remote_profiles.h"
 
-#include "ui/app.h"
 #include "ui/dialogs.h"
 #include "ui/hosts_editor.h"
 #include "ui/profile_item.h"
 #include "core/store/profile_name_rules.h"
 #include "commands/qt_text.h"
-#include "commands/refresh_conflicts.h"
+#include "commands/apply_remote_refresh.h"
 #include "ui/remote_bar.h"
 #include "core/remote/remote_profile.h"
 #include "commands/remote_refresh.h"
@@ -53,20 +52,19 @@ QString updated_text(const QString& name, const FetchOutcome& outcome)
 
 }  // namespace
 
-RemoteProfiles::RemoteProfiles(App& app)
-    : QObject(&app),
-      app_(app),
-      fetcher_(app.config_.remote_fetcher ? app.config_.remote_fetcher() : make_network_fetcher()),
-      refresh_(new RemoteRefresh(
-          *fetcher_,
-          app.config_.wall_clock ? app.config_.wall_clock : std::function<std::int64_t()>(seconds_since_epoch),
-          [&app]() -> const ProfileList& { return app.state_.profiles; }, this))
+RemoteProfiles::RemoteProfiles(Window window, std::unique_ptr<RemoteSourceFetcher> fetcher,
+                               std::function<std::int64_t()> clock, QObject* parent)
+    : QObject(parent),
+      window_(std::move(window)),
+      fetcher_(fetcher ? std::move(fetcher) : make_network_fetcher()),
+      refresh_(new RemoteRefresh(*fetcher_, clock ? std::move(clock) : std::function<std::int64_t()>(seconds_since_epoch),
+                                 [this]() -> const ProfileList& { return window_.state().profiles; }, this))
 {
     qRegisterMetaType<corvane::FetchOutcome>();
     // Queued: an outcome is applied from the event loop, never in the middle of the command that asked.
     connect(fetcher_.get(), &RemoteSourceFetcher::finished, this, &RemoteProfiles::on_fetched, Qt::QueuedConnection);
     connect(refresh_, &RemoteRefresh::due, this, [this] {
-        if (!app_.closed_)
+        if (!window_.closed())
             refresh_->run_due();
     });
     retry_.setSingleShot(true);
@@ -77,7 +75,7 @@ RemoteProfiles::RemoteProfiles(App& app)
     new_remote_profile_->setObjectName(QStringLiteral("action_new_remote_profile"));
     new_remote_profile_->setShortcut(shortcuts::new_remote_profile());
     new_remote_profile_->setShortcutContext(Qt::WindowShortcut);
-    app.root_.addAction(new_remote_profile_);
+    window_.root.addAction(new_remote_profile_);
     connect(new_remote_profile_, &QAction::triggered, this, &RemoteProfiles::create_remote_profile);
 }
 
@@ -109,7 +107,7 @@ void RemoteProfiles::start()
 
 void RemoteProfiles::create_remote_profile()
 {
-    Dialogs& dialogs = app_.dialogs();
+    Dialogs& dialogs = window_.dialogs;
     RemoteProfileRequest request;
     std::string name;
     for (;;) {
@@ -142,10 +140,10 @@ void RemoteProfiles::create_remote_profile()
     source.block_list = request.block_list;
     Profile profile = make_remote_profile(name, source);
     const std::string id(profile_id(profile));
-    app_.state_.profiles.push_back(std::move(profile));
-    app_.save_data();
-    app_.refresh_sidebar();
-    app_.select_profile(id);
+    window_.state().profiles.push_back(std::move(profile));
+    window_.save_data();
+    window_.refresh_sidebar();
+    window_.select_profile(id);
     refresh_->fetch(id, source);
     show_current();
     refresh_->reschedule();
@@ -153,18 +151,17 @@ void RemoteProfiles::create_remote_profile()
 
 void RemoteProfiles::refresh_current()
 {
-    const std::optional<std::string>& id = app_.state_.current_profile_id;
-    const Profile* profile = id ? app_.state_.find_profile(*id) : nullptr;
+    const Profile* profile = current_profile();
     const std::optional<RemoteSource> source = profile ? remote_source(*profile) : std::nullopt;
     if (!source)
         return;
-    refresh_->fetch(*id, *source);
+    refresh_->fetch(profile_id(*profile), *source);
     show_current();
 }
 
 void RemoteProfiles::make_current_local()
 {
-    AppState& state = app_.state_;
+    AppState& state = window_.state();
     if (!state.current_profile_id)
         return;
     const std::string id = *state.current_profile_id;
@@ -174,10 +171,10 @@ void RemoteProfiles::make_current_local()
     const QString name = to_qstring(display_name(*profile));
     make_local(*profile);
     notes_.erase(id);
-    app_.save_data();
-    app_.refresh_sidebar();
-    app_.refresh_editor();
-    report(QStringLiteral("%1 is now a local profile: it is no longer refreshed, and you can edit it").arg(name));
+    window_.save_data();
+    window_.refresh_sidebar();
+    window_.refresh_editor();
+    window_.report(QStringLiteral("%1 is now a local profile: it is no longer refreshed, and you can edit it").arg(name));
     refresh_->reschedule();
 }
 
@@ -187,14 +184,13 @@ void RemoteProfiles::show_current()
         return;
     // Switching a profile off takes its conflicts with it, and switching it on again settles them.
     std::erase_if(notes_, [this](const auto& note) {
-        const Profile* noted = app_.state_.find_profile(note.first);
+        const Profile* noted = window_.state().find_profile(note.first);
         return noted == nullptr || !profile_checked(*noted);
     });
-    const std::optional<std::string>& id = app_.state_.current_profile_id;
-    const Profile* profile = id ? app_.state_.find_profile(*id) : nullptr;
+    const Profile* profile = current_profile();
     const std::optional<RemoteSource> source = profile ? remote_source(*profile) : std::nullopt;
     // The text of a remote profile is its last good download; edits would be lost at the next refresh.
-    HostsEditor& text = *app_.text_;
+    HostsEditor& text = window_.editor();
     if (text.isReadOnly() != source.has_value())
         text.setReadOnly(source.has_value());
     if (source)
@@ -202,8 +198,9 @@ void RemoteProfiles::show_current()
     bar_->setVisible(source.has_value());
     if (!source)
         return;
-    const auto note = notes_.find(*id);
-    bar_->show_source(*source, refresh_->in_flight(*id), note == notes_.end() ? QString() : note->second);
+    const std::string id(profile_id(*profile));
+    const auto note = notes_.find(id);
+    bar_->show_source(*source, refresh_->in_flight(id), note == notes_.end() ? QString() : note->second);
 }
 
 void RemoteProfiles::decorate_row(ProfileItem& row, const Profile& profile) const
@@ -240,7 +237,7 @@ void RemoteProfiles::on_fetched(const QString& profile_id, const FetchOutcome& o
 
 void RemoteProfiles::apply_waiting()
 {
-    if (app_.closed_) {
+    if (window_.closed()) {
         waiting_.clear();
         return;
     }
@@ -255,55 +252,51 @@ void RemoteProfiles::apply_waiting()
     }
 }
 
-void RemoteProfiles::take_outside_change()
+const Profile* RemoteProfiles::current_profile() const
 {
-    // Another program may have changed the store since this window last read it: the outcome goes
-    // on the record as it is now. Pending edits take part in the merge, as for any change from outside.
-    app_.save_current_to_memory();
-    StoreSync::OutsideChange change = app_.store_sync_.take_outside_change(app_.state_.profiles);
-    app_.set_store_notes(change.notes);
-    if (change.merged)
-        app_.adopt_merged_profiles(std::move(*change.merged));
+    const AppState& state = window_.state();
+    return state.current_profile_id ? state.find_profile(*state.current_profile_id) : nullptr;
 }
 
 void RemoteProfiles::apply(const Waiting& waiting)
 {
-    take_outside_change();
-    AppState& state = app_.state_;
+    // Another program may have changed the store since this window last read it: the outcome goes
+    // on the record as it is now.
+    window_.take_outside_change();
+    AppState& state = window_.state();
     const std::string id = waiting.profile_id.toStdString();
-    Profile* profile = state.find_profile(id);
-    const std::optional<RemoteSource> source = profile ? remote_source(*profile) : std::nullopt;
-    if (!source) {
+    const FetchOutcome& outcome = waiting.outcome;
+    const commands::AppliedRefresh applied =
+        commands::apply_remote_refresh(state, id, waiting.url, outcome, refresh_->now());
+    switch (applied.fate) {
+    case commands::AppliedRefresh::Fate::Gone:
+    case commands::AppliedRefresh::Fate::NotRemote:
         // Deleted, or made local, while the list was on its way.
         refresh_->reschedule();
         return;
-    }
-    if (source->url != waiting.url) {
+    case commands::AppliedRefresh::Fate::OtherAddress:
         // The address changed meanwhile: what came is another list.
-        refresh_->fetch(id, *source);
+        if (const Profile* profile = state.find_profile(id))
+            refresh_->fetch(id, *remote_source(*profile));
         show_current();
         return;
+    case commands::AppliedRefresh::Fate::Applied:
+        break;
     }
 
-    const std::size_t index = std::size_t(profile - state.profiles.data());
-    const bool enabled = profile_checked(*profile);
-    const QString name = to_qstring(display_name(*profile));
-    const FetchOutcome& outcome = waiting.outcome;
-    SharedNames shared_before;
-    if (enabled && outcome.kind == FetchOutcome::Kind::Updated)
-        shared_before = shared_names(state, index);
-    const bool changed = apply_fetch_outcome(*profile, outcome, refresh_->now());
-    if (changed && enabled) {
+    const bool changed = applied.changed;
+    const bool enabled = applied.enabled;
+    const QString name = to_qstring(applied.profile_name);
+    if (applied.needs_sync()) {
         // Asked only when a profile is switched on: a refresh says what it brought and switches nothing off.
-        notes_[id] = new_conflicts_note(name, shared_before, shared_names(state, index));
+        notes_[id] = commands::new_conflicts_note(name, applied.conflicts_before.names, applied.conflicts_after.names);
     }
-    profile = nullptr;  // the save may take over a merged list
 
-    app_.save_data();
-    const bool shown = app_.is_current(id);
+    window_.save_data();  // may take over a merged list
+    const bool shown = state.current_profile_id == id;
     const bool local_hosts_shown = !state.current_profile_id.has_value();
-    if (changed && (shown || (enabled && local_hosts_shown && !app_.text_->document()->isModified())))
-        app_.refresh_editor();
+    if (changed && (shown || (enabled && local_hosts_shown && !window_.editor().document()->isModified())))
+        window_.refresh_editor();
     else
         show_current();
 
@@ -315,30 +308,20 @@ void RemoteProfiles::apply(const Waiting& waiting)
             QString notice = updated_text(name, outcome);
             if (const QString& note = notes_[id]; !note.isEmpty())
                 notice += QStringLiteral(". ") + note;
-            app_.refresh_notice_ = notice;
             // The helper's answer brings the notice to the status bar.
-            app_.compile_and_sync("Refreshed " + name.toStdString());
+            window_.sync_refreshed(notice, applied.cause());
         } else {
-            report(updated_text(name, outcome));
+            window_.report(updated_text(name, outcome));
         }
         break;
     case FetchOutcome::Kind::Unchanged:
         break;
     case FetchOutcome::Kind::Refused:
     case FetchOutcome::Kind::Failed:
-        report(QStringLiteral("Remote profile %1 kept its last good list: %2").arg(name, to_qstring(outcome.message)));
+        window_.report(QStringLiteral("Remote profile %1 kept its last good list: %2").arg(name, to_qstring(outcome.message)));
         break;
     }
     refresh_->reschedule();
-}
-
-void RemoteProfiles::report(const QString& text)
-{
-    app_.refresh_notice_.clear();
-    if (app_.store_error_)
-        app_.set_status(QStringLiteral("Error saving data: ") + *app_.store_error_ + QStringLiteral("; ") + text);
-    else
-        app_.set_status(text);
 }
 
 }  // namespace corvane::ui

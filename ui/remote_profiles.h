@@ -6,12 +6,17 @@
 #include "core/store/profile.h"
 #include "core/remote/remote_update.h"
 
+#include "core/hosts/app_state.h"
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
 
+#include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -21,7 +26,8 @@ class QWidget;
 
 namespace corvane::ui {
 
-class App;
+class Dialogs;
+class HostsEditor;
 class ProfileItem;
 class RemoteBar;
 class RemoteRefresh;
@@ -34,7 +40,27 @@ class RemoteProfiles final : public QObject {
     Q_OBJECT
 
 public:
-    explicit RemoteProfiles(App& app);
+    // What remote profiles need of the window, wired by its owner.
+    struct Window {
+        QWidget& root;  // holds the command's shortcut
+        Dialogs& dialogs;
+        std::function<AppState&()> state;
+        std::function<bool()> closed;  // the window is closing: nothing more is fetched or applied
+        std::function<HostsEditor&()> editor;
+        std::function<void()> save_data;
+        std::function<void()> refresh_sidebar;
+        std::function<void()> refresh_editor;
+        std::function<void(std::optional<std::string>)> select_profile;
+        // Takes over another program's change to the store, the window's pending edits merged in.
+        std::function<void()> take_outside_change;
+        // Syncs the list after a refresh changed an enabled profile: the notice shows with the outcome.
+        std::function<void(QString notice, std::string cause)> sync_refreshed;
+        // Says what a refresh came to in the status bar, after the store's last failure if any.
+        std::function<void(const QString& text)> report;
+    };
+
+    RemoteProfiles(Window window, std::unique_ptr<RemoteSourceFetcher> fetcher, std::function<std::int64_t()> clock,
+                   QObject* parent = nullptr);
     ~RemoteProfiles() override;
 
     // The widgets the window places: the command's button in the sidebar, the bar above the editor.
@@ -63,10 +89,9 @@ private:
     void on_fetched(const QString& profile_id, const FetchOutcome& outcome);
     void apply_waiting();
     void apply(const Waiting& waiting);
-    void take_outside_change();
-    void report(const QString& text);
+    const Profile* current_profile() const;
 
-    App& app_;
+    Window window_;
     std::unique_ptr<RemoteSourceFetcher> fetcher_;
     RemoteRefresh* refresh_;
     RemoteBar* bar_ = nullptr;

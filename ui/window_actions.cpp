@@ -3,7 +3,6 @@
 
 #include "ui/window_actions.h"
 
-#include "ui/app.h"
 #include "ui/profile_item.h"
 #include "ui/shortcuts.h"
 
@@ -16,48 +15,42 @@
 
 namespace corvane::ui {
 
-// The actions go with the App they act on; the window only lists them for their shortcuts.
-WindowActions::WindowActions(App& app, QWidget& root, QLabel& status) : QObject(&app), app_(app)
+// The actions go with the controller they act on (the parent); the window only lists them for their shortcuts.
+WindowActions::WindowActions(QWidget& root, QLabel& status, std::function<ProfileItem*()> target_row, QObject* parent)
+    : QObject(parent), target_row_(std::move(target_row))
 {
     new_profile_ = add(root, "action_new_profile", QStringLiteral("New Host Profile"), shortcuts::new_profile());
-    connect(new_profile_, &QAction::triggered, &app_, &App::create_profile);
 
     rename_ = add(root, "action_rename", QStringLiteral("Rename"), shortcuts::rename());
     connect(rename_, &QAction::triggered, this, [this] {
-        if (ProfileItem* row = target_row())
+        if (ProfileItem* row = target_row_())
             row->rename_profile();
     });
     remove_ = add(root, "action_delete", QStringLiteral("Delete"), shortcuts::remove());
     connect(remove_, &QAction::triggered, this, [this] {
-        if (ProfileItem* row = target_row())
+        if (ProfileItem* row = target_row_())
             row->delete_profile();
     });
     duplicate_ = add(root, "action_duplicate", QStringLiteral("Duplicate"), shortcuts::duplicate());
     connect(duplicate_, &QAction::triggered, this, [this] {
-        if (ProfileItem* row = target_row())
+        if (ProfileItem* row = target_row_())
             row->copy_profile();
     });
     toggle_ = add(root, "action_toggle", QStringLiteral("Enable or Disable"), shortcuts::toggle());
     connect(toggle_, &QAction::triggered, this, [this] {
         // As the user's own click: the box changes first, then the command runs.
-        if (ProfileItem* row = target_row())
+        if (ProfileItem* row = target_row_())
             row->cb()->click();
     });
 
     save_now_ = add(root, "action_save_now", QStringLiteral("Save Now"), shortcuts::save_now());
-    // Only the pending save: with nothing pending, writing the store again could put back an older
-    // copy over changes made by another program.
-    connect(save_now_, &QAction::triggered, &app_, &App::flush_pending_save);
-
     history_ = add(root, "action_history", QStringLiteral("History"), shortcuts::history());
-    connect(history_, &QAction::triggered, &app_, &App::open_history);
 
     quit_ = add(root, "action_quit", QStringLiteral("Quit"), shortcuts::quit());
     connect(quit_, &QAction::triggered, &root, &QWidget::close);
 
     try_again_ = add(root, "action_try_again", QStringLiteral("Try again"), shortcuts::try_again());
     try_again_->setEnabled(false);
-    connect(try_again_, &QAction::triggered, &app_, &App::start_root_server);
 
     // The button sits at the right end of the status bar, in a margin the text keeps free for it.
     status_ = &status;
@@ -105,20 +98,6 @@ bool WindowActions::eventFilter(QObject* watched, QEvent* event)
     if (watched == status_ && event->type() == QEvent::Resize)
         place_try_again_button();
     return QObject::eventFilter(watched, event);
-}
-
-ProfileItem* WindowActions::target_row() const
-{
-    ProfileItem* current = nullptr;
-    for (const QPointer<ProfileItem>& row : app_.rows_) {
-        if (!row)
-            continue;
-        if (row->hasFocus())
-            return row;
-        if (app_.is_current(row->profile_id()))
-            current = row;
-    }
-    return current;
 }
 
 }  // namespace corvane::ui

@@ -5,6 +5,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 class QAction;
 class QLabel;
 class QPushButton;
@@ -12,16 +14,17 @@ class QWidget;
 
 namespace corvane::ui {
 
-class App;
 class ProfileItem;
 
 // The window's commands as actions with keyboard shortcuts. The row commands work on the row that
 // has the keyboard focus, else on the profile being edited; with Local Hosts shown they do nothing.
+// The window connects the other actions to what they do.
 class WindowActions final : public QObject {
     Q_OBJECT
 
 public:
-    WindowActions(App& app, QWidget& root, QLabel& status);
+    // target_row: the row the row commands act on, or none.
+    WindowActions(QWidget& root, QLabel& status, std::function<ProfileItem*()> target_row, QObject* parent);
 
     QAction* new_profile() const { return new_profile_; }
     QAction* rename() const { return rename_; }
@@ -46,9 +49,7 @@ private:
 
     void place_try_again_button();
     QAction* add(QWidget& root, const char* name, const QString& text, const QKeySequence& keys);
-    ProfileItem* target_row() const;
-
-    App& app_;
+    std::function<ProfileItem*()> target_row_;
     QAction* new_profile_;
     QAction* rename_;
     QAction* remove_;
