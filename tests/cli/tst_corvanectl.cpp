@@ -141,7 +141,8 @@ private:
                 if ((event->mask & FAN_OPEN_PERM) != 0) {
                     maps_at_open[event->pid] = read_file(QString("/proc/%1/maps").arg(event->pid));
                     const fanotify_response allow{event->fd, FAN_ALLOW};
-                    (void)::write(fd_, &allow, sizeof allow);
+                    // A lost answer would hold the opener until the kernel gives up: nothing to do here.
+                    [[maybe_unused]] const ssize_t answered = ::write(fd_, &allow, sizeof allow);
                 }
                 if ((event->mask & FAN_MODIFY) != 0)
                     writers.insert(event->pid);
@@ -910,13 +911,16 @@ void CorvanectlTest::rootWritesTheHostsFileFromAProcessWithoutQtZstdOrXxhash()
         for (const char* library : {"libQt6", "libzstd", "libxxhash"})
             QVERIFY2(!maps.contains(library), (QByteArray(library) + " in the writer:\n" + maps).constData());
     }
+    int corvanectl_opens = 0;
     for (const auto& [pid, maps] : watch.maps_at_open) {
         if (maps.contains(corvanectl) && !maps.contains(helper)) {
+            ++corvanectl_opens;
             QVERIFY2(maps.contains("libQt6Core") && maps.contains("libzstd") && maps.contains("libxxhash"),
                      maps.constData());
             QVERIFY(!watch.writers.contains(pid));
         }
     }
+    QVERIFY(corvanectl_opens > 0);  // it reads the file it composes on
 }
 
 QJsonArray CorvanectlTest::history_json()

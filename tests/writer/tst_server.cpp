@@ -8,6 +8,7 @@
 #include "writer/protocol/local_socket.h"
 #include "writer/server/write_journal.h"
 #include "writer/protocol/protocol.h"
+#include "writer/server/one_shot_write.h"
 #include "writer/server/server.h"
 #include "tests/writer/writer_test_support.h"
 
@@ -74,6 +75,8 @@ private slots:
     void partialJournalIsDropped();
     void ownLeftoversAreRemovedAtStart();
     void hungFlushCommandIsEnded();
+    void oneShotWriteTakesOnlyAWholeFrame_data();
+    void oneShotWriteTakesOnlyAWholeFrame();
 
 private:
     QString socket_path() const { return dir_->filePath("sock"); }
@@ -644,6 +647,62 @@ void ServerTest::hungFlushCommandIsEnded()
     QCOMPARE(stop(), 0);
     QCOMPARE(test::read_file(hosts_path()), QByteArray("10.3.3.4 two.test\n"));
     QCOMPARE(test::read_file(started).count('\n'), 2);
+}
+
+void ServerTest::oneShotWriteTakesOnlyAWholeFrame_data()
+{
+    const std::string text = "10.1.1.1 one.test\n";
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addRow("whole frame") << QStringList() << QByteArray::fromStdString(framed(text)) << 0
+                                 << QByteArray("written\n");
+    // What a sender killed midway leaves on the pipe.
+    QTest::addRow("cut frame") << QStringList() << QByteArray::fromStdString(framed(text, 30)) << 1
+                               << QByteArray("refused the text arrived incomplete (30 of " +
+                                             QByteArray::number(qsizetype(framed(text).size())) +
+                                             " bytes); nothing was written\n");
+    QTest::addRow("no frame") << QStringList() << QByteArray::fromStdString(text) << 1
+                              << QByteArray("refused the text came without its frame; nothing was written\n");
+    QTest::addRow("nothing") << QStringList() << QByteArray() << 1
+                             << QByteArray("refused no text arrived; nothing was written\n");
+    QTest::addRow("over the limit") << QStringList() << QByteArray::fromStdString(frame_header(4096)) << 1
+                                    << QByteArray("too-large 1024\n");
+    QTest::addRow("an argument") << QStringList{"0"} << QByteArray::fromStdString(framed(text)) << 2 << QByteArray();
+}
+
+// The helper's mode for root's command line: one text on a pipe, written as the server writes what it
+// receives, and nothing written from anything but a whole frame.
+void ServerTest::oneShotWriteTakesOnlyAWholeFrame()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, input);
+    QFETCH(int, code);
+    QFETCH(QByteArray, answer);
+    test::write_logging_script(dir_->filePath("flush.sh"), flush_log());
+    ServerOptions options;
+    options.max_message_bytes = 1024;
+    options.flush_commands = {{dir_->filePath("flush.sh").toStdString()}};
+    int in[2], out[2];
+    QCOMPARE(::pipe(in), 0);
+    QCOMPARE(::pipe(out), 0);
+    const UniqueFd in_read(in[0]), out_read(out[0]);
+    UniqueFd in_write(in[1]), out_write(out[1]);
+    QCOMPARE(::write(in_write.get(), input.constData(), std::size_t(input.size())), ssize_t(input.size()));
+    in_write.reset();
+    std::vector<std::string> arguments;
+    for (const QString& arg : args)
+        arguments.push_back(arg.toStdString());
+
+    QCOMPARE(run_one_shot_write(arguments, in_read.get(), out_write.get(), paths_, options), code);
+    out_write.reset();
+    char said[256] = {};
+    const ssize_t length = ::read(out_read.get(), said, sizeof said - 1);
+    QCOMPARE(QByteArray(said, std::max<qsizetype>(length, 0)), answer);
+    QCOMPARE(test::read_file(hosts_path()),
+             code == 0 ? QByteArray("10.1.1.1 one.test\n") : QByteArray("127.0.0.1 localhost\n"));
+    QCOMPARE(flush_runs(), code == 0 ? 1 : 0);
 }
 
 QTEST_GUILESS_MAIN(ServerTest)

@@ -19,7 +19,8 @@ namespace corvane::writer {
 // the system file is then written by the helper's own small process, never in the caller's. The
 // executable must be one only root can change (installed_helper_path); a text larger than
 // MAX_MESSAGE_BYTES is refused before anything starts. When no answer comes, the failure says how the
-// helper ended and the last thing it said.
+// helper ended and the last thing it said. The caller ignores SIGPIPE (corvanectl does): a helper that
+// refuses a text before reading all of it closes the pipe.
 SendResult write_through_helper(const std::string& executable_path, std::string_view text,
                                 std::chrono::milliseconds deadline,
                                 const std::vector<std::string>& environment = ElevatedLauncher::helper_environment());
