@@ -901,8 +901,10 @@ void CorvanectlTest::rootWritesTheHostsFileFromAProcessWithoutQtZstdOrXxhash()
     set_profile_checked(expected[0], true);
     QCOMPARE(read_file(HOSTS), composed(ORIGINAL_HOSTS.toStdString(), expected));
 
-    const QByteArray helper = QFile::encodeName(QFileInfo(CORVANE_EXECUTABLE).canonicalFilePath());
-    const QByteArray corvanectl = QFile::encodeName(QFileInfo(CORVANECTL_EXECUTABLE).canonicalFilePath());
+    // Whole lines' ends of the map: one path is the start of the other.
+    const QByteArray helper = " " + QFile::encodeName(QFileInfo(CORVANE_EXECUTABLE).canonicalFilePath()) + "\n";
+    const QByteArray corvanectl =
+        " " + QFile::encodeName(QFileInfo(CORVANECTL_EXECUTABLE).canonicalFilePath()) + "\n";
     QVERIFY(!watch.writers.empty());
     for (const pid_t writer : watch.writers) {
         QVERIFY2(watch.maps_at_open.contains(writer), "a process wrote /etc/hosts without opening it");
