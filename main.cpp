@@ -1,14 +1,15 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// Entry point: answers --help and --version, then runs either the privileged writer helper or the
-// window (which creates its data folder once it knows it can open).
+// Entry point: answers --help and --version, then runs either the privileged writer helper (serving
+// the window's socket, or writing one text for root's command line) or the window (which creates its data folder once it knows it can open).
 
 #include "core/command_line.h"
 #include "core/store/data_folder.h"
 #include "core/display_check.h"
 #include "writer/client/helper_launcher.h"
 #include "writer/protocol/protocol.h"
+#include "writer/server/one_shot_write.h"
 #include "writer/server/server.h"
 #include "core/base/status.h"
 #include "ui/window_module.h"
@@ -61,6 +62,9 @@ int run_window_module(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // Root's command line hands a text to this mode rather than writing the system file itself.
+    if (argc >= 2 && argv[1] == corvane::writer::WRITE_SWITCH)
+        return corvane::writer::run_one_shot_write(std::vector<std::string>(argv + 2, argv + argc));
     const corvane::RunMode mode = corvane::choose_run_mode(argc, argv, corvane::writer::SERVER_SWITCH);
     // Neither answer needs the data folder, and asking for help must leave nothing behind.
     if (mode == corvane::RunMode::help) {

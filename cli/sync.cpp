@@ -6,11 +6,9 @@
 #include "cli/command_cause.h"
 #include "core/base/constants.h"
 #include "cli/history_record.h"
-#include "writer/server/dns_flush.h"
-#include "writer/server/hosts_file_writer.h"
 #include "cli/installed_helper.h"
+#include "writer/client/one_shot_writer.h"
 #include "writer/protocol/protocol.h"
-#include "writer/server/server.h"
 #include "cli/temporary_helper.h"
 
 #include <unistd.h>
@@ -24,11 +22,11 @@ Status send_to_helper(const writer::HelperClient& helper, std::string_view text)
     // The helper answers once the text is on disk (or why it is not), so success means written.
     const writer::SendResult sent =
         helper.send_text(text, std::chrono::milliseconds(writer::ANSWER_DEADLINE_MS));
-    if (sent.written())
+    if (sent)
         return Status{};
-    return failure(sent.outcome == writer::SendResult::Outcome::refused
-                               ? "the helper did not write /etc/hosts: " + sent.description
-                               : sent.description);
+    return failure(sent.error().kind == writer::SendError::Kind::refused
+                               ? "the helper did not write /etc/hosts: " + sent.error().description
+                               : sent.error().description);
 }
 
 writer::HelperClient system_helper()
@@ -60,23 +58,31 @@ Route choose_route()
     return ::geteuid() == 0 ? Route::as_root : Route::password;
 }
 
+// Root needs no password, but this process maps far more than the helper (the store, the history's
+// compression, the remote fetcher): the installed helper writes the text in a process of its own, which
+// finishes what a killed helper left and writes through the journal, and its refusal is said as is.
+Status write_as_root(std::string_view text)
+{
+    std::string helper_path;
+    if (Status installed = installed_helper_path(helper_path); !installed)
+        return failure(installed.error() + "; as root, corvanectl writes " + std::string(HOSTS_FILE) +
+                       " only through the installed helper");
+    keep_original_before_write();
+    const writer::SendResult written =
+        writer::write_through_helper(helper_path, text, std::chrono::milliseconds(writer::ANSWER_DEADLINE_MS));
+    if (!written)
+        return failure(written.error().description);
+    return Status{};
+}
+
 Status write_hosts(Route route, std::string_view text, StoreLock& lock)
 {
     switch (route) {
     case Route::running_helper:
         keep_original_before_write();
         return send_to_helper(system_helper(), text);
-    case Route::as_root: {
-        // The same path the helper takes: finish what a killed helper left, then write through the journal.
-        writer::WriteJournal journal{std::string(writer::JOURNAL_DIR)};
-        writer::recover_hosts_file(std::string(HOSTS_FILE), journal);
-        keep_original_before_write();
-        if (Status written = writer::write_hosts_file(std::string(HOSTS_FILE), text, journal); !written)
-            return written;
-        writer::run_flush_commands(writer::default_flush_commands(),
-                                   std::chrono::milliseconds(writer::FLUSH_COMMAND_DEADLINE_MS));
-        return Status{};
-    }
+    case Route::as_root:
+        return write_as_root(text);
     case Route::password:
         break;
     }

@@ -27,7 +27,7 @@ struct HelperState {
 HelperState helper_state();
 
 // Writes text over /etc/hosts: through the running, trusted helper (the window's) when there is one;
-// otherwise, as root, by the writer's own code; otherwise through the installed helper, started by
+// otherwise, as root, by the installed helper run for this one text (its one-shot mode); otherwise through the installed helper, started by
 // pkexec for this one text and stopped again. The store lock is released before pkexec may ask for
 // a password, so the window's saves never wait on the prompt. On failure, the reason.
 // A written text is kept in the hosts file's history with `cause` (the command line as given when

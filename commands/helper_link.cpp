@@ -148,17 +148,12 @@ void HelperLink::complete()
     const writer::SendResult result = exchange_->result();
     exchange_.reset();
     const Pending sent = std::exchange(in_flight_, Pending{});
-    switch (result.outcome) {
-    case writer::SendResult::Outcome::written:
+    if (result)
         report(Report::Kind::written, {}, &sent);
-        break;
-    case writer::SendResult::Outcome::refused:
-        report(Report::Kind::refused, result.description, &sent);
-        break;
-    case writer::SendResult::Outcome::failed:
-        report(Report::Kind::failed, result.description, &sent);
-        break;
-    }
+    else if (result.error().kind == writer::SendError::Kind::refused)
+        report(Report::Kind::refused, result.error().description, &sent);
+    else
+        report(Report::Kind::failed, result.error().description, &sent);
     if (waiting_ && !exchange_) {
         Pending pending = std::move(*waiting_);
         waiting_.reset();

@@ -92,8 +92,8 @@ void time_sends(benchmark::State& state, const HelperClient& client, const std::
         state.PauseTiming();
         const SendResult result = sent.get();
         state.ResumeTiming();
-        if (!result.written()) {
-            state.SkipWithError(("the helper did not take the text: " + result.description).c_str());
+        if (!result) {
+            state.SkipWithError(("the helper did not take the text: " + result.error().description).c_str());
             break;
         }
     }

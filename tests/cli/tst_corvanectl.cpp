@@ -25,10 +25,17 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <cstring>
+#include <map>
 #include <memory>
+#include <set>
+#include <thread>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/fanotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -85,6 +92,71 @@ struct Run {
     QByteArray err;
 };
 
+// Who writes a file, seen from outside the writers with fanotify. Every open of the file waits for
+// this watcher's permission, and while the opener is held there the watcher copies its memory map
+// (/proc/PID/maps): a process cannot be gone, nor have been replaced under its PID, before it is read.
+// Every write then names its process. Nothing in the programs watched knows about it.
+class FileWriteWatch {
+public:
+    ~FileWriteWatch() { stop(); }
+
+    // Why watching cannot start, or nothing.
+    QString start(const QString& path)
+    {
+        fd_ = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC | FAN_NONBLOCK, O_RDONLY | O_CLOEXEC | O_LARGEFILE);
+        if (fd_ < 0)
+            return QString("fanotify_init: ") + std::strerror(errno);
+        if (::fanotify_mark(fd_, FAN_MARK_ADD, FAN_OPEN_PERM | FAN_MODIFY, AT_FDCWD,
+                            QFile::encodeName(path).constData()) != 0)
+            return QString("fanotify_mark: ") + std::strerror(errno);
+        thread_ = std::thread([this] { watch(); });
+        return {};
+    }
+
+    void stop()
+    {
+        stopping_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+    }
+
+    // Read only after stop().
+    std::map<pid_t, QByteArray> maps_at_open;  // each opener's map, as it was at its last open
+    std::set<pid_t> writers;
+
+private:
+    void watch()
+    {
+        alignas(fanotify_event_metadata) char buffer[8192];
+        while (!stopping_) {
+            pollfd ready{fd_, POLLIN, 0};
+            if (::poll(&ready, 1, 50) <= 0)
+                continue;
+            const ssize_t length = ::read(fd_, buffer, sizeof buffer);
+            auto* event = reinterpret_cast<fanotify_event_metadata*>(buffer);
+            for (ssize_t left = length; FAN_EVENT_OK(event, left); event = FAN_EVENT_NEXT(event, left)) {
+                if ((event->mask & FAN_OPEN_PERM) != 0) {
+                    maps_at_open[event->pid] = read_file(QString("/proc/%1/maps").arg(event->pid));
+                    const fanotify_response allow{event->fd, FAN_ALLOW};
+                    // A lost answer would hold the opener until the kernel gives up: nothing to do here.
+                    [[maybe_unused]] const ssize_t answered = ::write(fd_, &allow, sizeof allow);
+                }
+                if ((event->mask & FAN_MODIFY) != 0)
+                    writers.insert(event->pid);
+                if (event->fd >= 0)
+                    ::close(event->fd);
+            }
+        }
+    }
+
+    int fd_ = -1;
+    std::atomic<bool> stopping_ = false;
+    std::thread thread_;
+};
+
 }  // namespace
 
 class CorvanectlTest final : public QObject {
@@ -125,6 +197,7 @@ private slots:
     void userWithoutAnInstalledHelperIsToldTheChangeWasSaved();
     void killBeforeTheHelperConfirmsLeavesTheStoreAsItWas_data();
     void killBeforeTheHelperConfirmsLeavesTheStoreAsItWas();
+    void rootWritesTheHostsFileFromAProcessWithoutQtZstdOrXxhash();
 
     void historyListsAndShowsKeptVersions();
     void historyMistakesChangeNothing_data();
@@ -798,8 +871,7 @@ void CorvanectlTest::killBeforeTheHelperConfirmsLeavesTheStoreAsItWas()
         const writer::UniqueFd accepted(::accept(listener.get(), nullptr, nullptr));
         QVERIFY(accepted.valid());
         std::string message;
-        if (writer::read_message(accepted.get(), writer::MAX_MESSAGE_BYTES, 20'000, message).outcome ==
-            writer::ReadOutcome::frame) {
+        if (writer::read_message(accepted.get(), writer::MAX_MESSAGE_BYTES, 20'000, message)) {
             QCOMPARE(::kill(pid_t(process.processId()), SIGKILL), 0);
             killed = true;
         }
@@ -808,6 +880,49 @@ void CorvanectlTest::killBeforeTheHelperConfirmsLeavesTheStoreAsItWas()
     QVERIFY(process.waitForFinished(10000));
     QCOMPARE(read_file(HOSTS), hosts_before);
     QCOMPARE(read_file(store_path()), store_before);
+}
+
+// corvanectl maps Qt (its downloads), zstd and xxHash (the history); as root it must still leave the
+// write of /etc/hosts to the helper, whose process maps none of them. Seen from outside: every process
+// that writes the file (here a bind mount, so it is written in place and its own inode is written) is
+// named by fanotify, and its map, taken while it was held opening the file, is read. corvanectl's own
+// map, taken the same way when it reads the file, shows that the reading would find those libraries.
+void CorvanectlTest::rootWritesTheHostsFileFromAProcessWithoutQtZstdOrXxhash()
+{
+    NEED_NAMESPACE();
+    FileWriteWatch watch;
+    const QString problem = watch.start(HOSTS);
+    if (!problem.isEmpty())
+        QSKIP(qPrintable("cannot watch who writes /etc/hosts: " + problem));
+    const Run enabled = run({"enable", "Dev"});
+    watch.stop();
+    QCOMPARE(enabled.code, 0);
+    ProfileList expected = fixture();
+    set_profile_checked(expected[0], true);
+    QCOMPARE(read_file(HOSTS), composed(ORIGINAL_HOSTS.toStdString(), expected));
+
+    // Whole lines' ends of the map: one path is the start of the other.
+    const QByteArray helper = " " + QFile::encodeName(QFileInfo(CORVANE_EXECUTABLE).canonicalFilePath()) + "\n";
+    const QByteArray corvanectl =
+        " " + QFile::encodeName(QFileInfo(CORVANECTL_EXECUTABLE).canonicalFilePath()) + "\n";
+    QVERIFY(!watch.writers.empty());
+    for (const pid_t writer : watch.writers) {
+        QVERIFY2(watch.maps_at_open.contains(writer), "a process wrote /etc/hosts without opening it");
+        const QByteArray& maps = watch.maps_at_open[writer];
+        QVERIFY2(maps.contains(helper), maps.constData());
+        for (const char* library : {"libQt6", "libzstd", "libxxhash"})
+            QVERIFY2(!maps.contains(library), (QByteArray(library) + " in the writer:\n" + maps).constData());
+    }
+    int corvanectl_opens = 0;
+    for (const auto& [pid, maps] : watch.maps_at_open) {
+        if (maps.contains(corvanectl) && !maps.contains(helper)) {
+            ++corvanectl_opens;
+            QVERIFY2(maps.contains("libQt6Core") && maps.contains("libzstd") && maps.contains("libxxhash"),
+                     maps.constData());
+            QVERIFY(!watch.writers.contains(pid));
+        }
+    }
+    QVERIFY(corvanectl_opens > 0);  // it reads the file it composes on
 }
 
 QJsonArray CorvanectlTest::history_json()

@@ -25,6 +25,9 @@
 #include <future>
 
 using namespace corvane::writer;
+using corvane::writer::test::description_of;
+using corvane::writer::test::outcome_of;
+using corvane::writer::test::SendOutcome;
 
 namespace {
 
@@ -138,8 +141,8 @@ void HelperClientTest::failuresDescribeTheReason()
     const HelperClient client(socket_path(), ::getuid(), owner);
     QCOMPARE(QString::fromStdString(corvane::error_text(client.probe())), description);
     const SendResult sent = client.send_text("127.0.0.1 a\n", DEADLINE);
-    QCOMPARE(sent.outcome, SendResult::Outcome::failed);
-    QCOMPARE(QString::fromStdString(sent.description), description);
+    QCOMPARE(outcome_of(sent), SendOutcome::failed);
+    QCOMPARE(QString::fromStdString(description_of(sent)), description);
     if (live.valid()) {
         ::fcntl(live.get(), F_SETFL, O_NONBLOCK);
         QVERIFY(::accept(live.get(), nullptr, nullptr) < 0);  // nobody connected
@@ -151,14 +154,14 @@ void HelperClientTest::helpersAnswerIsPassedOn_data()
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<int>("outcome");
     QTest::addColumn<QString>("description");
-    QTest::addRow("written") << QByteArray("written\n") << int(SendResult::Outcome::written) << QString();
+    QTest::addRow("written") << QByteArray("written\n") << int(SendOutcome::written) << QString();
     QTest::addRow("refused") << QByteArray("refused refusing to write /etc/hosts: it is a link\n")
-                             << int(SendResult::Outcome::refused) << "refusing to write /etc/hosts: it is a link";
-    QTest::addRow("too large") << QByteArray("too-large 1024\n") << int(SendResult::Outcome::refused)
+                             << int(SendOutcome::refused) << "refusing to write /etc/hosts: it is a link";
+    QTest::addRow("too large") << QByteArray("too-large 1024\n") << int(SendOutcome::refused)
                                << "the hosts text is 12 bytes; the helper takes at most 1024 bytes (1 KiB)";
-    QTest::addRow("no answer") << QByteArray() << int(SendResult::Outcome::failed)
+    QTest::addRow("no answer") << QByteArray() << int(SendOutcome::failed)
                                << "the helper closed the connection without an answer";
-    QTest::addRow("gibberish") << QByteArray("ok\n") << int(SendResult::Outcome::failed)
+    QTest::addRow("gibberish") << QByteArray("ok\n") << int(SendOutcome::failed)
                                << "the helper's answer was not understood";
 }
 
@@ -173,8 +176,8 @@ void HelperClientTest::helpersAnswerIsPassedOn()
     });
     const SendResult sent = HelperClient(socket_path(), ::getuid()).send_text("127.0.0.1 a\n", DEADLINE);
     QCOMPARE(received.get(), QByteArray("127.0.0.1 a\n"));
-    QCOMPARE(int(sent.outcome), outcome);
-    QCOMPARE(QString::fromStdString(sent.description), description);
+    QCOMPARE(int(outcome_of(sent)), outcome);
+    QCOMPARE(QString::fromStdString(description_of(sent)), description);
 }
 
 void HelperClientTest::tooLargeTextIsRefusedBeforeConnecting()
@@ -182,8 +185,8 @@ void HelperClientTest::tooLargeTextIsRefusedBeforeConnecting()
     const UniqueFd listener = test::listen_at(socket_path());
     const SendResult sent =
         HelperClient(socket_path(), ::getuid()).send_text(std::string(MAX_MESSAGE_BYTES + 1, 'x'), DEADLINE);
-    QCOMPARE(sent.outcome, SendResult::Outcome::refused);
-    QCOMPARE(QString::fromStdString(sent.description),
+    QCOMPARE(outcome_of(sent), SendOutcome::refused);
+    QCOMPARE(QString::fromStdString(description_of(sent)),
              QString("the hosts text is 67108865 bytes; the helper takes at most 67108864 bytes (64 MiB)"));
     ::fcntl(listener.get(), F_SETFL, O_NONBLOCK);
     QVERIFY(::accept(listener.get(), nullptr, nullptr) < 0);
@@ -194,8 +197,8 @@ void HelperClientTest::silentListenerRunsIntoTheDeadline()
     const UniqueFd listener = test::listen_at(socket_path());
     const SendResult sent =
         HelperClient(socket_path(), ::getuid()).send_text("127.0.0.1 a\n", std::chrono::milliseconds(300));
-    QCOMPARE(sent.outcome, SendResult::Outcome::failed);
-    QCOMPARE(QString::fromStdString(sent.description), QString("the background helper did not answer within 0.30 s"));
+    QCOMPARE(outcome_of(sent), SendOutcome::failed);
+    QCOMPARE(QString::fromStdString(description_of(sent)), QString("the background helper did not answer within 0.30 s"));
 }
 
 // A helper stuck on an earlier connection fills its queue; the window must not hang in connect().
@@ -218,7 +221,7 @@ void HelperClientTest::busyHelperNeverBlocksTheProbe()
     timer.start();
     QCOMPARE(QString::fromStdString(corvane::error_text(client.probe())), QString("the background helper is busy"));
     const SendResult sent = client.send_text("127.0.0.1 a\n", std::chrono::milliseconds(300));
-    QCOMPARE(QString::fromStdString(sent.description), QString("the background helper did not answer within 0.30 s"));
+    QCOMPARE(QString::fromStdString(description_of(sent)), QString("the background helper did not answer within 0.30 s"));
     client.send_stop(std::chrono::milliseconds(200));
     QVERIFY(timer.elapsed() < 5000);
 }
@@ -234,7 +237,7 @@ void HelperClientTest::listenerOfAnotherUserIsNotTheHelper()
                                  .arg(QString::fromStdString(socket_path()))
                                  .arg(listener_uid);
     QCOMPARE(QString::fromStdString(corvane::error_text(client.probe())), expected);
-    QCOMPARE(QString::fromStdString(client.send_text("127.0.0.1 secret\n", DEADLINE).description), expected);
+    QCOMPARE(QString::fromStdString(description_of(client.send_text("127.0.0.1 secret\n", DEADLINE))), expected);
     QCOMPARE(test::accept_and_read(listener.get()), QByteArray());
     QCOMPARE(test::accept_and_read(listener.get()), QByteArray());
 }
@@ -250,7 +253,7 @@ void HelperClientTest::sendsWholeTextAndStopWord()
         text += "10.0.0." + std::to_string(i % 250) + " host" + std::to_string(i) + ".例子.test 🚀\n";
     auto received = std::async(std::launch::async, [&] { return test::accept_and_read(listener.get()); });
     const SendResult sent = client.send_text(text, DEADLINE);
-    QVERIFY2(sent.written(), sent.description.c_str());
+    QVERIFY2(sent.has_value(), description_of(sent).c_str());
     QCOMPARE(received.get(), QByteArray::fromStdString(text));
 
     QVERIFY(client.probe().has_value());
@@ -282,7 +285,7 @@ void HelperClientTest::textReadInPiecesArrivesWhole()
     auto received = std::async(std::launch::async, [&] { return test::accept_and_read(listener.get()); });
     HelperExchange exchange(client, std::make_unique<PieceSource>(text, std::size_t(piece), text.size()));
     const SendResult sent = drive(exchange);
-    QVERIFY2(sent.written(), sent.description.c_str());
+    QVERIFY2(sent.has_value(), description_of(sent).c_str());
     QCOMPARE(received.get(), QByteArray::fromStdString(text));
 }
 
@@ -295,8 +298,8 @@ void HelperClientTest::sourceEndingEarlyIsAFailure()
     auto received = std::async(std::launch::async, [&] { return test::accept_and_read(listener.get()); });
     HelperExchange exchange(client, std::make_unique<PieceSource>("127.0.0.1 a\n", 5, 100));
     const SendResult sent = drive(exchange);
-    QCOMPARE(sent.outcome, SendResult::Outcome::failed);
-    QCOMPARE(sent.description, std::string("the hosts text ended before its announced size"));
+    QCOMPARE(outcome_of(sent), SendOutcome::failed);
+    QCOMPARE(description_of(sent), std::string("the hosts text ended before its announced size"));
     QVERIFY(!received.get().contains("CORVANE-END"));
 }
 
@@ -309,9 +312,9 @@ void HelperClientTest::vanishedHelperDoesNotKillTheWindow()
     const HelperClient client(socket_path(), ::getuid());
     const SendResult sent = client.send_text(std::string(16 * 1024 * 1024, 'x'), DEADLINE);
     dropper.get();
-    QCOMPARE(sent.outcome, SendResult::Outcome::failed);
-    QVERIFY2(sent.description == "[Errno 32] Broken pipe" || sent.description == "[Errno 104] Connection reset by peer",
-             sent.description.c_str());
+    QCOMPARE(outcome_of(sent), SendOutcome::failed);
+    QVERIFY2(description_of(sent) == "[Errno 32] Broken pipe" || description_of(sent) == "[Errno 104] Connection reset by peer",
+             description_of(sent).c_str());
 }
 
 void HelperClientTest::staleSocketCheck()

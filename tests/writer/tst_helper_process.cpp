@@ -35,6 +35,9 @@
 #include <vector>
 
 using namespace corvane::writer;
+using corvane::writer::test::description_of;
+using corvane::writer::test::outcome_of;
+using corvane::writer::test::SendOutcome;
 
 namespace {
 
@@ -203,9 +206,9 @@ void HelperProcessTest::writesThroughTheMountedHostsFile()
     QCOMPARE(test::read_file(HOSTS), ORIGINAL_HOSTS);
 
     const QByteArray text = "# 此区块由 Corvane 自动管理，请勿手动修改 🚀\n10.0.0.1 bücher.test\n";
-    QVERIFY(client_.send_text(text.toStdString(), DEADLINE).written());
+    QVERIFY(client_.send_text(text.toStdString(), DEADLINE).has_value());
     QCOMPARE(test::read_file(HOSTS), text);
-    QVERIFY(client_.send_text("__SHUTDOWN__\n", DEADLINE).written());
+    QVERIFY(client_.send_text("__SHUTDOWN__\n", DEADLINE).has_value());
     QCOMPARE(test::read_file(HOSTS), QByteArray("__SHUTDOWN__\n"));
 
     client_.send_stop();
@@ -235,7 +238,7 @@ void HelperProcessTest::otherUsersAreTurnedAway()
     QProcess* helper = start_helper(65534);
     QCOMPARE(as_user(65534, [] {
                  const HelperClient window(std::string(corvane::SOCKET_PATH), 0);
-                 return window.send_text("10.5.5.5 window.test\n", DEADLINE).written() ? 0 : 1;
+                 return window.send_text("10.5.5.5 window.test\n", DEADLINE).has_value() ? 0 : 1;
              }),
              0);
     QTRY_COMPARE(test::read_file(HOSTS), QByteArray("10.5.5.5 window.test\n"));
@@ -293,7 +296,7 @@ void HelperProcessTest::anotherUsersListenerIsNotTheHelper()
 
     const QString expected = "the socket /tmp/corvane_socket belongs to user 65534, not to user 0";
     QCOMPARE(QString::fromStdString(client_.probe().error()), expected);
-    QCOMPARE(QString::fromStdString(client_.send_text("10.7.7.7 secret.test\n", DEADLINE).description), expected);
+    QCOMPARE(QString::fromStdString(description_of(client_.send_text("10.7.7.7 secret.test\n", DEADLINE))), expected);
     QCOMPARE(::write(go[1], "G", 1), 1);
     char received[32] = {};
     QVERIFY(::read(report[0], received, sizeof received - 1) > 0);
@@ -312,7 +315,7 @@ void HelperProcessTest::secondHelperTakesOverThePath()
     const ino_t first_inode = socket_inode();
     QProcess* second = start_program({"--server", "0"}, environment());
     QTRY_VERIFY(socket_inode() != first_inode);
-    QVERIFY(QTest::qWaitFor([&] { return client_.send_text("10.8.8.8 second.test\n", DEADLINE).written(); }, 10000));
+    QVERIFY(QTest::qWaitFor([&] { return client_.send_text("10.8.8.8 second.test\n", DEADLINE).has_value(); }, 10000));
     QCOMPARE(test::read_file(HOSTS), QByteArray("10.8.8.8 second.test\n"));
 
     client_.send_stop();
@@ -389,7 +392,7 @@ void HelperProcessTest::senderKilledMidTextLeavesTheFileWhole()
         const std::string frame = frame_header(size_t(text.size())) + text.toStdString();
         QCOMPARE(send_all(connection.get(), std::string_view(frame).substr(0, 219 * 1024)), 0);
     }
-    QVERIFY(client_.send_text("10.1.1.1 after.test\n", DEADLINE).written());  // served after the cut text
+    QVERIFY(client_.send_text("10.1.1.1 after.test\n", DEADLINE).has_value());  // served after the cut text
     client_.send_stop();
     QVERIFY(helper->waitForFinished(10000));
     QCOMPARE(test::read_file(HOSTS), QByteArray("10.1.1.1 after.test\n"));
@@ -409,11 +412,11 @@ void HelperProcessTest::fullDiskKeepsTheOldText()
 
     start_helper(0);
     const SendResult sent = client_.send_text(many_lines(12'000, "new").toStdString(), DEADLINE);
-    QCOMPARE(sent.outcome, SendResult::Outcome::refused);
-    QVERIFY2(sent.description.find("[Errno 28] No space left on device") != std::string::npos, sent.description.c_str());
-    QVERIFY2(sent.description.find("the file was left as it was") != std::string::npos, sent.description.c_str());
+    QCOMPARE(outcome_of(sent), SendOutcome::refused);
+    QVERIFY2(description_of(sent).find("[Errno 28] No space left on device") != std::string::npos, description_of(sent).c_str());
+    QVERIFY2(description_of(sent).find("the file was left as it was") != std::string::npos, description_of(sent).c_str());
     QCOMPARE(test::read_file(HOSTS), old_text);
-    QVERIFY(client_.send_text("10.2.2.2 small.test\n", DEADLINE).written());
+    QVERIFY(client_.send_text("10.2.2.2 small.test\n", DEADLINE).has_value());
     QCOMPARE(test::read_file(HOSTS), QByteArray("10.2.2.2 small.test\n"));
 }
 
@@ -429,7 +432,7 @@ void HelperProcessTest::killAtTheTruncateStepIsFinishedAtNextStart()
     QProcess* traced = start_helper(0, "strace", {"-f", "-qq", "-o", "/dev/null", "-e", "trace=ftruncate", "-e",
                                                  "inject=ftruncate:signal=SIGKILL", CORVANE_EXECUTABLE});
     const SendResult sent = client_.send_text(new_text.toStdString(), DEADLINE);
-    QCOMPARE(sent.outcome, SendResult::Outcome::failed);
+    QCOMPARE(outcome_of(sent), SendOutcome::failed);
     QVERIFY(traced->waitForFinished(10000));
     const QByteArray torn = test::read_file(HOSTS);
     QVERIFY2(torn.startsWith(new_text) && torn.size() == old_text.size(), "the kill did not come at the truncate step");
@@ -446,7 +449,7 @@ void HelperProcessTest::squattedFolderIsMovedAside()
     test::write_file(SOCKET + "/theirs", "someone's file");
     QCOMPARE(::chown(SOCKET.toUtf8().constData(), 65534, 65534), 0);
     QProcess* helper = start_helper(0);
-    QVERIFY(client_.send_text("10.3.3.3 served.test\n", DEADLINE).written());
+    QVERIFY(client_.send_text("10.3.3.3 served.test\n", DEADLINE).has_value());
     QCOMPARE(test::read_file(HOSTS), QByteArray("10.3.3.3 served.test\n"));
     client_.send_stop();
     QVERIFY(helper->waitForFinished(10000));
@@ -466,8 +469,8 @@ void HelperProcessTest::hungFlushCommandIsEnded()
     QProcess* helper = start_helper(0);
     QElapsedTimer timer;
     timer.start();
-    QVERIFY(client_.send_text("10.4.4.4 one.test\n", DEADLINE).written());
-    QVERIFY(client_.send_text("10.4.4.5 two.test\n", DEADLINE).written());
+    QVERIFY(client_.send_text("10.4.4.4 one.test\n", DEADLINE).has_value());
+    QVERIFY(client_.send_text("10.4.4.5 two.test\n", DEADLINE).has_value());
     QVERIFY2(timer.elapsed() < 2 * 2 * FLUSH_COMMAND_DEADLINE_MS + 4000, qPrintable(QString::number(timer.elapsed())));
     client_.send_stop(std::chrono::milliseconds(10'000));
     QVERIFY(helper->waitForFinished(10000));
@@ -479,9 +482,9 @@ void HelperProcessTest::overSizeTextIsRefusedAsSuch()
 {
     start_helper(0);
     const SendResult sent = client_.send_text(std::string(MAX_MESSAGE_BYTES + 200 * 1024, 'x'), DEADLINE);
-    QCOMPARE(sent.outcome, SendResult::Outcome::refused);
-    QVERIFY2(sent.description.find("the helper takes at most 67108864 bytes") != std::string::npos,
-             sent.description.c_str());
+    QCOMPARE(outcome_of(sent), SendOutcome::refused);
+    QVERIFY2(description_of(sent).find("the helper takes at most 67108864 bytes") != std::string::npos,
+             description_of(sent).c_str());
 
     const UniqueFd connection = test::connect_raw(std::string(corvane::SOCKET_PATH));
     QVERIFY(connection.valid());
@@ -489,7 +492,7 @@ void HelperProcessTest::overSizeTextIsRefusedAsSuch()
     char answer[64] = {};
     QVERIFY(::read(connection.get(), answer, sizeof answer - 1) > 0);
     QCOMPARE(QByteArray(answer), QByteArray("too-large 67108864\n"));
-    QVERIFY(client_.send_text("10.5.5.5 fits.test\n", DEADLINE).written());
+    QVERIFY(client_.send_text("10.5.5.5 fits.test\n", DEADLINE).has_value());
     QCOMPARE(test::read_file(HOSTS), QByteArray("10.5.5.5 fits.test\n"));
 }
 
@@ -513,20 +516,20 @@ void HelperProcessTest::systemFolderChecksAndLeftovers()
     QVERIFY(QFile::remove("/etc/hosts"));
     QVERIFY(QFile::link("/tmp/user-folder/hosts", "/etc/hosts"));
     SendResult sent = client_.send_text("10.6.6.6 redirected.test\n", DEADLINE);
-    QCOMPARE(sent.outcome, SendResult::Outcome::refused);
-    QCOMPARE(QString::fromStdString(sent.description),
+    QCOMPARE(outcome_of(sent), SendOutcome::refused);
+    QCOMPARE(QString::fromStdString(description_of(sent)),
              QString("refusing to write /etc/hosts: /tmp/user-folder belongs to user 65534 in the shared folder /tmp"));
     QCOMPARE(test::read_file("/tmp/user-folder/hosts"), QByteArray("10.9.9.9 users.test\n"));
 
     QVERIFY(QFile::remove("/etc/hosts"));
     QVERIFY(QFile::link("/etc/hosts.gone", "/etc/hosts"));
     sent = client_.send_text("10.6.6.7 dangling.test\n", DEADLINE);
-    QCOMPARE(QString::fromStdString(sent.description),
+    QCOMPARE(QString::fromStdString(description_of(sent)),
              QString("refusing to write /etc/hosts: it is a link to /etc/hosts.gone, which does not exist"));
     QVERIFY(!QFileInfo::exists("/etc/hosts.gone"));
 
     QVERIFY(QFile::remove("/etc/hosts"));
-    QVERIFY(client_.send_text("10.6.6.8 created.test\n", DEADLINE).written());
+    QVERIFY(client_.send_text("10.6.6.8 created.test\n", DEADLINE).has_value());
     struct stat info {};
     QCOMPARE(::lstat("/etc/hosts", &info), 0);
     QVERIFY(S_ISREG(info.st_mode));
@@ -541,7 +544,7 @@ void HelperProcessTest::systemFolderChecksAndLeftovers()
                                  4, 0, 4, 0, 0xff, 0xff, 0xff, 0xff,  0x10, 0, 4, 0, 0xff, 0xff, 0xff, 0xff,
                                  0x20, 0, 4, 0, 0xff, 0xff, 0xff, 0xff};
     const bool acl_set = ::setxattr("/etc/hosts", "system.posix_acl_access", acl, sizeof acl, 0) == 0;
-    QVERIFY(client_.send_text("10.6.6.9 labelled.test\n", DEADLINE).written());
+    QVERIFY(client_.send_text("10.6.6.9 labelled.test\n", DEADLINE).has_value());
     char value[128] = {};
     QCOMPARE(::getxattr("/etc/hosts", "security.selinux", value, sizeof value), ssize_t(label.size()));
     QCOMPARE(QByteArray(value), label);
@@ -631,13 +634,13 @@ void HelperProcessTest::journalFolderThatOnlyRootCanChangeIsUsed()
     const QByteArray text = "10.7.7.7 journal.test\n";
     const SendResult sent = client_.send_text(text.toStdString(), DEADLINE);
     if (used) {
-        QVERIFY2(sent.written(), sent.description.c_str());
+        QVERIFY2(sent.has_value(), description_of(sent).c_str());
         QCOMPARE(test::read_file(HOSTS), text);
         QVERIFY(QDir(journal).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
     } else {
-        QCOMPARE(sent.outcome, SendResult::Outcome::refused);
-        QVERIFY2(sent.description.find("cannot keep a copy of the text before writing /etc/hosts: ") == 0,
-                 sent.description.c_str());
+        QCOMPARE(outcome_of(sent), SendOutcome::refused);
+        QVERIFY2(description_of(sent).find("cannot keep a copy of the text before writing /etc/hosts: ") == 0,
+                 description_of(sent).c_str());
         QCOMPARE(test::read_file(HOSTS), ORIGINAL_HOSTS);
         if (kind == "link")
             QVERIFY(QDir(elsewhere).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());

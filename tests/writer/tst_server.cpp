@@ -8,6 +8,7 @@
 #include "writer/protocol/local_socket.h"
 #include "writer/server/write_journal.h"
 #include "writer/protocol/protocol.h"
+#include "writer/server/one_shot_write.h"
 #include "writer/server/server.h"
 #include "tests/writer/writer_test_support.h"
 
@@ -26,6 +27,9 @@
 #include <thread>
 
 using namespace corvane::writer;
+using corvane::writer::test::description_of;
+using corvane::writer::test::outcome_of;
+using corvane::writer::test::SendOutcome;
 
 namespace {
 
@@ -71,6 +75,8 @@ private slots:
     void partialJournalIsDropped();
     void ownLeftoversAreRemovedAtStart();
     void hungFlushCommandIsEnded();
+    void oneShotWriteTakesOnlyAWholeFrame_data();
+    void oneShotWriteTakesOnlyAWholeFrame();
 
 private:
     QString socket_path() const { return dir_->filePath("sock"); }
@@ -171,7 +177,7 @@ void ServerTest::writesTextExactly()
     QFETCH(QByteArray, text);
     start(::getuid());
     const SendResult sent = send(text.toStdString());
-    QVERIFY2(sent.written(), sent.description.c_str());
+    QVERIFY2(sent.has_value(), description_of(sent).c_str());
     QCOMPARE(stop(), 0);
     QCOMPARE(test::read_file(hosts_path()), text);
     QCOMPARE(flush_runs(), 1);
@@ -263,7 +269,7 @@ void ServerTest::takesOverWhateverHoldsThePath()
     QCOMPARE(::lstat(paths_.socket_path.c_str(), &info), 0);
     QVERIFY(S_ISSOCK(info.st_mode));
     QCOMPARE(info.st_mode & 07777, 0600u);
-    QVERIFY(send("10.1.1.1 taken.test\n").written());
+    QVERIFY(send("10.1.1.1 taken.test\n").has_value());
     QCOMPARE(stop(), 0);
     QCOMPARE(test::read_file(hosts_path()), QByteArray("10.1.1.1 taken.test\n"));
     QCOMPARE(QFileInfo::exists(target), standing == "link to a file");
@@ -287,10 +293,10 @@ void ServerTest::limitsDropOneConnectionOnly()
     start(::getuid(), options);
 
     const SendResult too_large = send(std::string(4 * 1024 * 1024, 'x'));
-    QCOMPARE(too_large.outcome, SendResult::Outcome::refused);
-    QCOMPARE(QString::fromStdString(too_large.description),
+    QCOMPARE(outcome_of(too_large), SendOutcome::refused);
+    QCOMPARE(QString::fromStdString(description_of(too_large)),
              QString("the hosts text is 4194304 bytes; the helper takes at most 1024 bytes (1 KiB)"));
-    QVERIFY(send(std::string(1024, 'y')).written());
+    QVERIFY(send(std::string(1024, 'y')).has_value());
     QCOMPARE(stop(), 0);
     QCOMPARE(test::read_file(hosts_path()), QByteArray(1024, 'y'));
     QCOMPARE(flush_runs(), 1);
@@ -308,7 +314,7 @@ void ServerTest::limitsDropOneConnectionOnly()
         }
         return false;
     });
-    QVERIFY(send("10.9.9.9 next.test\n").written());
+    QVERIFY(send("10.9.9.9 next.test\n").has_value());
     QVERIFY(trickler.get());  // dropped, although it never paused for long
     QCOMPARE(stop(), 0);
     QCOMPARE(test::read_file(hosts_path()), QByteArray("10.9.9.9 next.test\n"));
@@ -325,7 +331,7 @@ void ServerTest::replacesHostsKeepingOwnerAndMode()
     QCOMPARE(::stat(paths_.hosts_path.c_str(), &before), 0);
 
     start(::getuid());
-    QVERIFY(send("10.2.2.2 replaced.test\n").written());
+    QVERIFY(send("10.2.2.2 replaced.test\n").has_value());
     QCOMPARE(stop(), 0);
 
     struct stat after {};
@@ -347,7 +353,7 @@ void ServerTest::symlinkedHostsKeepsItsLink()
     QVERIFY(QFile::link("../real/hosts", hosts_path()));
 
     start(::getuid());
-    QVERIFY(send("10.3.3.3 linked.test\n").written());
+    QVERIFY(send("10.3.3.3 linked.test\n").has_value());
     QCOMPARE(stop(), 0);
     QCOMPARE(QFileInfo(hosts_path()).symLinkTarget(), real);
     QCOMPARE(test::read_file(real), QByteArray("10.3.3.3 linked.test\n"));
@@ -359,7 +365,7 @@ void ServerTest::missingHostsFileIsCreated()
 {
     QVERIFY(QFile::remove(hosts_path()));
     start(::getuid());
-    QVERIFY(send("10.5.5.5 new.test\n").written());
+    QVERIFY(send("10.5.5.5 new.test\n").has_value());
     QCOMPARE(stop(), 0);
     QCOMPARE(test::read_file(hosts_path()), QByteArray("10.5.5.5 new.test\n"));
     QCOMPARE(QFileInfo(hosts_path()).permissions() & 0x7777,
@@ -374,8 +380,8 @@ void ServerTest::failedWriteLeavesNoTraceAndRunsNoCommand()
 
     start(::getuid());
     const SendResult refused = send("10.4.4.4 lost.test\n");
-    QCOMPARE(refused.outcome, SendResult::Outcome::refused);
-    QVERIFY2(refused.description.find("is not a regular file") != std::string::npos, refused.description.c_str());
+    QCOMPARE(outcome_of(refused), SendOutcome::refused);
+    QVERIFY2(description_of(refused).find("is not a regular file") != std::string::npos, description_of(refused).c_str());
     QVERIFY(client().probe().has_value());  // still serving
     QCOMPARE(stop(), 0);
     QVERIFY(QFileInfo(hosts_path()).isDir());
@@ -463,7 +469,7 @@ void ServerTest::onlyAWholeValidTextIsWritten()
     QVERIFY2(answer.startsWith(reason == "too-large" ? "too-large " : "refused "), answer.constData());
     QVERIFY2(answer.contains(reason.toUtf8()), answer.constData());
     QVERIFY(answer.endsWith('\n') && answer.count('\n') == 1);
-    QVERIFY(send("10.0.0.2 next.test\n").written());
+    QVERIFY(send("10.0.0.2 next.test\n").has_value());
     QCOMPARE(stop(), 0);
     QCOMPARE(test::read_file(hosts_path()), QByteArray("10.0.0.2 next.test\n"));
     QCOMPARE(flush_runs(), 1);
@@ -518,14 +524,14 @@ void ServerTest::targetsAUserCouldChangeAreRefused()
     QCOMPARE(stop(), 0);
     if (layout == "sticky") {
         // Root's own file in a sticky shared folder cannot be swapped by other users.
-        QVERIFY2(result.written(), result.description.c_str());
+        QVERIFY2(result.has_value(), description_of(result).c_str());
         QCOMPARE(test::read_file(target), QByteArray("10.6.6.6 redirected.test\n"));
         return;
     }
-    QCOMPARE(result.outcome, SendResult::Outcome::refused);
-    QVERIFY2(result.description.rfind("refusing to write " + paths_.hosts_path + ": ", 0) == 0,
-             result.description.c_str());
-    QVERIFY2(result.description.find(reason.toStdString()) != std::string::npos, result.description.c_str());
+    QCOMPARE(outcome_of(result), SendOutcome::refused);
+    QVERIFY2(description_of(result).rfind("refusing to write " + paths_.hosts_path + ": ", 0) == 0,
+             description_of(result).c_str());
+    QVERIFY2(description_of(result).find(reason.toStdString()) != std::string::npos, description_of(result).c_str());
     QCOMPARE(flush_runs(), 0);
     if (layout == "dangling")
         QVERIFY(!QFileInfo::exists(target));
@@ -544,7 +550,7 @@ void ServerTest::hardLinkedHostsIsRewrittenInPlace()
     struct stat before {};
     QCOMPARE(::stat(paths_.hosts_path.c_str(), &before), 0);
     start(::getuid());
-    QVERIFY(send("10.7.7.7 linked.test\n").written());
+    QVERIFY(send("10.7.7.7 linked.test\n").has_value());
     QCOMPARE(stop(), 0);
     struct stat after {};
     QCOMPARE(::stat(paths_.hosts_path.c_str(), &after), 0);
@@ -564,7 +570,7 @@ void ServerTest::replacementKeepsExtendedAttributes()
     if (set != 0)
         QSKIP("this file system takes no extended attributes");
     start(::getuid());
-    QVERIFY(send("10.8.8.8 labelled.test\n").written());
+    QVERIFY(send("10.8.8.8 labelled.test\n").has_value());
     QCOMPARE(stop(), 0);
     char value[64] = {};
     QCOMPARE(::getxattr(paths_.hosts_path.c_str(), "user.corvane-test", value, sizeof value), ssize_t(4));
@@ -636,11 +642,67 @@ void ServerTest::hungFlushCommandIsEnded()
     options.flush_commands = {{hang.toStdString()}};
     start(::getuid(), options);
 
-    QVERIFY(client().send_text("10.3.3.3 one.test\n", std::chrono::milliseconds(5000)).written());
-    QVERIFY(client().send_text("10.3.3.4 two.test\n", std::chrono::milliseconds(5000)).written());
+    QVERIFY(client().send_text("10.3.3.3 one.test\n", std::chrono::milliseconds(5000)).has_value());
+    QVERIFY(client().send_text("10.3.3.4 two.test\n", std::chrono::milliseconds(5000)).has_value());
     QCOMPARE(stop(), 0);
     QCOMPARE(test::read_file(hosts_path()), QByteArray("10.3.3.4 two.test\n"));
     QCOMPARE(test::read_file(started).count('\n'), 2);
+}
+
+void ServerTest::oneShotWriteTakesOnlyAWholeFrame_data()
+{
+    const std::string text = "10.1.1.1 one.test\n";
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addRow("whole frame") << QStringList() << QByteArray::fromStdString(framed(text)) << 0
+                                 << QByteArray("written\n");
+    // What a sender killed midway leaves on the pipe.
+    QTest::addRow("cut frame") << QStringList() << QByteArray::fromStdString(framed(text, 30)) << 1
+                               << QByteArray("refused the text arrived incomplete (30 of " +
+                                             QByteArray::number(qsizetype(framed(text).size())) +
+                                             " bytes); nothing was written\n");
+    QTest::addRow("no frame") << QStringList() << QByteArray::fromStdString(text) << 1
+                              << QByteArray("refused the text came without its frame; nothing was written\n");
+    QTest::addRow("nothing") << QStringList() << QByteArray() << 1
+                             << QByteArray("refused no text arrived; nothing was written\n");
+    QTest::addRow("over the limit") << QStringList() << QByteArray::fromStdString(frame_header(4096)) << 1
+                                    << QByteArray("too-large 1024\n");
+    QTest::addRow("an argument") << QStringList{"0"} << QByteArray::fromStdString(framed(text)) << 2 << QByteArray();
+}
+
+// The helper's mode for root's command line: one text on a pipe, written as the server writes what it
+// receives, and nothing written from anything but a whole frame.
+void ServerTest::oneShotWriteTakesOnlyAWholeFrame()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, input);
+    QFETCH(int, code);
+    QFETCH(QByteArray, answer);
+    test::write_logging_script(dir_->filePath("flush.sh"), flush_log());
+    ServerOptions options;
+    options.max_message_bytes = 1024;
+    options.flush_commands = {{dir_->filePath("flush.sh").toStdString()}};
+    int in[2], out[2];
+    QCOMPARE(::pipe(in), 0);
+    QCOMPARE(::pipe(out), 0);
+    const UniqueFd in_read(in[0]), out_read(out[0]);
+    UniqueFd in_write(in[1]), out_write(out[1]);
+    QCOMPARE(::write(in_write.get(), input.constData(), std::size_t(input.size())), ssize_t(input.size()));
+    in_write.reset();
+    std::vector<std::string> arguments;
+    for (const QString& arg : args)
+        arguments.push_back(arg.toStdString());
+
+    QCOMPARE(run_one_shot_write(arguments, in_read.get(), out_write.get(), paths_, options), code);
+    out_write.reset();
+    char said[256] = {};
+    const ssize_t length = ::read(out_read.get(), said, sizeof said - 1);
+    QCOMPARE(QByteArray(said, std::max<qsizetype>(length, 0)), answer);
+    QCOMPARE(test::read_file(hosts_path()),
+             code == 0 ? QByteArray("10.1.1.1 one.test\n") : QByteArray("127.0.0.1 localhost\n"));
+    QCOMPARE(flush_runs(), code == 0 ? 1 : 0);
 }
 
 QTEST_GUILESS_MAIN(ServerTest)

@@ -48,7 +48,7 @@ QByteArray accept_and_read(int listener_fd, std::string_view answer)
     const ReadResult result = read_message(connection.get(), MAX_MESSAGE_BYTES, 10'000, message);
     std::string_view text;
     std::string why;
-    if (result.outcome == ReadOutcome::frame && open_frame(message, result.header, text, why)) {
+    if (result && open_frame(message, *result, text, why)) {
         send_all(connection.get(), answer);
         return QByteArray(text.data(), qsizetype(text.size()));
     }
@@ -66,6 +66,18 @@ void write_logging_script(const QString& path, const QString& log_path)
 {
     write_file(path, "#!/bin/sh\necho ran >> '" + log_path.toUtf8() + "'\n");
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+SendOutcome outcome_of(const SendResult& sent)
+{
+    if (sent)
+        return SendOutcome::written;
+    return sent.error().kind == SendError::Kind::refused ? SendOutcome::refused : SendOutcome::failed;
+}
+
+std::string description_of(const SendResult& sent)
+{
+    return sent ? std::string() : sent.error().description;
 }
 
 }  // namespace corvane::writer::test

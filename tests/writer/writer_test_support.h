@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "writer/client/helper_client.h"
 #include "writer/protocol/unique_fd.h"
 
 #include <QByteArray>
@@ -28,5 +29,10 @@ UniqueFd connect_raw(const std::string& path);
 
 // A shell script at path that appends one line to log_path each time it runs.
 void write_logging_script(const QString& path, const QString& log_path);
+
+// A send's result as one value to compare, and its description ("" when written).
+enum class SendOutcome { written, refused, failed };
+SendOutcome outcome_of(const SendResult& sent);
+std::string description_of(const SendResult& sent);
 
 }  // namespace corvane::writer::test

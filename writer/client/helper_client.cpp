@@ -94,17 +94,20 @@ Status HelperClient::check_socket_path() const
     return Status{};
 }
 
-int HelperClient::start_connect(UniqueFd& connection, Status& failure) const
+Result<Connecting> HelperClient::start_connect(UniqueFd& connection) const
 {
-    if (Status checked = check_socket_path(); !checked) {
-        failure = std::move(checked);
-        return -1;
+    if (Status checked = check_socket_path(); !checked)
+        return std::unexpected(std::move(checked.error()));
+    switch (const int error = connect_stream_socket_nonblocking(socket_path_, connection)) {
+    case 0:
+        return Connecting::connected;
+    case EINPROGRESS:
+        return Connecting::in_progress;
+    case EAGAIN:
+        return Connecting::busy;
+    default:
+        return failure(errno_description(error));
     }
-    const int error = connect_stream_socket_nonblocking(socket_path_, connection);
-    if (error == 0 || error == EINPROGRESS || error == EAGAIN)
-        return error;
-    failure = corvane::failure(errno_description(error));
-    return -1;
 }
 
 Status HelperClient::check_listener(int connection_fd) const
@@ -121,12 +124,11 @@ Status HelperClient::check_listener(int connection_fd) const
 Status HelperClient::probe() const
 {
     UniqueFd connection;
-    Status failure = Status{};
-    const int started = start_connect(connection, failure);
-    if (started < 0)
-        return failure;
-    if (started != 0)
-        return corvane::failure("the background helper is busy");
+    const Result<Connecting> started = start_connect(connection);
+    if (!started)
+        return std::unexpected(started.error());
+    if (*started != Connecting::connected)
+        return failure("the background helper is busy");
     return check_listener(connection.get());
 }
 
@@ -140,7 +142,7 @@ Status HelperClient::deliver_text(std::string_view text, std::chrono::millisecon
 {
     HelperExchange exchange(*this, text, false);
     const SendResult result = run_exchange(exchange, deadline);
-    return result.written() ? Status{} : failure(result.description);
+    return result ? Status{} : failure(result.error().description);
 }
 
 void HelperClient::send_stop(std::chrono::milliseconds deadline) const
@@ -148,17 +150,16 @@ void HelperClient::send_stop(std::chrono::milliseconds deadline) const
     const Clock::time_point end = Clock::now() + deadline;
     for (;;) {
         UniqueFd connection;
-        Status failure = Status{};
-        const int started = start_connect(connection, failure);
-        if (started < 0)
+        const Result<Connecting> started = start_connect(connection);
+        if (!started)
             return;
-        if (started == EAGAIN) {
+        if (*started == Connecting::busy) {
             if (Clock::now() >= end)
                 return;
             std::this_thread::sleep_for(RETRY_PAUSE);
             continue;
         }
-        if (started == EINPROGRESS) {
+        if (*started == Connecting::in_progress) {
             pollfd watched{connection.get(), POLLOUT, 0};
             const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
             if (remaining <= 0 || ::poll(&watched, 1, static_cast<int>(remaining)) <= 0)

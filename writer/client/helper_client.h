@@ -7,6 +7,7 @@
 #include "writer/protocol/unique_fd.h"
 
 #include <chrono>
+#include <expected>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -14,19 +15,26 @@
 
 namespace corvane::writer {
 
-// What became of a hosts text sent to the helper.
-struct SendResult {
-    enum class Outcome {
-        written,  // the helper wrote it and flushed the DNS caches
+// Why a hosts text sent to the helper was not written.
+struct SendError {
+    enum class Kind {
         refused,  // the helper (or the size check before sending) did not write it; description says why
         failed,   // no answer: nobody listens, the wrong listener, a broken connection or the deadline
     };
-    Outcome outcome = Outcome::failed;
+    Kind kind = Kind::failed;
     // refused: the reason in plain words; failed: "[Errno N] text" for a failed system call, or a plain
-    // description. Empty when written.
+    // description.
     std::string description;
+};
 
-    bool written() const { return outcome == Outcome::written; }
+// A hosts text sent to the helper: written (on disk, DNS caches flushed), or why not.
+using SendResult = std::expected<void, SendError>;
+
+// How a connection that did not fail has started.
+enum class Connecting {
+    connected,    // at once
+    in_progress,  // EINPROGRESS: wait for the socket to become writable
+    busy,         // EAGAIN: the helper's queue is full; try again after a short while
 };
 
 // The window's side of the helper socket, and the one place that speaks its protocol (protocol.h).
@@ -66,8 +74,7 @@ public:
     void send_stop(std::chrono::milliseconds deadline = std::chrono::milliseconds(2000)) const;
 
     // Connects without waiting (see connect_stream_socket_nonblocking) after check_socket_path.
-    // Returns 0, EINPROGRESS or EAGAIN; or sets failure and returns -1.
-    int start_connect(UniqueFd& connection, Status& failure) const;
+    Result<Connecting> start_connect(UniqueFd& connection) const;
     // Checks the listener of a connected socket.
     Status check_listener(int connection_fd) const;
 

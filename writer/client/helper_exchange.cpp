@@ -64,7 +64,7 @@ HelperExchange::Need HelperExchange::step()
         if (error != 0)
             return fail_errno(error);
         if (Status listener = client_.check_listener(connection_.get()); !listener)
-            return finish(SendResult::Outcome::failed, listener.error());
+            return finish(SendError::Kind::failed, listener.error());
         state_ = State::sending;
         return send();
     }
@@ -81,19 +81,18 @@ HelperExchange::Need HelperExchange::step()
 HelperExchange::Need HelperExchange::start()
 {
     if (text_->size() > MAX_MESSAGE_BYTES)
-        return finish(SendResult::Outcome::refused, too_large_description(text_->size(), MAX_MESSAGE_BYTES));
-    Status failure = Status{};
-    const int started = client_.start_connect(connection_, failure);
-    if (started < 0)
-        return finish(SendResult::Outcome::failed, failure.error());
-    if (started == EAGAIN)
+        return finish(SendError::Kind::refused, too_large_description(text_->size(), MAX_MESSAGE_BYTES));
+    const Result<Connecting> started = client_.start_connect(connection_);
+    if (!started)
+        return finish(SendError::Kind::failed, started.error());
+    if (*started == Connecting::busy)
         return Need::retry_later;
-    if (started == EINPROGRESS) {
+    if (*started == Connecting::in_progress) {
         state_ = State::connecting;
         return Need::writable;
     }
     if (Status listener = client_.check_listener(connection_.get()); !listener)
-        return finish(SendResult::Outcome::failed, listener.error());
+        return finish(SendError::Kind::failed, listener.error());
     header_ = frame_header(text_->size());
     state_ = State::sending;
     return send();
@@ -124,7 +123,7 @@ HelperExchange::Need HelperExchange::send()
         if (text_offset < text_->size()) {
             piece = text_->read_at(text_offset).substr(0, text_->size() - text_offset);
             if (piece.empty())
-                return finish(SendResult::Outcome::failed, "the hosts text ended before its announced size");
+                return finish(SendError::Kind::failed, "the hosts text ended before its announced size");
             add(piece);
         }
         if (text_offset + piece.size() >= text_->size())
@@ -142,14 +141,14 @@ HelperExchange::Need HelperExchange::send()
             // The helper may have answered before it stopped reading (a text too large for it).
             state_ = State::reading;
             const Need answered = read();
-            if (state_ == State::done && result_.outcome != SendResult::Outcome::failed)
+            if (state_ == State::done && (result_ || result_.error().kind != SendError::Kind::failed))
                 return answered;
             return fail_errno(error);
         }
         sent_ += static_cast<std::size_t>(written);
     }
     if (!wait_for_answer_)
-        return finish(SendResult::Outcome::written, {});
+        return finish_written();
     state_ = State::reading;
     return read();
 }
@@ -174,39 +173,47 @@ HelperExchange::Need HelperExchange::read()
     }
     Answer answer;
     if (!parse_answer(answer_.substr(0, answer_.find('\n')), answer))
-        return finish(SendResult::Outcome::failed, answer_.empty()
+        return finish(SendError::Kind::failed, answer_.empty()
                                                        ? "the helper closed the connection without an answer"
                                                        : "the helper's answer was not understood");
     switch (answer.kind) {
     case Answer::Kind::written:
-        return finish(SendResult::Outcome::written, {});
+        return finish_written();
     case Answer::Kind::refused:
-        return finish(SendResult::Outcome::refused, answer.reason);
+        return finish(SendError::Kind::refused, answer.reason);
     case Answer::Kind::too_large: {
         const std::size_t limit = std::strtoull(answer.reason.c_str(), nullptr, 10);
-        return finish(SendResult::Outcome::refused, too_large_description(text_->size(), limit));
+        return finish(SendError::Kind::refused, too_large_description(text_->size(), limit));
     }
     }
     return Need::nothing;
 }
 
-HelperExchange::Need HelperExchange::finish(SendResult::Outcome outcome, std::string description)
+HelperExchange::Need HelperExchange::finish(SendError::Kind kind, std::string description)
 {
     connection_.reset();
     state_ = State::done;
-    result_ = {outcome, std::move(description)};
+    result_ = std::unexpected(SendError{kind, std::move(description)});
+    return Need::nothing;
+}
+
+HelperExchange::Need HelperExchange::finish_written()
+{
+    connection_.reset();
+    state_ = State::done;
+    result_ = {};
     return Need::nothing;
 }
 
 HelperExchange::Need HelperExchange::fail_errno(int error)
 {
-    return finish(SendResult::Outcome::failed, errno_description(error));
+    return finish(SendError::Kind::failed, errno_description(error));
 }
 
 void HelperExchange::abandon(std::string description)
 {
     if (state_ != State::done)
-        finish(SendResult::Outcome::failed, std::move(description));
+        finish(SendError::Kind::failed, std::move(description));
 }
 
 }  // namespace corvane::writer

@@ -28,7 +28,7 @@ public:
 
     // text must outlive the exchange unless it is moved in (a string or an owned source). The text
     // is read piece by piece as the socket takes it. wait_for_answer false ends the exchange once
-    // every byte is sent (written() then means "sent").
+    // every byte is sent (a success then means "sent").
     HelperExchange(const HelperClient& client, std::string_view text, bool wait_for_answer = true);
     HelperExchange(const HelperClient& client, std::string&& text, bool wait_for_answer = true);
     HelperExchange(const HelperClient& client, std::unique_ptr<TextSource> text, bool wait_for_answer = true);
@@ -48,7 +48,8 @@ private:
     Need start();
     Need send();
     Need read();
-    Need finish(SendResult::Outcome outcome, std::string description);
+    Need finish(SendError::Kind kind, std::string description);
+    Need finish_written();
     Need fail_errno(int error);
 
     const HelperClient& client_;
@@ -60,7 +61,7 @@ private:
     std::string header_;
     std::size_t sent_ = 0;  // bytes of header, text and trailer sent so far
     std::string answer_;
-    SendResult result_;
+    SendResult result_ = std::unexpected(SendError{});
 };
 
 // The description of a text larger than the helper takes.

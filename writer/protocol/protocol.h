@@ -18,6 +18,9 @@ namespace corvane::writer {
 // UTF-8 is refused, so a killed or confused sender can never replace the system file with part of a text.
 inline constexpr std::string_view STOP_WORD = "__SHUTDOWN__";
 inline constexpr std::string_view SERVER_SWITCH = "--server";
+// The helper's one-shot mode, for root's command line: one framed text on standard input, the answer
+// line on standard output, then the helper ends (see run_one_shot_write).
+inline constexpr std::string_view WRITE_SWITCH = "--write-hosts";
 
 // "CORVANE-HOSTS <decimal byte count>\n"
 inline constexpr std::string_view FRAME_MAGIC = "CORVANE-HOSTS ";

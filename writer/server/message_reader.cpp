@@ -36,20 +36,20 @@ ReadResult read_message(int connection_fd, std::size_t max_bytes, int deadline_m
     ::fcntl(connection_fd, F_SETFL, ::fcntl(connection_fd, F_GETFL) | O_NONBLOCK);
 
     message.clear();
-    ReadResult result;
+    FrameHeader header;
     bool have_header = false;
     std::size_t expected = READ_CHUNK;
     for (;;) {
         const auto remaining =
             std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (remaining <= 0)
-            return {ReadOutcome::timed_out, 0, result.header};
+            return std::unexpected(ReadError{ReadOutcome::timed_out, 0, header});
         pollfd watched{connection_fd, POLLIN, 0};
         const int ready = ::poll(&watched, 1, static_cast<int>(remaining));
         if (ready < 0) {
             if (errno == EINTR)
                 continue;
-            return {ReadOutcome::failed, errno, result.header};
+            return std::unexpected(ReadError{ReadOutcome::failed, errno, header});
         }
         if (ready == 0)
             continue;  // the deadline check above ends the wait
@@ -60,39 +60,31 @@ ReadResult read_message(int connection_fd, std::size_t max_bytes, int deadline_m
         const ssize_t received = ::read(connection_fd, message.data() + old_size, READ_CHUNK);
         const int read_error = errno;
         message.resize(old_size + static_cast<std::size_t>(std::max<ssize_t>(received, 0)));
-        if (received == 0) {
-            result.outcome = have_header ? ReadOutcome::truncated : ReadOutcome::closed;
-            return result;
-        }
+        if (received == 0)
+            return std::unexpected(ReadError{have_header ? ReadOutcome::truncated : ReadOutcome::closed, 0, header});
         if (received < 0) {
             if (read_error == EINTR || read_error == EAGAIN || read_error == EWOULDBLOCK)
                 continue;
-            return {ReadOutcome::failed, read_error, result.header};
+            return std::unexpected(ReadError{ReadOutcome::failed, read_error, header});
         }
         if (!have_header) {
-            switch (scan_frame_header(message, result.header)) {
+            switch (scan_frame_header(message, header)) {
             case HeaderScan::found:
                 have_header = true;
-                if (result.header.text_bytes > max_bytes) {
-                    result.outcome = ReadOutcome::too_large;
-                    return result;
-                }
-                expected = result.header.frame_bytes();
+                if (header.text_bytes > max_bytes)
+                    return std::unexpected(ReadError{ReadOutcome::too_large, 0, header});
+                expected = header.frame_bytes();
                 break;
             case HeaderScan::not_a_frame:
-                if (message.size() > STOP_WORD.size()) {
-                    result.outcome = ReadOutcome::not_a_frame;
-                    return result;
-                }
+                if (message.size() > STOP_WORD.size())
+                    return std::unexpected(ReadError{ReadOutcome::not_a_frame, 0, header});
                 break;
             case HeaderScan::need_more:
                 break;
             }
         }
-        if (have_header && message.size() >= result.header.frame_bytes()) {
-            result.outcome = ReadOutcome::frame;
-            return result;
-        }
+        if (have_header && message.size() >= header.frame_bytes())
+            return header;
     }
 }
 

@@ -6,13 +6,14 @@
 #include "writer/protocol/protocol.h"
 
 #include <cstddef>
+#include <expected>
 #include <string>
 
 namespace corvane::writer {
 
+// Why no whole frame arrived.
 enum class ReadOutcome {
     closed,       // the peer closed before any frame header: message is all it sent (probe, stop word)
-    frame,        // a whole frame arrived: header tells where its text lies in message
     truncated,    // the peer closed in the middle of a frame
     not_a_frame,  // more bytes than the stop word, and no frame header
     too_large,    // the header declares more than the size limit; the text was not read
@@ -20,11 +21,14 @@ enum class ReadOutcome {
     failed,       // a read failed; error holds the errno value
 };
 
-struct ReadResult {
+struct ReadError {
     ReadOutcome outcome = ReadOutcome::closed;
-    int error = 0;
-    FrameHeader header;
+    int error = 0;       // failed: the errno value
+    FrameHeader header;  // truncated, too_large: the header that arrived
 };
+
+// A whole frame (its header tells where the text lies in the message), or why none arrived.
+using ReadResult = std::expected<FrameHeader, ReadError>;
 
 // Reads one message from a connection into message, which is emptied first and keeps its capacity.
 // A frame is read up to its declared end without waiting for the peer to close, since the peer waits

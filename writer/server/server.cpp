@@ -7,6 +7,7 @@
 #include "writer/server/hosts_file_writer.h"
 #include "writer/server/listening_socket.h"
 #include "writer/protocol/local_socket.h"
+#include "writer/server/message_answer.h"
 #include "writer/server/message_reader.h"
 #include "writer/protocol/socket_platform.h"
 #include "writer/server/uid_argument.h"
@@ -17,17 +18,11 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 
 namespace corvane::writer {
 
 namespace {
-
-void report(const std::string& line)
-{
-    std::fprintf(stderr, "Corvane helper: %s\n", line.c_str());
-}
 
 int accept_connection(int listener_fd, UniqueFd& connection)
 {
@@ -49,16 +44,57 @@ bool peer_allowed(int connection_fd, uid_t window_uid)
 }
 
 // Best effort: a sender that has gone cannot be told, and must not hold up the helper.
-void answer(int connection_fd, const Answer& reply)
+void send_answer(int connection_fd, const Answer& reply)
 {
     const std::string line = format_answer(reply);
     (void)::send(connection_fd, line.data(), line.size(), NO_SIGPIPE_SEND_FLAGS | MSG_DONTWAIT);
 }
 
-void refuse(int connection_fd, const std::string& reason)
+bool is_stop_word(const ReadResult& read, const std::string& message)
 {
-    report("refused a text: " + reason);
-    answer(connection_fd, {Answer::Kind::refused, reason});
+    return !read && read.error().outcome == ReadOutcome::closed && message == STOP_WORD;
+}
+
+// Before the socket exists: a window's first successful probe then finds the hosts file whole, never
+// torn by a helper that was killed in the middle of a write.
+void finish_interrupted_write(const std::string& hosts_path, WriteJournal& journal)
+{
+    for (const std::string& note : recover_hosts_file(hosts_path, journal))
+        report(note);
+}
+
+Status open_listener(const std::string& socket_path, uid_t window_uid, ListeningSocket& listener)
+{
+    if (Status created = create_listening_socket(socket_path, window_uid, listener); !created)
+        return created;
+    for (const std::string& note : listener.notes)
+        report(note);
+    return Status{};
+}
+
+// Answers connections one at a time until the stop word (0) or until accepting fails (1).
+int serve(ListeningSocket& listener, uid_t window_uid, const ServerPaths& paths, WriteJournal& journal,
+          const ServerOptions& options)
+{
+    // One buffer for every message: after the first large text, later ones arrive without new memory.
+    std::string message;
+    for (;;) {
+        UniqueFd connection;
+        if (const int error = accept_connection(listener.fd.get(), connection); error != 0) {
+            report("cannot accept a connection: " + errno_description(error));
+            return 1;
+        }
+        if (!peer_allowed(connection.get(), window_uid))
+            continue;
+        const ReadResult read =
+            read_message(connection.get(), options.max_message_bytes, options.connection_deadline_ms, message);
+        if (is_stop_word(read, message)) {
+            remove_socket_file(paths.socket_path, listener);
+            return 0;
+        }
+        if (const std::optional<Answer> reply = answer_message(read, message, paths.hosts_path, journal, options))
+            send_answer(connection.get(), *reply);
+    }
 }
 
 }  // namespace
@@ -73,83 +109,14 @@ int run_server(const std::vector<std::string>& args, const ServerPaths& paths, c
         report(window_uid.error);
         return 2;
     }
-
-    // Before the socket exists: a window's first successful probe then finds the hosts file whole,
-    // never torn by a helper that was killed in the middle of a write.
     WriteJournal journal(paths.journal_dir);
-    for (const std::string& note : recover_hosts_file(paths.hosts_path, journal))
-        report(note);
-
+    finish_interrupted_write(paths.hosts_path, journal);
     ListeningSocket listener;
-    if (Status created = create_listening_socket(paths.socket_path, *window_uid.uid, listener); !created) {
-        report(created.error());
+    if (Status opened = open_listener(paths.socket_path, *window_uid.uid, listener); !opened) {
+        report(opened.error());
         return 1;
     }
-    for (const std::string& note : listener.notes)
-        report(note);
-
-    // One buffer for every message: after the first large text, later ones arrive without new memory.
-    std::string message;
-    for (;;) {
-        UniqueFd connection;
-        if (const int error = accept_connection(listener.fd.get(), connection); error != 0) {
-            report("cannot accept a connection: " + errno_description(error));
-            return 1;
-        }
-        if (!peer_allowed(connection.get(), *window_uid.uid))
-            continue;
-
-        const ReadResult result =
-            read_message(connection.get(), options.max_message_bytes, options.connection_deadline_ms, message);
-        switch (result.outcome) {
-        case ReadOutcome::closed:
-            if (message == STOP_WORD) {
-                remove_socket_file(paths.socket_path, listener);
-                return 0;
-            }
-            if (!message.empty())
-                refuse(connection.get(), "the text came without its frame; nothing was written");
-            continue;
-        case ReadOutcome::not_a_frame:
-            refuse(connection.get(), "the text came without its frame; nothing was written");
-            continue;
-        case ReadOutcome::truncated:
-            refuse(connection.get(), "the text arrived incomplete (" + std::to_string(message.size()) + " of " +
-                                         std::to_string(result.header.frame_bytes()) +
-                                         " bytes); nothing was written");
-            continue;
-        case ReadOutcome::too_large:
-            std::string().swap(message);  // an attempt at the limit must not keep its memory
-            report("refused a text of " + std::to_string(result.header.text_bytes) + " bytes, more than " +
-                   std::to_string(options.max_message_bytes));
-            answer(connection.get(), {Answer::Kind::too_large, std::to_string(options.max_message_bytes)});
-            continue;
-        case ReadOutcome::timed_out:
-            refuse(connection.get(), "the text did not arrive within " +
-                                         std::to_string(options.connection_deadline_ms) +
-                                         " ms; nothing was written");
-            continue;
-        case ReadOutcome::failed:
-            // One broken connection (a sender killed mid-send) must not stop the helper for everyone.
-            report("cannot read a connection: " + errno_description(result.error));
-            continue;
-        case ReadOutcome::frame:
-            break;
-        }
-
-        std::string_view text;
-        std::string why;
-        if (!open_frame(message, result.header, text, why)) {
-            refuse(connection.get(), why + "; nothing was written");
-            continue;
-        }
-        if (Status written = write_hosts_file(paths.hosts_path, text, journal); !written) {
-            refuse(connection.get(), written.error());
-            continue;
-        }
-        run_flush_commands(options.flush_commands, std::chrono::milliseconds(options.flush_command_deadline_ms));
-        answer(connection.get(), {Answer::Kind::written, {}});
-    }
+    return serve(listener, *window_uid.uid, paths, journal, options);
 }
 
 int run_server(const std::vector<std::string>& args, const ServerPaths& paths)
