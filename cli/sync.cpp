@@ -3,7 +3,6 @@
 
 #include "cli/sync.h"
 
-#include "cli/command_cause.h"
 #include "core/base/constants.h"
 #include "cli/history_record.h"
 #include "writer/server/dns_flush.h"
@@ -60,33 +59,70 @@ Route choose_route()
     return ::geteuid() == 0 ? Route::as_root : Route::password;
 }
 
-Status write_hosts(Route route, std::string_view text, StoreLock& lock)
-{
-    switch (route) {
-    case Route::running_helper:
-        keep_original_before_write();
-        return send_to_helper(system_helper(), text);
-    case Route::as_root: {
-        // The same path the helper takes: finish what a killed helper left, then write through the journal.
-        writer::WriteJournal journal{std::string(writer::JOURNAL_DIR)};
-        writer::recover_hosts_file(std::string(HOSTS_FILE), journal);
-        keep_original_before_write();
-        if (Status written = writer::write_hosts_file(std::string(HOSTS_FILE), text, journal); !written)
+// Through the running, trusted helper (the window's).
+class RunningHelper final : public commands::SyncTransport {
+public:
+    Status send(std::string_view text) override { return send_to_helper(system_helper(), text); }
+};
+
+// As root, the same path the helper takes: finish what a killed helper left, then write through the journal.
+class AsRoot final : public commands::SyncTransport {
+public:
+    Status prepare() override
+    {
+        writer::recover_hosts_file(std::string(HOSTS_FILE), journal_);
+        return Status{};
+    }
+    Status send(std::string_view text) override
+    {
+        if (Status written = writer::write_hosts_file(std::string(HOSTS_FILE), text, journal_); !written)
             return written;
         writer::run_flush_commands(writer::default_flush_commands(),
                                    std::chrono::milliseconds(writer::FLUSH_COMMAND_DEADLINE_MS));
         return Status{};
     }
+
+private:
+    writer::WriteJournal journal_{std::string(writer::JOURNAL_DIR)};
+};
+
+// Through the installed helper, started by pkexec for this one text; the lock is released before
+// the password prompt.
+class PasswordHelper final : public commands::SyncTransport {
+public:
+    explicit PasswordHelper(StoreLock& lock) : lock_(lock) {}
+    Status prepare() override
+    {
+        if (Status installed = installed_helper_path(helper_path_); !installed)
+            return failure("no Corvane helper is running, and " + installed.error() +
+                           "; start the Corvane window, or run an installed corvanectl");
+        lock_.release();
+        return Status{};
+    }
+    Status send(std::string_view text) override { return sync_through_temporary_helper(helper_path_, text); }
+
+private:
+    StoreLock& lock_;
+    std::string helper_path_;
+};
+
+Status write_hosts(Route route, std::string_view text, StoreLock& lock, std::string_view cause)
+{
+    commands::HostsSync pipeline = hosts_sync();
+    switch (route) {
+    case Route::running_helper: {
+        RunningHelper helper;
+        return pipeline.sync_now(text, cause, helper);
+    }
+    case Route::as_root: {
+        AsRoot root;
+        return pipeline.sync_now(text, cause, root);
+    }
     case Route::password:
         break;
     }
-    std::string helper_path;
-    if (Status installed = installed_helper_path(helper_path); !installed)
-        return failure("no Corvane helper is running, and " + installed.error() +
-                               "; start the Corvane window, or run an installed corvanectl");
-    lock.release();
-    keep_original_before_write();
-    return sync_through_temporary_helper(helper_path, text);
+    PasswordHelper helper(lock);
+    return pipeline.sync_now(text, cause, helper);
 }
 
 }  // namespace
@@ -100,16 +136,14 @@ SavedAndSynced save_and_sync(std::string_view text, StoreLock& lock, const std::
         result.saved = save_store();
         if (!result.saved)
             return result;
-        result.synced = write_hosts(route, text, lock);
+        result.synced = write_hosts(route, text, lock, cause);
     } else {
-        result.synced = write_hosts(route, text, lock);
+        result.synced = write_hosts(route, text, lock, cause);
         result.saved = save_store();
         if (!result.saved && result.synced)
             result.saved = failure(result.saved.error() + "; " + std::string(HOSTS_FILE) +
                                            " already holds the change");
     }
-    if (result.synced)
-        record_written(text, cause.empty() ? std::string_view(command_cause()) : cause);
     return result;
 }
 
