@@ -28,9 +28,7 @@ namespace {
 // before anything in it (or in that user's home) is read or written.
 bool create_data_folder()
 {
-    corvane::DataFolder folder;
-    if (corvane::Status opened = corvane::open_data_folder(folder, corvane::FolderCreation::if_missing, "corvane");
-        !opened) {
+    if (const auto opened = corvane::open_store_place("corvane"); !opened) {
         std::fprintf(stderr, "Corvane: %s\n", opened.error().c_str());
         return false;
     }

@@ -3,9 +3,9 @@
 
 #include "cli/history_record.h"
 
+#include "cli/command_cause.h"
 #include "core/base/constants.h"
 
-#include <ctime>
 #include <iostream>
 
 namespace corvane::cli {
@@ -15,22 +15,23 @@ history::HistoryStore user_history()
     return history::HistoryStore(history::history_folder_for(app_support_dir()));
 }
 
+commands::HostsSync hosts_sync()
+{
+    return commands::HostsSync(app_support_dir(), std::string(HOSTS_FILE), command_cause(),
+                               [](commands::HostsSync::Step step, const std::string& why) {
+                                   if (step == commands::HostsSync::Step::keep_original)
+                                       std::cerr << "corvanectl: warning: the original " << HOSTS_FILE
+                                                 << " was not kept: " << why << '\n';
+                                   else
+                                       std::cerr << "corvanectl: warning: " << HOSTS_FILE
+                                                 << " was written, but this version was not kept in its history: "
+                                                 << why << '\n';
+                               });
+}
+
 void tidy_history()
 {
     user_history().tidy();
-}
-
-void keep_original_before_write()
-{
-    if (Status kept = user_history().keep_original(std::string(HOSTS_FILE), std::time(nullptr)); !kept)
-        std::cerr << "corvanectl: warning: the original " << HOSTS_FILE << " was not kept: " << kept.error() << '\n';
-}
-
-void record_written(std::string_view text, std::string_view cause)
-{
-    if (Status recorded = user_history().record(text, cause, std::time(nullptr)); !recorded)
-        std::cerr << "corvanectl: warning: " << HOSTS_FILE << " was written, but this version was not kept in its history: "
-                  << recorded.error() << '\n';
 }
 
 }  // namespace corvane::cli

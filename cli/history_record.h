@@ -3,21 +3,20 @@
 
 #pragma once
 
+#include "commands/hosts_sync.h"
 #include "core/history/history_store.h"
-
-#include <string>
-#include <string_view>
 
 namespace corvane::cli {
 
 // The history of the hosts file in the user's data folder, as the window keeps it too.
 history::HistoryStore user_history();
 
-// Around a write of /etc/hosts: the file as found before Corvane's first write, and each text once
-// written. A failure here never undoes or fails the write; it is said on standard error.
-void keep_original_before_write();
+// The sync pipeline on that history, as corvanectl runs it: a version's cause is the command line as
+// given unless the action names one, and a failure to keep history is said on standard error without
+// failing the write.
+commands::HostsSync hosts_sync();
+
 // At the start of a run: what a killed run left in the history goes (see HistoryStore::tidy).
 void tidy_history();
-void record_written(std::string_view text, std::string_view cause);
 
 }  // namespace corvane::cli

@@ -18,9 +18,11 @@ StoreSession::StoreSession() : store_(data_file()) {}
 
 Status StoreSession::open_for_change()
 {
-    if (Status opened = open_data_folder(folder_, FolderCreation::if_missing, PROGRAM); !opened)
-        return opened;
-    store_ = ProfileStore(folder_.file_path(STORE_FILE_NAME), folder_.guarded_fd());
+    Result<StorePlace> place = open_store_place(PROGRAM);
+    if (!place)
+        return failure(place.error());
+    folder_ = std::move(place->folder);
+    store_ = ProfileStore(place->store_path, folder_.guarded_fd());
     if (Status locked = store_.lock(lock_); !locked)
         return locked;
     StoreLoad loaded = store_.load();

@@ -3,7 +3,6 @@
 
 #include "cli/sync.h"
 
-#include "cli/command_cause.h"
 #include "core/base/constants.h"
 #include "cli/history_record.h"
 #include "cli/installed_helper.h"
@@ -58,41 +57,74 @@ Route choose_route()
     return ::geteuid() == 0 ? Route::as_root : Route::password;
 }
 
+// Through the running, trusted helper (the window's).
+class RunningHelper final : public commands::SyncTransport {
+public:
+    Status send(std::string_view text) override { return send_to_helper(system_helper(), text); }
+};
+
 // Root needs no password, but this process maps far more than the helper (the store, the history's
 // compression, the remote fetcher): the installed helper writes the text in a process of its own, which
 // finishes what a killed helper left and writes through the journal, and its refusal is said as is.
-Status write_as_root(std::string_view text)
-{
-    std::string helper_path;
-    if (Status installed = installed_helper_path(helper_path); !installed)
-        return failure(installed.error() + "; as root, corvanectl writes " + std::string(HOSTS_FILE) +
-                       " only through the installed helper");
-    keep_original_before_write();
-    const writer::SendResult written =
-        writer::write_through_helper(helper_path, text, std::chrono::milliseconds(writer::ANSWER_DEADLINE_MS));
-    if (!written)
-        return failure(written.error().description);
-    return Status{};
-}
+class AsRoot final : public commands::SyncTransport {
+public:
+    Status prepare() override
+    {
+        if (Status installed = installed_helper_path(helper_path_); !installed)
+            return failure(installed.error() + "; as root, corvanectl writes " + std::string(HOSTS_FILE) +
+                           " only through the installed helper");
+        return Status{};
+    }
+    Status send(std::string_view text) override
+    {
+        const writer::SendResult written = writer::write_through_helper(
+            helper_path_, text, std::chrono::milliseconds(writer::ANSWER_DEADLINE_MS));
+        if (!written)
+            return failure(written.error().description);
+        return Status{};
+    }
 
-Status write_hosts(Route route, std::string_view text, StoreLock& lock)
+private:
+    std::string helper_path_;
+};
+
+// Through the installed helper, started by pkexec for this one text; the lock is released before
+// the password prompt.
+class PasswordHelper final : public commands::SyncTransport {
+public:
+    explicit PasswordHelper(StoreLock& lock) : lock_(lock) {}
+    Status prepare() override
+    {
+        if (Status installed = installed_helper_path(helper_path_); !installed)
+            return failure("no Corvane helper is running, and " + installed.error() +
+                           "; start the Corvane window, or run an installed corvanectl");
+        lock_.release();
+        return Status{};
+    }
+    Status send(std::string_view text) override { return sync_through_temporary_helper(helper_path_, text); }
+
+private:
+    StoreLock& lock_;
+    std::string helper_path_;
+};
+
+Status write_hosts(Route route, std::string_view text, StoreLock& lock, std::string_view cause)
 {
+    commands::HostsSync pipeline = hosts_sync();
     switch (route) {
-    case Route::running_helper:
-        keep_original_before_write();
-        return send_to_helper(system_helper(), text);
-    case Route::as_root:
-        return write_as_root(text);
+    case Route::running_helper: {
+        RunningHelper helper;
+        return pipeline.sync_now(text, cause, helper);
+    }
+    case Route::as_root: {
+        AsRoot root;
+        return pipeline.sync_now(text, cause, root);
+    }
     case Route::password:
         break;
     }
-    std::string helper_path;
-    if (Status installed = installed_helper_path(helper_path); !installed)
-        return failure("no Corvane helper is running, and " + installed.error() +
-                               "; start the Corvane window, or run an installed corvanectl");
-    lock.release();
-    keep_original_before_write();
-    return sync_through_temporary_helper(helper_path, text);
+    PasswordHelper helper(lock);
+    return pipeline.sync_now(text, cause, helper);
 }
 
 }  // namespace
@@ -106,16 +138,14 @@ SavedAndSynced save_and_sync(std::string_view text, StoreLock& lock, const std::
         result.saved = save_store();
         if (!result.saved)
             return result;
-        result.synced = write_hosts(route, text, lock);
+        result.synced = write_hosts(route, text, lock, cause);
     } else {
-        result.synced = write_hosts(route, text, lock);
+        result.synced = write_hosts(route, text, lock, cause);
         result.saved = save_store();
         if (!result.saved && result.synced)
             result.saved = failure(result.saved.error() + "; " + std::string(HOSTS_FILE) +
                                            " already holds the change");
     }
-    if (result.synced)
-        record_written(text, cause.empty() ? std::string_view(command_cause()) : cause);
     return result;
 }
 

@@ -4,30 +4,25 @@
 // The verbs that change the store and, where the change reaches the hosts file, sync it. Each
 // follows the window's command of the same name step by step.
 
+#include "commands/profile_actions.h"
 #include "core/hosts/conflicts.h"
 #include "core/base/constants.h"
 #include "cli/content_input.h"
 #include "cli/exit_status.h"
-#include "core/hosts/marker_renames.h"
 #include "cli/name_rules.h"
 #include "cli/profile_ref.h"
-#include "core/hosts/profile_switch.h"
 #include "core/remote/remote_profile.h"
 #include "core/store/store_json.h"
 #include "cli/store_session.h"
 #include "cli/sync.h"
 #include "cli/verbs.h"
 
-#include <algorithm>
 #include <ostream>
-#include <unordered_map>
 #include <unordered_set>
 
 namespace corvane::cli {
 
 namespace {
-
-constexpr std::string_view NEW_PROFILE_CONTENT = "# New Hosts Profile\n";
 
 // Writes the store and (when the change reaches the hosts file) syncs it, both while the lock is
 // held, so two changes can never reach the hosts file in the opposite order to the store; the store
@@ -77,7 +72,7 @@ int enable_at(Io& io, StoreSession& session, std::size_t index, bool yes)
     }
     if (Status read = session.read_base(); !read)
         return fail(io, read.error());
-    const EnableConflicts conflicts = state.enable_conflicts(index);
+    const EnableConflicts conflicts = commands::switch_on_conflicts(state, index);
     if (!conflicts.empty() && !yes) {
         io.out << conflict_report(conflicts, state.profiles) << '\n';
         io.err << "corvanectl: " << name
@@ -85,10 +80,8 @@ int enable_at(Io& io, StoreSession& session, std::size_t index, bool yes)
                   "lines off.\n";
         return EXIT_CONFLICT;
     }
-    std::size_t switched_off = conflicts.base.size();
-    for (const ProfileConflicts& group : conflicts.profiles)
-        switched_off += group.conflicts.size();
-    enable_profile(state, index, conflicts);
+    const std::size_t switched_off = commands::switched_off_lines(conflicts);
+    commands::switch_on(state, index, conflicts);
     std::string done = name + " is on";
     if (switched_off != 0)
         done += "; " + std::to_string(switched_off) + " conflicting line" + (switched_off == 1 ? "" : "s") +
@@ -105,7 +98,7 @@ int disable_at(Io& io, StoreSession& session, std::size_t index)
     }
     if (Status read = session.read_base(); !read)
         return fail(io, read.error());
-    disable_profile(session.state(), index);
+    commands::switch_off(session.state(), index);
     return finish(io, session, true, name + " is off");
 }
 
@@ -206,7 +199,7 @@ int run_add(const Invocation& call, Io& io)
     if (Status ok = checked_profile_name(call.operands[0], name); !ok)
         return fail(io, ok.error());
     // Read before the lock is taken: standard input may take as long as its writer likes.
-    std::string content(NEW_PROFILE_CONTENT);
+    std::string content(commands::NEW_PROFILE_CONTENT);
     if (call.operands.size() > 1) {
         if (Status read = read_input(call.operands[1], io.in, content); !read)
             return fail(io, read.error());
@@ -216,10 +209,8 @@ int run_add(const Invocation& call, Io& io)
     StoreSession session;
     if (Status opened = session.open_for_change(); !opened)
         return fail(io, opened.error());
-    Profile profile = make_profile(name, std::move(content));
-    const std::string id(profile_id(profile));
-    session.state().profiles.push_back(std::move(profile));
-    return finish(io, session, false, "Added " + name + " (" + id + "), off");
+    const commands::ActionOutcome created = commands::create_profile(session.state(), name, std::move(content));
+    return finish(io, session, false, "Added " + name + " (" + created.added_id + "), off");
 }
 
 int run_set(const Invocation& call, Io& io)
@@ -236,17 +227,11 @@ int run_set(const Invocation& call, Io& io)
     // The next refresh would replace what is set here.
     if (is_remote(session.state().profiles[index]))
         return fail(io, name_of(session, index) + " is a remote profile: its content is the last download of its URL");
-    // Only an enabled profile's text reaches the hosts file, and only when the file it composes
-    // differs: the profile's lines are trimmed there, so a new text may give the same file.
-    const bool enabled = profile_checked(session.state().profiles[index]);
-    std::string before;
-    if (enabled) {
+    if (profile_checked(session.state().profiles[index])) {
         if (Status read = session.read_base(); !read)
             return fail(io, read.error());
-        before = session.state().compose();
     }
-    set_profile_content(session.state().profiles[index], std::move(content));
-    const bool sync = enabled && session.state().compose() != before;
+    const bool sync = commands::set_content(session.state(), index, std::move(content)).reaches_hosts;
     return finish(io, session, sync, "Saved " + name_of(session, index));
 }
 
@@ -266,11 +251,7 @@ int run_rename(const Invocation& call, Io& io)
     }
     if (Status read = session.read_base(); !read)
         return fail(io, read.error());
-    AppState& state = session.state();
-    const std::string before = state.compose();
-    state.rename_markers(old_name, new_name);
-    set_profile_name(state.profiles[index], new_name);
-    const bool sync = state.compose() != before;
+    const bool sync = commands::rename_profile(session.state(), index, new_name).reaches_hosts;
     return finish(io, session, sync, "Renamed " + old_name + " to " + new_name);
 }
 
@@ -284,12 +265,8 @@ int run_duplicate(const Invocation& call, Io& io)
     std::string name;
     if (Status ok = checked_profile_name(proposal, name); !ok)
         return fail(io, ok.error());
-    ProfileList& profiles = session.state().profiles;
-    // The copy is off even when the source is on, so the hosts file does not change.
-    Profile copy = make_profile(name, std::string(profile_content(profiles[index])));
-    const std::string id(profile_id(copy));
-    profiles.push_back(std::move(copy));
-    return finish(io, session, false, "Added " + name + " (" + id + "), off");
+    const commands::ActionOutcome copied = commands::duplicate_profile(session.state(), index, name);
+    return finish(io, session, false, "Added " + name + " (" + copied.added_id + "), off");
 }
 
 int run_remove(const Invocation& call, Io& io)
@@ -305,7 +282,7 @@ int run_remove(const Invocation& call, Io& io)
             return fail(io, read.error());
     }
     // --yes answers the window's second question: take its entries out of the hosts file as well.
-    remove_profile(session.state(), index, !call.yes);
+    commands::delete_profile(session.state(), index, !call.yes);
     std::string done = "Removed " + name;
     if (enabled && !call.yes)
         done += "; its lines stay in " + std::string(HOSTS_FILE) +
@@ -341,68 +318,27 @@ int run_import(const Invocation& call, Io& io)
         return fail(io, opened.error());
     AppState& state = session.state();
 
-    // Records are matched by id through a map and renames move markers in one pass: a file of many
-    // thousand profiles must not keep the store locked for the square of its length.
-    std::unordered_map<std::string, std::size_t> store_index;
-    for (std::size_t i = 0; i < state.profiles.size(); ++i)
-        store_index.emplace(profile_id(state.profiles[i]), i);  // the first record of an id is the one
-    constexpr std::size_t NEW_RECORD = static_cast<std::size_t>(-1);
-    std::vector<std::size_t> matches(records.size(), NEW_RECORD);
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        const auto found = store_index.find(std::string(profile_id(records[i])));
-        if (found != store_index.end())
-            matches[i] = found->second;
-    }
-    const bool replacing =
-        call.replace && std::any_of(matches.begin(), matches.end(), [](std::size_t m) { return m != NEW_RECORD; });
-    std::string before;
-    if (replacing) {
+    if (commands::import_moves_markers(state, records, call.replace)) {
         if (Status read = session.read_base(); !read)
             return fail(io, read.error());
-        before = state.compose();
-        std::vector<MarkerRename> renames;
-        for (std::size_t i = 0; i < records.size(); ++i) {
-            if (matches[i] == NEW_RECORD)
-                continue;
-            const std::string_view old_name = profile_name(state.profiles[matches[i]]);
-            const std::string_view new_name = profile_name(records[i]);
-            if (old_name != new_name)
-                renames.push_back({std::string(old_name), std::string(new_name)});
-        }
-        state.rename_markers(renames);
     }
-
-    std::size_t added = 0;
-    std::size_t replaced = 0;
+    const commands::ImportOutcome imported = commands::import_profiles(state, std::move(records), call.replace);
+    const std::size_t added = imported.added;
     std::string skipped;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-        Profile& record = records[i];
-        if (matches[i] == NEW_RECORD) {
-            // New profiles come in off: switching one on asks about its conflicts first.
-            set_profile_checked(record, false);
-            state.profiles.push_back(std::move(record));
-            ++added;
-        } else if (call.replace) {
-            Profile& existing = state.profiles[matches[i]];
-            set_profile_name(existing, std::string(profile_name(record)));
-            set_profile_content(existing, std::string(profile_content(record)));
-            ++replaced;
-        } else {
-            skipped += skipped.empty() ? "" : ", ";
-            skipped += profile_name(state.profiles[matches[i]]);
-        }
+    for (const std::string& kept : imported.kept) {
+        skipped += skipped.empty() ? "" : ", ";
+        skipped += kept;
     }
 
     std::string done = "Imported " + std::to_string(added) + " new profile" + (added == 1 ? "" : "s");
     if (call.replace)
-        done += ", replaced " + std::to_string(replaced);
+        done += ", replaced " + std::to_string(imported.replaced);
     if (!skipped.empty())
         done += "; kept the store's own " + skipped + " (same id; --replace takes the file's)";
     if (replaced_escapes != 0)
         done += "; " + std::to_string(replaced_escapes) + " \\u escape" + (replaced_escapes == 1 ? "" : "s") +
                 " of half a surrogate pair read as U+FFFD (\xEF\xBF\xBD)";
-    const bool sync = replacing && state.compose() != before;
-    return finish(io, session, sync, done);
+    return finish(io, session, imported.action.reaches_hosts, done);
 }
 
 }  // namespace corvane::cli

@@ -7,6 +7,7 @@
 #include "core/base/constants.h"
 #include "cli/exit_status.h"
 #include "cli/history_record.h"
+#include "commands/profile_actions.h"
 #include "core/history/history_restore.h"
 #include "cli/store_session.h"
 #include "cli/sync.h"
@@ -205,11 +206,10 @@ int run_restore(const Invocation& call, Io& io)
     if (Status opened = session.open_for_change(); !opened)
         return fail(io, opened.error());
     AppState& state = session.state();
-    const history::RestorePlan plan = history::plan_restore(text, entry.original, state.profiles);
-    history::apply_restore(state, plan);
+    const commands::RestoreOutcome restored = commands::restore_version(state, entry, text);
     // The store is saved once the hosts file holds the restored text (see save_and_sync).
-    const SavedAndSynced result = save_and_sync(history::restored_hosts_text(state, plan), session.lock(),
-                                                [&] { return session.save(); }, history::restore_cause(entry));
+    const SavedAndSynced result =
+        save_and_sync(restored.text, session.lock(), [&] { return session.save(); }, restored.action.cause);
     if (!result.saved)
         return fail(io, result.saved.error());
     if (!result.synced)
@@ -217,8 +217,8 @@ int run_restore(const Invocation& call, Io& io)
                             result.synced.error() + pending_until_apply("the restored version"));
     session.lock().release();
     io.out << "Restored " << entry_name(entry);
-    if (!plan.missing.empty())
-        io.out << "; not recreated: " << names_text(plan.missing);
+    if (!restored.missing.empty())
+        io.out << "; not recreated: " << names_text(restored.missing);
     io.out << '\n';
     return EXIT_DONE;
 }

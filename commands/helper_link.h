@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "commands/hosts_sync.h"
 #include "writer/client/helper_client.h"
 #include "writer/client/helper_exchange.h"
 #include "core/history/packed_text.h"
@@ -26,8 +27,9 @@ namespace corvane::ui {
 // The window's link to the helper. It never blocks the event loop: a text goes out through a
 // non-blocking socket driven by socket notifiers, within a deadline. At most one text is in flight;
 // a text asked for meanwhile waits, and only the latest one is sent. Until the helper has answered a
-// probe once, a text waits too, and goes out as soon as a probe succeeds.
-class HelperLink final : public QObject {
+// probe once, a text waits too, and goes out as soon as a probe succeeds. As the sync pipeline's
+// transport, its report of a written text is what the window records.
+class HelperLink final : public QObject, public commands::LaterTransport {
     Q_OBJECT
 
 public:
@@ -62,6 +64,7 @@ public:
     // later one replaced them are joined to the later one's. The text stays packed until it has
     // gone out and been reported.
     void sync(history::PackedText text, std::string cause = {});
+    void send(history::PackedText text, std::string cause) override { sync(std::move(text), std::move(cause)); }
     bool idle() const { return !exchange_ && !waiting_; }
 
     // The close path: finishes sending what is in flight and what waits, without waiting for the

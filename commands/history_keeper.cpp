@@ -5,7 +5,6 @@
 
 #include "commands/qt_text.h"
 
-#include <ctime>
 #include <filesystem>
 #include <iostream>
 
@@ -21,33 +20,25 @@ std::string folder_of(const std::string& store_path)
 
 }  // namespace
 
-HistoryKeeper::HistoryKeeper(const std::string& store_path, QObject* parent)
-    : QObject(parent), store_(history::history_folder_for(folder_of(store_path)))
+HistoryKeeper::HistoryKeeper(const std::string& store_path, const std::string& hosts_path, QObject* parent)
+    : QObject(parent),
+      sync_(folder_of(store_path), hosts_path, "Saved",
+            [this](commands::HostsSync::Step, const std::string& why) { note(why); })
 {
-    store_.tidy();
-}
-
-void HistoryKeeper::keep_original(const std::string& hosts_path)
-{
-    note(store_.keep_original(hosts_path, std::time(nullptr)));
+    sync_.history().tidy();
 }
 
 void HistoryKeeper::record(TextSource& text, std::string_view cause)
 {
-    const Status recorded = store_.record(text, cause, std::time(nullptr));
-    note(recorded);
-    if (recorded)
-        emit this->recorded();
+    last_error_.clear();
+    if (sync_.record(text, cause))
+        emit recorded();
 }
 
-void HistoryKeeper::note(const Status& status)
+void HistoryKeeper::note(const std::string& why)
 {
-    if (status) {
-        last_error_.clear();
-        return;
-    }
-    std::cout << "Error keeping the hosts file's history: " << status.error() << std::endl;
-    last_error_ = to_qstring(status.error());
+    std::cout << "Error keeping the hosts file's history: " << why << std::endl;
+    last_error_ = to_qstring(why);
 }
 
 }  // namespace corvane::ui

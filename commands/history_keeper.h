@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "commands/hosts_sync.h"
 #include "core/history/history_store.h"
 
 #include "core/text/text_source.h"
@@ -15,19 +16,18 @@
 
 namespace corvane::ui {
 
-// The window's side of the hosts file's history, kept beside the profile store: the file as found
-// before the first write, and every text the helper confirmed written. A failure to keep history
-// never stands in the way of a write; it is printed and told through last_error().
+// The window's side of the hosts file's history, kept beside the profile store: the sync pipeline
+// (HostsSync) with the window's cause for a plain save ("Saved"), a failure printed and told through
+// last_error(), and a signal for each version added.
 class HistoryKeeper final : public QObject {
     Q_OBJECT
 
 public:
-    explicit HistoryKeeper(const std::string& store_path, QObject* parent = nullptr);
+    HistoryKeeper(const std::string& store_path, const std::string& hosts_path, QObject* parent = nullptr);
 
-    history::HistoryStore& store() { return store_; }
+    history::HistoryStore& store() { return sync_.history(); }
+    commands::HostsSync& sync() { return sync_; }
 
-    // Before a text goes to the helper.
-    void keep_original(const std::string& hosts_path);
     // Once the helper has confirmed the text written.
     void record(TextSource& text, std::string_view cause);
 
@@ -38,9 +38,9 @@ signals:
     void recorded();
 
 private:
-    void note(const Status& status);
+    void note(const std::string& why);
 
-    history::HistoryStore store_;
+    commands::HostsSync sync_;
     QString last_error_;
 };
 

@@ -32,7 +32,7 @@ App::App(QWidget& root, AppConfig config, Dialogs& dialogs, std::unique_ptr<writ
       helper_(writer::HelperClient(config_.socket_path, config_.trusted_helper_uid), config_.answer_deadline,
               config_.slow_after, [this](const HelperLink::Report& report) { on_helper_report(report); }),
       store_sync_(config_.store_path, config_.data_folder_fd, config_.store_settle_delay),
-      history_(config_.store_path)
+      history_(config_.store_path, config_.hosts_path)
 {
     root_.setWindowTitle(QStringLiteral("Corvane"));
     root_.resize(900, 600);
@@ -174,12 +174,7 @@ void App::compile_and_sync(std::string cause)
         outcome = QStringLiteral("Not writing %1: it could not be read at start (%2)")
                       .arg(to_qstring(config_.hosts_path), to_qstring(state_.hosts_read_error));
     } else {
-        // The file as found is kept before the new text is composed: until the history holds a
-        // version, that read is a long block list's size, and so is the composed text.
-        history_.keep_original(config_.hosts_path);
-        history::PackedTextWriter composed;
-        state_.compose(composed.sink());
-        sync_text(composed.finish(), std::move(cause));
+        history_.sync().sync_later(state_, std::move(cause), helper_);
         return;
     }
     if (store_error_)
@@ -187,10 +182,9 @@ void App::compile_and_sync(std::string cause)
     set_status(outcome);
 }
 
-// Callers keep the original (history_.keep_original) before they build the text.
 void App::sync_text(history::PackedText text, std::string cause)
 {
-    helper_.sync(std::move(text), std::move(cause));
+    history_.sync().send_later(std::move(text), std::move(cause), helper_);
 }
 
 QString App::waiting_text(const QString& probe_failure) const
@@ -222,7 +216,7 @@ void App::on_helper_report(const HelperLink::Report& report)
         if (helper_starter_ != nullptr)
             helper_starter_->helper_answered();
         history::PackedText::Reader sent(*report.text);
-        history_.record(sent, report.cause.empty() ? std::string_view("Saved") : report.cause);
+        history_.record(sent, report.cause);
         set_status(history_.last_error().isEmpty()
                        ? sync_success_text()
                        : sync_success_text() + QStringLiteral(" (this version was not kept in the history: %1)")

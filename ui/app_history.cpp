@@ -5,6 +5,7 @@
 #include "ui/app.h"
 
 #include "ui/dialogs.h"
+#include "commands/profile_actions.h"
 #include "core/history/history_restore.h"
 #include "ui/history_view.h"
 #include "commands/qt_text.h"
@@ -86,17 +87,15 @@ bool App::restore_version(const history::HistoryEntry& entry)
 
     // Timers ran while the question was open: the list may have taken in another program's change.
     save_current_to_memory();
-    const history::RestorePlan plan = history::plan_restore(text, entry.original, state_.profiles);
-    history::apply_restore(state_, plan);
+    commands::RestoreOutcome restored = commands::restore_version(state_, entry, text);
     // A scheduled save would compose the text again, over a restored original's own bytes.
     save_job_.stop();
     save_data();
-    history_.keep_original(config_.hosts_path);
-    sync_text(history::PackedText::pack(history::restored_hosts_text(state_, plan)), history::restore_cause(entry));
+    sync_text(history::PackedText::pack(restored.text), std::move(restored.action.cause));
     refresh_sidebar();
     refresh_editor();
-    if (!plan.missing.empty())
-        merge_notice_ = QStringLiteral("not recreated by the restore: ") + names_text(plan.missing);
+    if (!restored.missing.empty())
+        merge_notice_ = QStringLiteral("not recreated by the restore: ") + names_text(restored.missing);
     return true;
 }
 

@@ -6,8 +6,8 @@
 #include "ui/dialogs.h"
 #include "ui/profile_item.h"
 #include "core/store/profile_name_rules.h"
-#include "core/hosts/profile_switch.h"
 #include "core/text/text.h"
+#include "commands/profile_actions.h"
 #include "commands/qt_text.h"
 
 #include <QCheckBox>
@@ -49,12 +49,10 @@ void App::create_profile()
         dialogs_.ask_text(QStringLiteral("New Host Profile"), QStringLiteral("Enter new profile name:"), QString()));
     if (!name || !accepted(dialogs_, *name))
         return;
-    Profile profile = make_profile(*name, "# New Hosts Profile\n");
-    std::string id(profile_id(profile));
-    state_.profiles.push_back(std::move(profile));
+    commands::ActionOutcome created = commands::create_profile(state_, *name);
     save_data();
     refresh_sidebar();
-    edit_new_profile(std::move(id));
+    edit_new_profile(std::move(created.added_id));
 }
 
 void ProfileItem::on_check()
@@ -63,8 +61,9 @@ void ProfileItem::on_check()
     AppState& state = app_.state();
     const bool enabling = cb_->isChecked();
 
+    commands::ActionOutcome outcome;
     if (enabling) {
-        const EnableConflicts conflicts = state.enable_conflicts(profile_index_);
+        const EnableConflicts conflicts = commands::switch_on_conflicts(state, profile_index_);
         if (!conflicts.empty()) {
             const QString report = to_qstring(conflict_report(conflicts, state.profiles));
             if (!app_.dialogs().ask_yes_no(QStringLiteral("冲突检测"), report)) {
@@ -72,14 +71,13 @@ void ProfileItem::on_check()
                 return;
             }
         }
-        enable_profile(state, profile_index_, conflicts);
+        outcome = commands::switch_on(state, profile_index_, conflicts);
     } else {
-        disable_profile(state, profile_index_);
+        outcome = commands::switch_off(state, profile_index_);
     }
-    const std::string cause = (enabling ? "Enabled " : "Disabled ") + std::string(profile_name(state.profiles[profile_index_]));
 
     app_.save_data();
-    app_.compile_and_sync(cause);
+    app_.compile_and_sync(std::move(outcome.cause));
     app_.refresh_editor();
 }
 
@@ -93,12 +91,11 @@ void ProfileItem::rename_profile()
     if (!new_name || *new_name == old_name || !accepted(app_.dialogs(), *new_name))
         return;
 
-    state.rename_markers(old_name, *new_name);
-    set_profile_name(state.profiles[profile_index_], *new_name);
+    commands::ActionOutcome renamed = commands::rename_profile(state, profile_index_, *new_name);
 
     app_.save_data();
     app_.refresh_sidebar();  // this row is released once the handler has returned
-    app_.compile_and_sync("Renamed " + old_name + " to " + *new_name);
+    app_.compile_and_sync(std::move(renamed.cause));
     app_.refresh_editor();
 }
 
@@ -113,22 +110,18 @@ void ProfileItem::delete_profile()
     if (!app_.dialogs().ask_yes_no(QStringLiteral("Confirm Delete"), question))
         return;
 
+    bool remove_lines = false;
     if (profile_checked(state.profiles[profile_index_])) {
-        state.cleanup_markers(name);
-        const bool remove_lines = app_.dialogs().ask_yes_no(
+        remove_lines = app_.dialogs().ask_yes_no(
             QStringLiteral("Remove from System Hosts?"),
             QStringLiteral("The profile [%1] is currently enabled.\n"
                            "Do you want to remove its entries from the system Hosts file as well?\n\n"
                            "(Select 'No' to keep the rules permanently in System Hosts)")
                 .arg(shown_name));
-        if (!remove_lines) {
-            const std::string content(profile_content(state.profiles[profile_index_]));
-            state.preserve_deleted_profile_lines(name, content);
-        }
     }
 
     const bool was_current = app_.is_current(profile_id_);
-    state.profiles.erase(state.profiles.begin() + std::ptrdiff_t(profile_index_));
+    commands::ActionOutcome deleted = commands::delete_profile(state, profile_index_, !remove_lines);
     app_.save_data();
     if (was_current) {
         app_.select_profile(std::nullopt);
@@ -136,7 +129,7 @@ void ProfileItem::delete_profile()
         app_.refresh_sidebar();
         app_.refresh_editor();
     }
-    app_.compile_and_sync("Deleted " + name);
+    app_.compile_and_sync(std::move(deleted.cause));
 }
 
 void ProfileItem::copy_profile()
@@ -152,11 +145,9 @@ void ProfileItem::copy_profile()
     if (!name || !accepted(app_.dialogs(), *name))
         return;
     // The source as the app state holds it now: a save may have run while the prompt was open.
-    Profile copy = make_profile(*name, std::string(profile_content(state.profiles[profile_index_])));
-    std::string id(corvane::profile_id(copy));
-    state.profiles.push_back(std::move(copy));
+    commands::ActionOutcome copied = commands::duplicate_profile(state, profile_index_, *name);
     app_.save_data();
-    app_.edit_new_profile(std::move(id));  // rebuilds the list; this row is released once the handler has returned
+    app_.edit_new_profile(std::move(copied.added_id));  // rebuilds the list; this row is released once the handler has returned
 }
 
 }  // namespace corvane::ui

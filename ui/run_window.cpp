@@ -24,12 +24,12 @@ namespace corvane::ui {
 
 namespace {
 
-AppConfig shipped_config(const DataFolder& folder)
+AppConfig shipped_config(const StorePlace& place)
 {
     using namespace std::chrono_literals;
     AppConfig config;
-    config.store_path = folder.file_path(STORE_FILE_NAME);
-    config.data_folder_fd = folder.guarded_fd();
+    config.store_path = place.store_path;
+    config.data_folder_fd = place.folder.guarded_fd();
     config.hosts_path = std::string(HOSTS_FILE);
     config.socket_path = std::string(SOCKET_PATH);
     config.save_delay = 1500ms;
@@ -44,9 +44,9 @@ int run_window(int argc, char** argv)
 {
     // Before Qt reads or writes anything under HOME: as root, only root's own folder is used. The
     // entry point has checked and created it already; it is checked again as it is opened for good.
-    DataFolder folder;
-    if (Status opened = open_data_folder(folder, FolderCreation::if_missing, "corvane"); !opened) {
-        std::fprintf(stderr, "Corvane: %s\n", opened.error().c_str());
+    Result<StorePlace> place = open_store_place("corvane");
+    if (!place) {
+        std::fprintf(stderr, "Corvane: %s\n", place.error().c_str());
         return 1;
     }
 
@@ -77,7 +77,7 @@ int run_window(int argc, char** argv)
 
     QWidget root;
     QtDialogs dialogs(&root);
-    App app(root, shipped_config(folder), dialogs,
+    App app(root, shipped_config(*place), dialogs,
             std::make_unique<writer::ElevatedLauncher>(writer::own_executable_path(), getuid()));
 
     // Logging out asks for the data first (the user may still cancel the logout, so the helper keeps

@@ -99,6 +99,15 @@ Status open_data_folder(DataFolder& folder, FolderCreation creation, std::string
                                program);
 }
 
+Result<StorePlace> open_store_place(std::string_view program)
+{
+    StorePlace place;
+    if (Status opened = open_data_folder(place.folder, FolderCreation::if_missing, program); !opened)
+        return std::unexpected(opened.error());
+    place.store_path = place.folder.file_path(STORE_FILE_NAME);
+    return place;
+}
+
 Status refuse_data_folder_of_another_user(std::string_view program)
 {
     if (::geteuid() != 0)

@@ -66,6 +66,14 @@ enum class FolderCreation {
 // the checked descriptor from here as well.
 Status open_data_folder(DataFolder& folder, FolderCreation creation, std::string_view program);
 
+// The data folder of a program that changes the store, opened and made when missing (open_data_folder),
+// and the store file's path in it. Every program that writes the store opens its folder here.
+struct StorePlace {
+    DataFolder folder;
+    std::string store_path;
+};
+Result<StorePlace> open_store_place(std::string_view program);
+
 // open_data_folder with FolderCreation::never, for a program that must refuse before it does
 // anything else; as a user it does nothing.
 Status refuse_data_folder_of_another_user(std::string_view program);

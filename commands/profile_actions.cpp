@@ -1,0 +1,167 @@
+// SPDX-FileCopyrightText: 2026 The Corvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "commands/profile_actions.h"
+
+#include "core/hosts/marker_renames.h"
+#include "core/hosts/profile_switch.h"
+
+#include <unordered_map>
+
+namespace corvane::commands {
+
+namespace {
+
+std::string name_at(const AppState& state, std::size_t index)
+{
+    return std::string(profile_name(state.profiles[index]));
+}
+
+constexpr std::size_t NEW_RECORD = static_cast<std::size_t>(-1);
+
+// Records are matched by id through a map: a file of many thousand profiles must not keep the store
+// locked for the square of its length.
+std::vector<std::size_t> import_matches(const AppState& state, const ProfileList& records)
+{
+    std::unordered_map<std::string_view, std::size_t> store_index;
+    for (std::size_t i = 0; i < state.profiles.size(); ++i)
+        store_index.emplace(profile_id(state.profiles[i]), i);  // the first record of an id is the one
+    std::vector<std::size_t> matches(records.size(), NEW_RECORD);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const auto found = store_index.find(profile_id(records[i]));
+        if (found != store_index.end())
+            matches[i] = found->second;
+    }
+    return matches;
+}
+
+}  // namespace
+
+ActionOutcome create_profile(AppState& state, const std::string& name, std::string content)
+{
+    Profile profile = make_profile(name, std::move(content));
+    ActionOutcome outcome{false, "Created " + name, std::string(profile_id(profile))};
+    state.profiles.push_back(std::move(profile));
+    return outcome;
+}
+
+ActionOutcome duplicate_profile(AppState& state, std::size_t index, const std::string& name)
+{
+    return create_profile(state, name, std::string(profile_content(state.profiles[index])));
+}
+
+ActionOutcome rename_profile(AppState& state, std::size_t index, const std::string& new_name)
+{
+    const std::string old_name = name_at(state, index);
+    const std::string before = state.compose();
+    state.rename_markers(std::vector<MarkerRename>{{old_name, new_name}});
+    set_profile_name(state.profiles[index], new_name);
+    return {state.compose() != before, "Renamed " + old_name + " to " + new_name, {}};
+}
+
+ActionOutcome delete_profile(AppState& state, std::size_t index, bool keep_lines)
+{
+    const std::string name = name_at(state, index);
+    const bool enabled = profile_checked(state.profiles[index]);
+    remove_profile(state, index, keep_lines);
+    return {enabled, "Deleted " + name, {}};
+}
+
+EnableConflicts switch_on_conflicts(const AppState& state, std::size_t index)
+{
+    return state.enable_conflicts(index);
+}
+
+ActionOutcome switch_on(AppState& state, std::size_t index, const EnableConflicts& accepted)
+{
+    enable_profile(state, index, accepted);
+    return {true, "Enabled " + name_at(state, index), {}};
+}
+
+ActionOutcome switch_off(AppState& state, std::size_t index)
+{
+    disable_profile(state, index);
+    return {true, "Disabled " + name_at(state, index), {}};
+}
+
+std::size_t switched_off_lines(const EnableConflicts& conflicts)
+{
+    std::size_t lines = conflicts.base.size();
+    for (const ProfileConflicts& group : conflicts.profiles)
+        lines += group.conflicts.size();
+    return lines;
+}
+
+ActionOutcome set_content(AppState& state, std::size_t index, std::string content)
+{
+    // Only an enabled profile's text reaches the hosts file, and only when the file it composes
+    // differs: the profile's lines are trimmed there, so a new text may give the same file.
+    const bool enabled = profile_checked(state.profiles[index]);
+    std::string before;
+    if (enabled)
+        before = state.compose();
+    set_profile_content(state.profiles[index], std::move(content));
+    return {enabled && state.compose() != before, "Saved", {}};
+}
+
+bool import_moves_markers(const AppState& state, const ProfileList& records, bool replace)
+{
+    if (!replace)
+        return false;
+    for (std::size_t match : import_matches(state, records)) {
+        if (match != NEW_RECORD)
+            return true;
+    }
+    return false;
+}
+
+ImportOutcome import_profiles(AppState& state, ProfileList records, bool replace)
+{
+    const std::vector<std::size_t> matches = import_matches(state, records);
+    const bool replacing = import_moves_markers(state, records, replace);
+    std::string before;
+    if (replacing) {
+        before = state.compose();
+        // Renames move markers in one pass, however many profiles the file renames.
+        std::vector<MarkerRename> renames;
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            if (matches[i] == NEW_RECORD)
+                continue;
+            const std::string_view old_name = profile_name(state.profiles[matches[i]]);
+            const std::string_view new_name = profile_name(records[i]);
+            if (old_name != new_name)
+                renames.push_back({std::string(old_name), std::string(new_name)});
+        }
+        state.rename_markers(renames);
+    }
+
+    ImportOutcome outcome;
+    outcome.action.cause = "Imported";
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        Profile& record = records[i];
+        if (matches[i] == NEW_RECORD) {
+            // New profiles come in off: switching one on asks about its conflicts first.
+            set_profile_checked(record, false);
+            state.profiles.push_back(std::move(record));
+            ++outcome.added;
+        } else if (replace) {
+            Profile& existing = state.profiles[matches[i]];
+            set_profile_name(existing, std::string(profile_name(record)));
+            set_profile_content(existing, std::string(profile_content(record)));
+            ++outcome.replaced;
+        } else {
+            outcome.kept.emplace_back(profile_name(state.profiles[matches[i]]));
+        }
+    }
+    outcome.action.reaches_hosts = replacing && state.compose() != before;
+    return outcome;
+}
+
+RestoreOutcome restore_version(AppState& state, const history::HistoryEntry& entry, std::string_view version_text)
+{
+    const history::RestorePlan plan = history::plan_restore(version_text, entry.original, state.profiles);
+    history::apply_restore(state, plan);
+    return {{true, history::restore_cause(entry), {}}, history::restored_hosts_text(state, plan), plan.missing};
+}
+
+}  // namespace corvane::commands

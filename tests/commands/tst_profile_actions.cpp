@@ -1,0 +1,162 @@
+// SPDX-FileCopyrightText: 2026 The Corvane developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "commands/hosts_sync.h"
+#include "commands/profile_actions.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <string>
+
+using namespace corvane;
+
+namespace {
+
+Profile profile(std::string name, std::string content, bool on)
+{
+    Profile p = make_profile(std::move(name), std::move(content));
+    set_profile_checked(p, on);
+    return p;
+}
+
+// Answers at once and keeps what it was given; fails when told to.
+class RecordingTransport final : public commands::SyncTransport {
+public:
+    Status prepare() override { return prepare_result; }
+    Status send(std::string_view text) override
+    {
+        sent.emplace_back(text);
+        return send_result;
+    }
+    Status prepare_result = Status{};
+    Status send_result = Status{};
+    std::vector<std::string> sent;
+};
+
+}  // namespace
+
+class ProfileActionsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // A marker that stands inside a longer profile name's marker is that profile's: renaming the
+    // shorter name leaves it, wherever it stands in the line.
+    void rename_leaves_a_marker_inside_a_longer_names_marker_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("renamed");
+        QTest::newRow("nested inside the longer marker")
+            << "# [DisabledBy:x # [DisabledBy:a] 1.1.1.1 h" << "# [DisabledBy:x # [DisabledBy:a] 1.1.1.1 h";
+        QTest::newRow("at the start of the longer marker")
+            << "# [DisabledBy:a] b] 1.1.1.1 h" << "# [DisabledBy:a] b] 1.1.1.1 h";
+        QTest::newRow("its own marker") << "# [DisabledBy:a] 1.1.1.1 h" << "# [DisabledBy:z] 1.1.1.1 h";
+    }
+    void rename_leaves_a_marker_inside_a_longer_names_marker()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, renamed);
+        AppState state;
+        state.base_system_hosts = line.toStdString() + "\n";
+        state.profiles = {profile("a", "", false), profile("x # [DisabledBy:a", "", false),
+                          profile("a] b", "", false), profile("P", line.toStdString(), false)};
+        const commands::ActionOutcome outcome = commands::rename_profile(state, 0, "z");
+        QCOMPARE(QString::fromStdString(state.base_system_hosts), renamed + "\n");
+        QCOMPARE(QString::fromStdString(std::string(profile_content(state.profiles[3]))), renamed);
+        QCOMPARE(profile_name(state.profiles[0]), std::string_view("z"));
+        QCOMPARE(outcome.cause, std::string("Renamed a to z"));
+    }
+
+    void delete_keeps_or_removes_an_enabled_profiles_lines_data()
+    {
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<bool>("keep_lines");
+        QTest::addColumn<QString>("base");
+        QTest::newRow("on, lines kept") << true << true
+                                        << "1.1.1.1 a\n\n# Preserved from deleted profile: Dev\n2.2.2.2 b\n";
+        QTest::newRow("on, lines removed") << true << false << "1.1.1.1 a\n";
+        // An off profile has no markers in force to give back.
+        QTest::newRow("off") << false << true << "# [DisabledBy:Dev] 1.1.1.1 a\n";
+    }
+    void delete_keeps_or_removes_an_enabled_profiles_lines()
+    {
+        QFETCH(bool, on);
+        QFETCH(bool, keep_lines);
+        QFETCH(QString, base);
+        AppState state;
+        state.base_system_hosts = "# [DisabledBy:Dev] 1.1.1.1 a\n";
+        state.profiles = {profile("Dev", "2.2.2.2 b\n", on), profile("Other", "", false)};
+        const commands::ActionOutcome outcome = commands::delete_profile(state, 0, keep_lines);
+        QCOMPARE(QString::fromStdString(state.base_system_hosts), base);
+        QCOMPARE(state.profiles.size(), std::size_t(1));
+        QCOMPARE(outcome.reaches_hosts, on);
+        QCOMPARE(outcome.cause, std::string("Deleted Dev"));
+    }
+
+    void switch_on_returns_the_question_and_switches_off_what_was_accepted()
+    {
+        AppState state;
+        state.base_system_hosts = "1.1.1.1 a\n";
+        state.profiles = {profile("Dev", "2.2.2.2 a\n", false)};
+        const EnableConflicts conflicts = commands::switch_on_conflicts(state, 0);
+        QCOMPARE(commands::switched_off_lines(conflicts), std::size_t(1));
+        QVERIFY(!profile_checked(state.profiles[0]));  // asking changes nothing
+        const commands::ActionOutcome on = commands::switch_on(state, 0, conflicts);
+        QCOMPARE(state.base_system_hosts, std::string("# [DisabledBy:Dev] 1.1.1.1 a\n"));
+        QCOMPARE(on.cause, std::string("Enabled Dev"));
+        const commands::ActionOutcome off = commands::switch_off(state, 0);
+        QCOMPARE(state.base_system_hosts, std::string("1.1.1.1 a\n"));
+        QCOMPARE(off.cause, std::string("Disabled Dev"));
+    }
+
+    void create_and_duplicate_add_an_off_profile()
+    {
+        AppState state;
+        state.profiles = {profile("Dev", "2.2.2.2 a\n", true)};
+        const commands::ActionOutcome created = commands::create_profile(state, "New");
+        const commands::ActionOutcome copied = commands::duplicate_profile(state, 0, "Dev (Copy)");
+        QCOMPARE(state.profiles.size(), std::size_t(3));
+        QCOMPARE(profile_content(state.profiles[1]), commands::NEW_PROFILE_CONTENT);
+        QCOMPARE(profile_id(state.profiles[1]), std::string_view(created.added_id));
+        QCOMPARE(profile_content(state.profiles[2]), std::string_view("2.2.2.2 a\n"));
+        QCOMPARE(profile_id(state.profiles[2]), std::string_view(copied.added_id));
+        QVERIFY(!profile_checked(state.profiles[2]));
+        QVERIFY(!created.reaches_hosts && !copied.reaches_hosts);
+    }
+
+    // Compose → keep the original → send → record, with the front end's cause when the action gave
+    // none; nothing is recorded when the text did not reach the file, and a failed preparation sends
+    // nothing.
+    void sync_keeps_the_original_once_and_records_what_was_written()
+    {
+        QTemporaryDir dir;
+        const std::string hosts = dir.filePath("hosts").toStdString();
+        {
+            QFile file(QString::fromStdString(hosts));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("127.0.0.1 localhost\n");
+        }
+        std::vector<std::string> warnings;
+        commands::HostsSync sync(dir.path().toStdString(), hosts, "Front end",
+                                 [&](commands::HostsSync::Step, const std::string& why) { warnings.push_back(why); });
+        RecordingTransport transport;
+        QVERIFY(sync.sync_now("1.1.1.1 a\n", "Enabled Dev", transport).has_value());
+        QVERIFY(sync.sync_now("2.2.2.2 b\n", {}, transport).has_value());
+        transport.send_result = failure("refused");
+        QCOMPARE(sync.sync_now("3.3.3.3 c\n", {}, transport).error(), std::string("refused"));
+        transport.prepare_result = failure("no helper");
+        QCOMPARE(sync.sync_now("4.4.4.4 d\n", {}, transport).error(), std::string("no helper"));
+        QCOMPARE(transport.sent.size(), std::size_t(3));
+
+        std::vector<history::HistoryEntry> entries;
+        QVERIFY(sync.history().list(entries).has_value());
+        std::vector<std::string> causes;
+        for (const history::HistoryEntry& entry : entries)
+            causes.push_back(entry.cause);
+        QCOMPARE(causes, (std::vector<std::string>{"Front end", "Enabled Dev", std::string(history::ORIGINAL_CAUSE)}));
+        QVERIFY(warnings.empty());
+    }
+};
+
+QTEST_GUILESS_MAIN(ProfileActionsTest)
+#include "tst_profile_actions.moc"
