@@ -2,18 +2,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // Entry point: answers --help and --version, then runs either the privileged writer helper (serving
-// the window's socket, or writing one text for root's command line) or the window (which creates its data folder once it knows it can open).
+// the window's socket, or writing one text for root's command line) or the window (which creates its data folder once
+// it knows it can open).
 
+#include "core/base/status.h"
 #include "core/command_line.h"
-#include "core/store/data_folder.h"
 #include "core/display_check.h"
+#include "core/store/data_folder.h"
+#include "core/window_module_location.h"
+#include "ui/window_module.h"
 #include "writer/client/helper_launcher.h"
 #include "writer/protocol/protocol.h"
 #include "writer/server/one_shot_write.h"
 #include "writer/server/server.h"
-#include "core/base/status.h"
-#include "ui/window_module.h"
-#include "core/window_module_location.h"
 
 #include <dlfcn.h>
 
@@ -40,9 +41,8 @@ bool create_data_folder()
 // build tree it sits beside the executable.
 int run_window_module(int argc, char** argv)
 {
-    const std::filesystem::path module_path =
-        corvane::find_window_module(corvane::writer::own_executable_path(), CORVANE_MODULE_RELATIVE_DIR,
-                                    "libcorvane_window" CORVANE_MODULE_SUFFIX);
+    const std::filesystem::path module_path = corvane::find_window_module(
+        corvane::writer::own_executable_path(), CORVANE_MODULE_RELATIVE_DIR, "libcorvane_window" CORVANE_MODULE_SUFFIX);
     void* module = dlopen(module_path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {
         std::fprintf(stderr, "Corvane: cannot load the window module: %s\n", dlerror());

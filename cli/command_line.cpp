@@ -3,8 +3,8 @@
 
 #include "cli/command_line.h"
 
-#include "core/remote/remote_profile.h"
 #include "cli/verb_table.h"
+#include "core/remote/remote_profile.h"
 
 namespace corvane::cli {
 

@@ -26,7 +26,7 @@ struct Invocation {
 
 struct ParsedCommandLine {
     std::optional<Invocation> invocation;
-    std::string usage_error;  // set when invocation is empty and the call was wrong
+    std::string usage_error;    // set when invocation is empty and the call was wrong
     bool general_help = false;  // "corvanectl --help" or "corvanectl help"
     bool version = false;       // "corvanectl --version"
 };

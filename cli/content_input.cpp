@@ -3,8 +3,8 @@
 
 #include "cli/content_input.h"
 
-#include "core/store/profile_store.h"
 #include "core/platform/stored_file.h"
+#include "core/store/profile_store.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -17,16 +17,15 @@ history::HistoryStore user_history()
 
 commands::HostsSync hosts_sync()
 {
-    return commands::HostsSync(app_support_dir(), std::string(HOSTS_FILE), command_cause(),
-                               [](commands::HostsSync::Step step, const std::string& why) {
-                                   if (step == commands::HostsSync::Step::keep_original)
-                                       std::cerr << "corvanectl: warning: the original " << HOSTS_FILE
-                                                 << " was not kept: " << why << '\n';
-                                   else
-                                       std::cerr << "corvanectl: warning: " << HOSTS_FILE
-                                                 << " was written, but this version was not kept in its history: "
-                                                 << why << '\n';
-                               });
+    return commands::HostsSync(
+        app_support_dir(), std::string(HOSTS_FILE), command_cause(),
+        [](commands::HostsSync::Step step, const std::string& why) {
+            if (step == commands::HostsSync::Step::keep_original)
+                std::cerr << "corvanectl: warning: the original " << HOSTS_FILE << " was not kept: " << why << '\n';
+            else
+                std::cerr << "corvanectl: warning: " << HOSTS_FILE
+                          << " was written, but this version was not kept in its history: " << why << '\n';
+        });
 }
 
 void tidy_history()

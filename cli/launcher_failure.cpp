@@ -38,8 +38,7 @@ std::string launcher_failure_reason(const writer::LauncherExit& exit)
                "through pkttyagent (package polkitd); install it, or start an authentication agent";
     case Kind::agent_unused:
     case Kind::launcher_failed:
-        return with_detail("pkexec could not start the helper (" + writer::launcher_exit_words(exit) + ")",
-                           end.detail);
+        return with_detail("pkexec could not start the helper (" + writer::launcher_exit_words(exit) + ")", end.detail);
     case Kind::ended:
         break;
     }

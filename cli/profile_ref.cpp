@@ -29,8 +29,8 @@ Status find_profile_index(const ProfileList& profiles, std::string_view ref, std
         return Status{};
     if (matches == 0)
         return failure("no profile is named '" + std::string(ref) + "' or has that id");
-    return failure(std::to_string(matches) + " profiles are named '" + std::string(ref) +
-                           "'; name one by its id (" + ids + ")");
+    return failure(std::to_string(matches) + " profiles are named '" + std::string(ref) + "'; name one by its id (" +
+                   ids + ")");
 }
 
 }  // namespace corvane::cli

@@ -28,12 +28,11 @@ std::vector<FetchOutcome> download_now(const std::vector<RemoteSource>& sources)
     RemoteFetcher fetcher;
     QEventLoop loop;
     std::size_t left = sources.size();
-    QObject::connect(&fetcher, &RemoteFetcher::finished, &loop,
-                     [&](const QString& id, const FetchOutcome& outcome) {
-                         outcomes[id.toULongLong()] = outcome;
-                         if (--left == 0)
-                             loop.quit();
-                     });
+    QObject::connect(&fetcher, &RemoteFetcher::finished, &loop, [&](const QString& id, const FetchOutcome& outcome) {
+        outcomes[id.toULongLong()] = outcome;
+        if (--left == 0)
+            loop.quit();
+    });
     for (std::size_t i = 0; i < sources.size(); ++i)
         fetcher.fetch(QString::number(i), sources[i]);
     // Every fetch answers within its time limit, whatever the server does.

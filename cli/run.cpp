@@ -2,11 +2,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "cli/command_cause.h"
-#include "core/store/data_folder.h"
 #include "cli/exit_status.h"
 #include "cli/history_record.h"
 #include "cli/verb_table.h"
 #include "cli/verbs.h"
+#include "core/store/data_folder.h"
 
 #include <iostream>
 

@@ -3,10 +3,10 @@
 
 #pragma once
 
+#include "core/base/status.h"
 #include "core/hosts/app_state.h"
 #include "core/store/data_folder.h"
 #include "core/store/profile_store.h"
-#include "core/base/status.h"
 #include "core/store/store_lock.h"
 
 #include <string>

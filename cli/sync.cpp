@@ -3,12 +3,12 @@
 
 #include "cli/sync.h"
 
-#include "core/base/constants.h"
 #include "cli/history_record.h"
 #include "cli/installed_helper.h"
+#include "cli/temporary_helper.h"
+#include "core/base/constants.h"
 #include "writer/client/one_shot_writer.h"
 #include "writer/protocol/protocol.h"
-#include "cli/temporary_helper.h"
 
 #include <unistd.h>
 
@@ -19,13 +19,12 @@ namespace corvane::cli {
 Status send_to_helper(const writer::HelperClient& helper, std::string_view text)
 {
     // The helper answers once the text is on disk (or why it is not), so success means written.
-    const writer::SendResult sent =
-        helper.send_text(text, std::chrono::milliseconds(writer::ANSWER_DEADLINE_MS));
+    const writer::SendResult sent = helper.send_text(text, std::chrono::milliseconds(writer::ANSWER_DEADLINE_MS));
     if (sent)
         return Status{};
     return failure(sent.error().kind == writer::SendError::Kind::refused
-                               ? "the helper did not write /etc/hosts: " + sent.error().description
-                               : sent.error().description);
+                       ? "the helper did not write /etc/hosts: " + sent.error().description
+                       : sent.error().description);
 }
 
 writer::HelperClient system_helper()
@@ -77,8 +76,8 @@ public:
     }
     Status send(std::string_view text) override
     {
-        const writer::SendResult written = writer::write_through_helper(
-            helper_path_, text, std::chrono::milliseconds(writer::ANSWER_DEADLINE_MS));
+        const writer::SendResult written =
+            writer::write_through_helper(helper_path_, text, std::chrono::milliseconds(writer::ANSWER_DEADLINE_MS));
         if (!written)
             return failure(written.error().description);
         return Status{};
@@ -143,15 +142,16 @@ SavedAndSynced save_and_sync(std::string_view text, StoreLock& lock, const std::
         result.synced = write_hosts(route, text, lock, cause);
         result.saved = save_store();
         if (!result.saved && result.synced)
-            result.saved = failure(result.saved.error() + "; " + std::string(HOSTS_FILE) +
-                                           " already holds the change");
+            result.saved = failure(result.saved.error() + "; " + std::string(HOSTS_FILE) + " already holds the change");
     }
     return result;
 }
 
 Status sync_hosts(std::string_view text, StoreLock& lock, std::string_view cause)
 {
-    return save_and_sync(text, lock, [] { return Status{}; }, cause).synced;
+    return save_and_sync(
+               text, lock, [] { return Status{}; }, cause)
+        .synced;
 }
 
 std::string pending_until_apply(std::string_view what)

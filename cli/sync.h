@@ -3,9 +3,9 @@
 
 #pragma once
 
-#include "writer/client/helper_client.h"
 #include "core/base/status.h"
 #include "core/store/store_lock.h"
+#include "writer/client/helper_client.h"
 
 #include <functional>
 #include <string>
@@ -27,11 +27,11 @@ struct HelperState {
 HelperState helper_state();
 
 // Writes text over /etc/hosts: through the running, trusted helper (the window's) when there is one;
-// otherwise, as root, by the installed helper run for this one text (its one-shot mode); otherwise through the installed helper, started by
-// pkexec for this one text and stopped again. The store lock is released before pkexec may ask for
-// a password, so the window's saves never wait on the prompt. On failure, the reason.
-// A written text is kept in the hosts file's history with `cause` (the command line as given when
-// empty); before the first write ever, the file as found is kept as the original.
+// otherwise, as root, by the installed helper run for this one text (its one-shot mode); otherwise through the
+// installed helper, started by pkexec for this one text and stopped again. The store lock is released before pkexec may
+// ask for a password, so the window's saves never wait on the prompt. On failure, the reason. A written text is kept in
+// the hosts file's history with `cause` (the command line as given when empty); before the first write ever, the file
+// as found is kept as the original.
 Status sync_hosts(std::string_view text, StoreLock& lock, std::string_view cause = {});
 
 struct SavedAndSynced {

@@ -3,10 +3,10 @@
 
 #include "cli/temporary_helper.h"
 
-#include "writer/client/helper_launcher.h"
 #include "cli/launcher_failure.h"
 #include "cli/sync.h"
 #include "cli/terminal_agent.h"
+#include "writer/client/helper_launcher.h"
 
 #include <unistd.h>
 

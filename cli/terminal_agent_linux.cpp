@@ -39,8 +39,7 @@ int moved_up(int fd)
 
 void reap(pid_t pid)
 {
-    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
 }
 
 // True once the other end of the pipe is closed: pkttyagent has registered, or has ended.
@@ -48,8 +47,8 @@ bool closed_in_time(int fd)
 {
     const auto deadline = std::chrono::steady_clock::now() + REGISTRATION_DEADLINE;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                                std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return false;
         pollfd watched{fd, POLLIN, 0};
@@ -103,8 +102,8 @@ void TerminalAgent::start(Standing standing)
     if (notify >= 0)
         posix_spawn_file_actions_adddup2(&actions, notify, NOTIFY_FD);
     pid_t child = -1;
-    const int error = notify < 0 ? EMFILE
-                                 : ::posix_spawnp(&child, "pkttyagent", &actions, nullptr, argv.data(), environ);
+    const int error =
+        notify < 0 ? EMFILE : ::posix_spawnp(&child, "pkttyagent", &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(terminal);
     if (notify >= 0)

@@ -11,8 +11,6 @@ void TerminalAgent::start(Standing standing)
     standing_ = standing;
 }
 
-void TerminalAgent::stop()
-{
-}
+void TerminalAgent::stop() {}
 
 }  // namespace corvane::cli

@@ -30,12 +30,11 @@ constexpr std::array VERBS = {
              "changing nothing; with --yes those lines are switched off with this profile's marker.\n",
              run_enable},
     VerbSpec{"disable", 1, 1, false, false, false, "disable NAME",
-             "Switches the profile off and writes /etc/hosts; the lines it had switched off come back.\n",
-             run_disable},
+             "Switches the profile off and writes /etc/hosts; the lines it had switched off come back.\n", run_disable},
     VerbSpec{"toggle", 1, 1, false, true, false, "toggle NAME [--yes]",
-             "Disables the profile when it is on, otherwise enables it as 'enable' does.\n",
-             run_toggle},
-    VerbSpec{"add", 1, 2, false, false, false, "add NAME [FILE|-] | add NAME --url URL [--every WHEN] [--no-block-list]",
+             "Disables the profile when it is on, otherwise enables it as 'enable' does.\n", run_toggle},
+    VerbSpec{"add", 1, 2, false, false, false,
+             "add NAME [FILE|-] | add NAME --url URL [--every WHEN] [--no-block-list]",
              "Adds a new profile, off, at the end of the list. Its content is read from FILE, or from\n"
              "standard input with '-'; without either it is the line '# New Hosts Profile'.\n"
              "With --url it is a remote profile: its content is the last good download of URL (http,\n"
@@ -49,8 +48,7 @@ constexpr std::array VERBS = {
              "When the profile is on and the text changes what it composes, /etc/hosts is written too.\n",
              run_set},
     VerbSpec{"rename", 2, 2, false, false, false, "rename NAME NEW_NAME",
-             "Renames the profile and carries its disable markers over to the new name.\n",
-             run_rename},
+             "Renames the profile and carries its disable markers over to the new name.\n", run_rename},
     VerbSpec{"duplicate", 1, 2, false, false, false, "duplicate NAME [NEW_NAME]",
              "Adds a copy of the profile, off, at the end of the list, named NEW_NAME or\n"
              "'NAME (Copy)'.\n",
@@ -66,8 +64,7 @@ constexpr std::array VERBS = {
              "enabled profile's content changed, /etc/hosts is written too.\n",
              run_refresh},
     VerbSpec{"apply", 0, 0, false, false, false, "apply",
-             "Writes /etc/hosts now from the profiles and the base text it holds.\n",
-             run_apply},
+             "Writes /etc/hosts now from the profiles and the base text it holds.\n", run_apply},
     VerbSpec{"status", 0, 0, true, false, false, "status [--json]",
              "Tells whether the helper runs and is trusted, whether /etc/hosts holds what the profiles\n"
              "compose (or which lines differ), and which profiles are on.\n",
@@ -78,8 +75,7 @@ constexpr std::array VERBS = {
              "by which profile's marker. Names compare without regard to case, as the resolver does.\n",
              run_lookup},
     VerbSpec{"export", 0, ANY, false, false, false, "export [NAME...]",
-             "Prints the named profiles (all when none is named) as JSON, in the store's layout.\n",
-             run_export},
+             "Prints the named profiles (all when none is named) as JSON, in the store's layout.\n", run_export},
     VerbSpec{"import", 1, 1, false, false, true, "import FILE [--replace]",
              "Adds the profiles of an exported JSON file ('-' for standard input), off. A profile whose id\n"
              "is already in the store is left alone unless --replace is given, which takes the imported\n"

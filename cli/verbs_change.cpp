@@ -4,18 +4,18 @@
 // The verbs that change the store and, where the change reaches the hosts file, sync it. Each
 // follows the window's command of the same name step by step.
 
-#include "commands/profile_actions.h"
-#include "core/hosts/conflicts.h"
-#include "core/base/constants.h"
 #include "cli/content_input.h"
 #include "cli/exit_status.h"
 #include "cli/name_rules.h"
 #include "cli/profile_ref.h"
-#include "core/remote/remote_profile.h"
-#include "core/store/store_json.h"
 #include "cli/store_session.h"
 #include "cli/sync.h"
 #include "cli/verbs.h"
+#include "commands/profile_actions.h"
+#include "core/base/constants.h"
+#include "core/hosts/conflicts.h"
+#include "core/remote/remote_profile.h"
+#include "core/store/store_json.h"
 
 #include <ostream>
 #include <unordered_set>
@@ -38,8 +38,8 @@ int finish(Io& io, StoreSession& session, bool sync, const std::string& done)
         if (!result.saved)
             return fail(io, result.saved.error());
         if (!result.synced)
-            return fail(io, "the change was saved, but " + std::string(HOSTS_FILE) + " was not written: " +
-                                result.synced.error() + pending_until_apply(done));
+            return fail(io, "the change was saved, but " + std::string(HOSTS_FILE) +
+                                " was not written: " + result.synced.error() + pending_until_apply(done));
     }
     session.lock().release();
     io.out << done << '\n';
@@ -285,8 +285,8 @@ int run_remove(const Invocation& call, Io& io)
     commands::delete_profile(session.state(), index, !call.yes);
     std::string done = "Removed " + name;
     if (enabled && !call.yes)
-        done += "; its lines stay in " + std::string(HOSTS_FILE) +
-                " under '# Preserved from deleted profile: " + name + "' (--yes removes them too)";
+        done += "; its lines stay in " + std::string(HOSTS_FILE) + " under '# Preserved from deleted profile: " + name +
+                "' (--yes removes them too)";
     return finish(io, session, enabled, done);
 }
 

@@ -4,14 +4,14 @@
 // The hosts file's history: the versions Corvane wrote and the file as it found it, and going back
 // to one of them as the window's Restore does.
 
-#include "core/base/constants.h"
 #include "cli/exit_status.h"
 #include "cli/history_record.h"
-#include "commands/profile_actions.h"
-#include "core/history/history_restore.h"
 #include "cli/store_session.h"
 #include "cli/sync.h"
 #include "cli/verbs.h"
+#include "commands/profile_actions.h"
+#include "core/base/constants.h"
+#include "core/history/history_restore.h"
 
 #include <nlohmann/json.hpp>
 
@@ -32,7 +32,7 @@ using history::HistoryEntry;
 std::string local_time_text(std::int64_t seconds)
 {
     const auto time = static_cast<std::time_t>(seconds);
-    std::tm parts {};
+    std::tm parts{};
     ::localtime_r(&time, &parts);
     char text[32] = {};
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
@@ -42,7 +42,7 @@ std::string local_time_text(std::int64_t seconds)
 std::string utc_time_text(std::int64_t seconds)
 {
     const auto time = static_cast<std::time_t>(seconds);
-    std::tm parts {};
+    std::tm parts{};
     ::gmtime_r(&time, &parts);
     char text[32] = {};
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
@@ -73,8 +73,9 @@ Status find_entry(const std::string& ref, HistoryEntry& found)
         return listed;
     if (ref == "original") {
         if (entries.empty() || !entries.back().original)
-            return failure("no original " + std::string(HOSTS_FILE) + " is kept (Corvane found it with its block, "
-                                   "or has not written it yet)");
+            return failure("no original " + std::string(HOSTS_FILE) +
+                           " is kept (Corvane found it with its block, "
+                           "or has not written it yet)");
         found = entries.back();
         return Status{};
     }
@@ -208,13 +209,13 @@ int run_restore(const Invocation& call, Io& io)
     AppState& state = session.state();
     const commands::RestoreOutcome restored = commands::restore_version(state, entry, text);
     // The store is saved once the hosts file holds the restored text (see save_and_sync).
-    const SavedAndSynced result =
-        save_and_sync(restored.text, session.lock(), [&] { return session.save(); }, restored.action.cause);
+    const SavedAndSynced result = save_and_sync(
+        restored.text, session.lock(), [&] { return session.save(); }, restored.action.cause);
     if (!result.saved)
         return fail(io, result.saved.error());
     if (!result.synced)
-        return fail(io, "the profiles were switched, but " + std::string(HOSTS_FILE) + " was not written: " +
-                            result.synced.error() + pending_until_apply("the restored version"));
+        return fail(io, "the profiles were switched, but " + std::string(HOSTS_FILE) +
+                            " was not written: " + result.synced.error() + pending_until_apply("the restored version"));
     session.lock().release();
     io.out << "Restored " << entry_name(entry);
     if (!restored.missing.empty())

@@ -3,23 +3,23 @@
 
 // The verbs that only read the store or the hosts file.
 
-#include "core/base/constants.h"
 #include "cli/content_input.h"
 #include "cli/exit_status.h"
-#include "core/platform/file_io.h"
-#include "core/hosts/host_lookup.h"
 #include "cli/hosts_diff.h"
-#include "core/hosts/hosts_document.h"
 #include "cli/profile_ref.h"
-#include "core/store/profile_store.h"
 #include "cli/remote_listing.h"
-#include "core/remote/remote_profile.h"
 #include "cli/store_session.h"
 #include "cli/sync.h"
+#include "cli/verbs.h"
+#include "core/base/constants.h"
+#include "core/hosts/host_lookup.h"
+#include "core/hosts/hosts_document.h"
+#include "core/platform/file_io.h"
+#include "core/remote/remote_profile.h"
+#include "core/store/profile_store.h"
 #include "core/text/text.h"
 #include "core/text/text_sink.h"
 #include "core/text/utf8.h"
-#include "cli/verbs.h"
 
 #include <nlohmann/json.hpp>
 
@@ -246,8 +246,11 @@ int run_lookup(const Invocation& call, Io& io)
     if (call.json) {
         Json array = Json::array();
         for (const HostLine& line : lines) {
-            Json entry = {{"line", line.line_number}, {"text", line.line}, {"role", role_text(line.role)},
-                          {"family", family_text(line.family)}, {"address", line.address}};
+            Json entry = {{"line", line.line_number},
+                          {"text", line.line},
+                          {"role", role_text(line.role)},
+                          {"family", family_text(line.family)},
+                          {"address", line.address}};
             entry["source"] = line.in_profile ? Json{{"profile", line.profile}} : Json("base");
             if (line.role == HostLineRole::switched_off)
                 entry["disabled_by"] = line.disabled_by;

@@ -3,17 +3,17 @@
 
 // The verbs of remote profiles: 'add NAME --url URL' and 'refresh [NAME]'.
 
-#include "commands/apply_remote_refresh.h"
-#include "core/base/constants.h"
 #include "cli/exit_status.h"
 #include "cli/name_rules.h"
 #include "cli/profile_ref.h"
 #include "cli/remote_download.h"
-#include "core/remote/remote_profile.h"
-#include "core/remote/remote_url.h"
 #include "cli/store_session.h"
 #include "cli/sync.h"
 #include "cli/verbs.h"
+#include "commands/apply_remote_refresh.h"
+#include "core/base/constants.h"
+#include "core/remote/remote_profile.h"
+#include "core/remote/remote_url.h"
 
 #include <ctime>
 #include <ostream>
@@ -163,15 +163,15 @@ int run_refresh(const Invocation& call, Io& io)
     const AppliedDownloads applied = apply_downloads(state, *targets, outcomes);
 
     // With a sync, the store is saved once the hosts file holds the text (see save_and_sync).
-    const SavedAndSynced result =
-        applied.sync ? save_and_sync(state.compose(), session.lock(), [&] { return session.save(); })
-                     : SavedAndSynced{session.save(), Status{}};
+    const SavedAndSynced result = applied.sync
+                                      ? save_and_sync(state.compose(), session.lock(), [&] { return session.save(); })
+                                      : SavedAndSynced{session.save(), Status{}};
     if (!result.saved)
         return fail(io, result.saved.error());
     if (!result.synced) {
         io.out << applied.report;
-        return fail(io, "the refresh was saved, but " + std::string(HOSTS_FILE) + " was not written: " +
-                            result.synced.error() + pending_until_apply("the refreshed lists"));
+        return fail(io, "the refresh was saved, but " + std::string(HOSTS_FILE) +
+                            " was not written: " + result.synced.error() + pending_until_apply("the refreshed lists"));
     }
     session.lock().release();
     io.out << applied.report;

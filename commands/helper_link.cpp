@@ -85,7 +85,8 @@ void HelperLink::sync(history::PackedText text, std::string cause)
         return;
     }
     if (exchange_) {
-        set_waiting(Pending{std::move(text), std::move(cause)});  // the text in flight is older; only the latest matters
+        set_waiting(
+            Pending{std::move(text), std::move(cause)});  // the text in flight is older; only the latest matters
         return;
     }
     start(Pending{std::move(text), std::move(cause)});

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "commands/hosts_sync.h"
+#include "core/history/packed_text.h"
 #include "writer/client/helper_client.h"
 #include "writer/client/helper_exchange.h"
-#include "core/history/packed_text.h"
 
 #include <QObject>
 #include <QPointer>

@@ -26,8 +26,8 @@ void HelperStarter::start()
     launch_can_work_ = launched.kind != writer::LaunchResult::Kind::needs_installed_helper;
     switch (launched.kind) {
     case writer::LaunchResult::Kind::started:
-        emit status_changed(QString::fromUtf8(launched.asks_for_password() ? WAITING_FOR_PASSWORD_TEXT
-                                                                           : STARTING_TEXT));
+        emit status_changed(
+            QString::fromUtf8(launched.asks_for_password() ? WAITING_FOR_PASSWORD_TEXT : STARTING_TEXT));
         poll_timer_.start();
         break;
     case writer::LaunchResult::Kind::needs_installed_helper:

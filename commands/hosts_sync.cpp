@@ -12,8 +12,7 @@ HostsSync::HostsSync(const std::string& data_folder, std::string hosts_path, std
       hosts_path_(std::move(hosts_path)),
       default_cause_(std::move(default_cause)),
       warn_(std::move(warn))
-{
-}
+{}
 
 std::string_view HostsSync::cause_of(std::string_view cause) const
 {

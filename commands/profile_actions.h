@@ -3,8 +3,8 @@
 
 #pragma once
 
-#include "core/hosts/app_state.h"
 #include "core/history/history_restore.h"
+#include "core/hosts/app_state.h"
 #include "core/hosts/conflicts.h"
 
 #include <cstddef>

@@ -3,8 +3,8 @@
 
 #include "commands/refresh_conflicts.h"
 
-#include "core/hosts/conflicts.h"
 #include "commands/qt_text.h"
+#include "core/hosts/conflicts.h"
 
 #include <QStringList>
 

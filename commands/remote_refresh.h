@@ -3,8 +3,8 @@
 
 #pragma once
 
-#include "core/store/profile.h"
 #include "core/remote/remote_profile.h"
+#include "core/store/profile.h"
 
 #include <QObject>
 #include <QString>
@@ -60,7 +60,7 @@ private:
     RemoteSourceFetcher& fetcher_;
     std::function<std::int64_t()> clock_;
     std::function<const ProfileList&()> profiles_;
-    QTimer* timer_;  // "remote_refresh_timer"
+    QTimer* timer_;                                           // "remote_refresh_timer"
     std::unordered_map<std::string, std::string> in_flight_;  // profile id -> the address asked for
     bool stopped_ = false;
 };

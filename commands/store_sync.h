@@ -3,9 +3,9 @@
 
 #pragma once
 
+#include "core/base/status.h"
 #include "core/hosts/profile_merge.h"
 #include "core/store/profile_store.h"
-#include "core/base/status.h"
 #include "core/store/store_stamp.h"
 
 #include <QFileSystemWatcher>

@@ -31,7 +31,7 @@ struct CurlAnswer {
     std::string location;  // Redirect: the Location header as sent
     std::string etag;
     std::string last_modified;
-    std::string body;      // Whole with a 2xx status: every byte of the body
+    std::string body;  // Whole with a 2xx status: every byte of the body
 };
 
 // Performs request on multi (which holds nothing else) on the calling thread, until the answer is in,

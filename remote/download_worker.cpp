@@ -119,8 +119,7 @@ void DownloadWorker::start_download(const QString& profile_id)
     });
 }
 
-void DownloadWorker::on_download_finished(const QString& profile_id, const HttpGet* download,
-                                          HttpGet::Answer answer)
+void DownloadWorker::on_download_finished(const QString& profile_id, const HttpGet* download, HttpGet::Answer answer)
 {
     const auto found = running_.find(profile_id);
     if (found == running_.end() || found->second.download.get() != download)

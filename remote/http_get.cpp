@@ -115,8 +115,8 @@ HttpGet::Answer HttpGet::download()
             if (!follow(url, got.location, target, refused))
                 return refused;
             if (redirects >= limits_.max_redirects)
-                return ended(Answer::Kind::Failed, "Failed: more than " + std::to_string(limits_.max_redirects) +
-                                                       " redirects");
+                return ended(Answer::Kind::Failed,
+                             "Failed: more than " + std::to_string(limits_.max_redirects) + " redirects");
             url = target;
             continue;
         }

@@ -36,7 +36,7 @@ public:
         std::string reason;
         std::string etag;
         std::string last_modified;
-        std::string body;     // Whole with a 2xx status: every byte of the body
+        std::string body;  // Whole with a 2xx status: every byte of the body
     };
     // Called once, on the download's thread, unless the download was cancelled first.
     using Finished = std::function<void(Answer)>;

@@ -24,7 +24,8 @@ RemoteFetcher::~RemoteFetcher()
     worker_->disconnect(this);
     // The worker and its replies belong to the download thread: they go there, before it stops.
     DownloadWorker* worker = worker_;
-    QMetaObject::invokeMethod(worker_, [worker] { delete worker; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        worker_, [worker] { delete worker; }, Qt::BlockingQueuedConnection);
     thread_->quit();
     thread_->wait();
 }
@@ -40,8 +41,8 @@ void RemoteFetcher::fetch(const QString& profile_id, const RemoteSource& source)
         return;
     running_.insert(profile_id);
     DownloadWorker* worker = worker_;
-    QMetaObject::invokeMethod(worker_, [worker, profile_id, source] { worker->start(profile_id, source); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        worker_, [worker, profile_id, source] { worker->start(profile_id, source); }, Qt::QueuedConnection);
 }
 
 void RemoteFetcher::on_done(const QString& profile_id, const FetchOutcome& outcome)

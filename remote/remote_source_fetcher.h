@@ -4,9 +4,9 @@
 #pragma once
 
 // remote_fetcher.h declares FetchOutcome to the meta-type system, which the queued signal needs.
-#include "remote/remote_fetcher.h"
 #include "core/remote/remote_profile.h"
 #include "core/remote/remote_update.h"
+#include "remote/remote_fetcher.h"
 
 #include <QObject>
 #include <QString>

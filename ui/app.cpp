@@ -3,12 +3,12 @@
 
 #include "ui/app.h"
 
+#include "commands/helper_starter.h"
+#include "commands/qt_text.h"
+#include "core/hosts/hosts_document.h"
 #include "ui/dialogs.h"
 #include "ui/elided_label.h"
-#include "commands/helper_starter.h"
-#include "core/hosts/hosts_document.h"
 #include "ui/hosts_editor.h"
-#include "commands/qt_text.h"
 #include "ui/remote_profiles.h"
 
 #include <QApplication>
@@ -217,10 +217,11 @@ void App::on_helper_report(const HelperLink::Report& report)
             helper_starter_->helper_answered();
         history::PackedText::Reader sent(*report.text);
         history_.record(sent, report.cause);
-        set_status(history_.last_error().isEmpty()
-                       ? sync_success_text()
-                       : sync_success_text() + QStringLiteral(" (this version was not kept in the history: %1)")
-                                                   .arg(history_.last_error()));
+        set_status(
+            history_.last_error().isEmpty()
+                ? sync_success_text()
+                : sync_success_text() +
+                      QStringLiteral(" (this version was not kept in the history: %1)").arg(history_.last_error()));
         return;
     }
     case Kind::slow:
@@ -230,12 +231,12 @@ void App::on_helper_report(const HelperLink::Report& report)
         outcome = waiting_text(report.description);
         break;
     case Kind::refused:
-        outcome = QStringLiteral("Error saving: the hosts file was not written (") + report.description +
-                  QLatin1Char(')');
+        outcome =
+            QStringLiteral("Error saving: the hosts file was not written (") + report.description + QLatin1Char(')');
         break;
     case Kind::failed:
-        outcome = QStringLiteral("Error saving: Background helper not running. (") + report.description +
-                  QLatin1Char(')');
+        outcome =
+            QStringLiteral("Error saving: Background helper not running. (") + report.description + QLatin1Char(')');
         if (helper_starter_ != nullptr)
             helper_starter_->helper_missing();
         break;

@@ -3,15 +3,15 @@
 
 #pragma once
 
-#include "ui/app_config.h"
-#include "core/hosts/app_state.h"
-#include "writer/client/helper_client.h"
 #include "commands/helper_link.h"
-#include "writer/client/helper_launcher.h"
 #include "commands/history_keeper.h"
+#include "commands/store_sync.h"
+#include "core/hosts/app_state.h"
 #include "core/hosts/profile_merge.h"
 #include "core/store/profile_store.h"
-#include "commands/store_sync.h"
+#include "ui/app_config.h"
+#include "writer/client/helper_client.h"
+#include "writer/client/helper_launcher.h"
 
 #include <QObject>
 #include <QPointer>

@@ -3,8 +3,8 @@
 
 #pragma once
 
-#include "writer/protocol/protocol.h"
 #include "remote/remote_source_fetcher.h"
+#include "writer/protocol/protocol.h"
 
 #include <sys/types.h>
 
@@ -19,7 +19,7 @@ namespace corvane::ui {
 // Everything about App's surroundings that a test must replace. The shipped values are set by
 // run_window only.
 struct AppConfig {
-    std::string store_path;   // DATA_FILE
+    std::string store_path;  // DATA_FILE
     // Root's data folder, open (DataFolder::guarded_fd): the store, its lock and the history are then
     // reached relative to it without following links. -1: by path, as the user's own window does.
     int data_folder_fd = -1;

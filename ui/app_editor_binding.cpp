@@ -4,12 +4,12 @@
 // What the editor shows, and how edits get back into the app state and out to the store and helper.
 #include "ui/app.h"
 
-#include "core/platform/free_memory_release.h"
+#include "commands/qt_text.h"
 #include "core/hosts/hosts_document.h"
+#include "core/platform/free_memory_release.h"
+#include "core/remote/remote_profile.h"
 #include "ui/hosts_editor.h"
 #include "ui/profile_item.h"
-#include "commands/qt_text.h"
-#include "core/remote/remote_profile.h"
 #include "ui/remote_profiles.h"
 #include "ui/scrollable_frame.h"
 
@@ -100,7 +100,8 @@ void App::save_current_to_memory()
         return;
     }
     // A remote profile's text is its last good download, whatever its read-only view was made to hold.
-    if (Profile* profile = state_.find_profile(*state_.current_profile_id); profile != nullptr && !is_remote(*profile)) {
+    if (Profile* profile = state_.find_profile(*state_.current_profile_id);
+        profile != nullptr && !is_remote(*profile)) {
         // The old text goes first, so that a long profile's old and new texts are never held at once
         // (one text's size less at the autosave's peak).
         set_profile_content(*profile, std::string());

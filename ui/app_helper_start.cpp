@@ -14,8 +14,8 @@ void App::start_root_server()
     if (closed_)
         return;
     if (helper_starter_ == nullptr) {
-        helper_starter_ = new HelperStarter(*server_process_, config_.probe_interval,
-                                            [this] { return bool(helper_.probe()); }, this);
+        helper_starter_ = new HelperStarter(
+            *server_process_, config_.probe_interval, [this] { return bool(helper_.probe()); }, this);
         connect(helper_starter_, &HelperStarter::status_changed, this, &App::set_status);
         connect(helper_starter_, &HelperStarter::retry_available, actions_, &WindowActions::set_retry_available);
         // With no helper, probing goes on, so that one started by hand is seen and the window is ready again.

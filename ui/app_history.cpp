@@ -4,11 +4,11 @@
 // The hosts file's history in the window: the History view and Restore.
 #include "ui/app.h"
 
-#include "ui/dialogs.h"
 #include "commands/profile_actions.h"
-#include "core/history/history_restore.h"
-#include "ui/history_view.h"
 #include "commands/qt_text.h"
+#include "core/history/history_restore.h"
+#include "ui/dialogs.h"
+#include "ui/history_view.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -27,20 +27,21 @@ QString names_text(const std::vector<std::string>& names)
 
 QString restore_question(const history::HistoryEntry& entry, const history::RestorePlan& plan)
 {
-    const QString title = entry.original ? to_qstring(history::ORIGINAL_CAUSE)
-                                         : QStringLiteral("version %1").arg(entry.number);
-    QString question = QStringLiteral("Restore %1 (%2, %3)?\n\n")
-                           .arg(title,
-                                QDateTime::fromSecsSinceEpoch(entry.time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                                to_qstring(entry.cause));
+    const QString title =
+        entry.original ? to_qstring(history::ORIGINAL_CAUSE) : QStringLiteral("version %1").arg(entry.number);
+    QString question =
+        QStringLiteral("Restore %1 (%2, %3)?\n\n")
+            .arg(title, QDateTime::fromSecsSinceEpoch(entry.time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                 to_qstring(entry.cause));
     if (entry.original) {
         question += QStringLiteral("/etc/hosts gets back its bytes as Corvane found them, and every profile is "
                                    "switched off.");
     } else {
         question += QStringLiteral("Its own lines become your Local Hosts lines. ");
-        question += plan.enabled_names.empty()
-                        ? QStringLiteral("Every profile is switched off.")
-                        : QStringLiteral("Switched on: %1; every other profile off.").arg(names_text(plan.enabled_names));
+        question +=
+            plan.enabled_names.empty()
+                ? QStringLiteral("Every profile is switched off.")
+                : QStringLiteral("Switched on: %1; every other profile off.").arg(names_text(plan.enabled_names));
         if (!plan.missing.empty())
             question += QStringLiteral("\n\nNo profile is named %1 any more; it is not recreated.")
                             .arg(names_text(plan.missing));

@@ -58,7 +58,8 @@ void App::build_remote_profiles()
 
 void App::build_actions()
 {
-    actions_ = new WindowActions(root_, *status_, [this] { return row_for_commands(); }, this);
+    actions_ = new WindowActions(
+        root_, *status_, [this] { return row_for_commands(); }, this);
     connect(actions_->new_profile(), &QAction::triggered, this, &App::create_profile);
     // Only the pending save: with nothing pending, writing the store again could put back an older
     // copy over changes made by another program.

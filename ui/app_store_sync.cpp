@@ -4,8 +4,8 @@
 // Following the profile store when other programs write it while the window is open.
 #include "ui/app.h"
 
-#include "ui/hosts_editor.h"
 #include "commands/qt_text.h"
+#include "ui/hosts_editor.h"
 #include "ui/remote_profiles.h"
 
 #include <QApplication>
@@ -87,8 +87,9 @@ void App::on_store_changed()
         return;
     }
     adopt_merged_profiles(std::move(*change.merged));
-    set_status(unsaved ? QStringLiteral("The profile store was changed by another program; merged with your unsaved edits")
-                       : QStringLiteral("The profile store was changed by another program; reloaded"));
+    set_status(unsaved
+                   ? QStringLiteral("The profile store was changed by another program; merged with your unsaved edits")
+                   : QStringLiteral("The profile store was changed by another program; reloaded"));
 }
 
 void App::adopt_merged_profiles(ProfileMerge merged)

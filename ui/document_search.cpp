@@ -3,8 +3,8 @@
 
 #include "ui/document_search.h"
 
-#include <QTextCursor>
 #include <QAbstractTextDocumentLayout>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>

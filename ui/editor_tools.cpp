@@ -3,12 +3,12 @@
 
 #include "ui/editor_tools.h"
 
+#include "core/hosts/profile_host_lookup.h"
 #include "ui/app.h"
 #include "ui/find_bar.h"
 #include "ui/go_to_line.h"
 #include "ui/host_lookup_panel.h"
 #include "ui/hosts_editor.h"
-#include "core/hosts/profile_host_lookup.h"
 #include "ui/text_lines.h"
 
 #include <QAction>

@@ -24,12 +24,30 @@ class HostLookupPanel;
 class HostsEditor;
 
 namespace shortcuts {
-inline QKeySequence find() { return QKeySequence(Qt::CTRL | Qt::Key_F); }
-inline QKeySequence replace() { return QKeySequence(Qt::CTRL | Qt::Key_H); }
-inline QKeySequence find_next() { return QKeySequence(Qt::Key_F3); }
-inline QKeySequence find_previous() { return QKeySequence(Qt::SHIFT | Qt::Key_F3); }
-inline QKeySequence go_to_line() { return QKeySequence(Qt::CTRL | Qt::Key_G); }
-inline QKeySequence look_up_host() { return QKeySequence(Qt::CTRL | Qt::Key_L); }
+inline QKeySequence find()
+{
+    return QKeySequence(Qt::CTRL | Qt::Key_F);
+}
+inline QKeySequence replace()
+{
+    return QKeySequence(Qt::CTRL | Qt::Key_H);
+}
+inline QKeySequence find_next()
+{
+    return QKeySequence(Qt::Key_F3);
+}
+inline QKeySequence find_previous()
+{
+    return QKeySequence(Qt::SHIFT | Qt::Key_F3);
+}
+inline QKeySequence go_to_line()
+{
+    return QKeySequence(Qt::CTRL | Qt::Key_G);
+}
+inline QKeySequence look_up_host()
+{
+    return QKeySequence(Qt::CTRL | Qt::Key_L);
+}
 }  // namespace shortcuts
 
 // The editor's tools: the find and replace bar, go to line, and the host lookup with its entry in

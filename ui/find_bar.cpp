@@ -61,7 +61,8 @@ FindBar::FindBar(HostsEditor& editor, QWidget* parent)
                                   QStringLiteral("Replace this match"), this)),
       replace_all_button_(tool_button(QStringLiteral("Replace All"), QStringLiteral("replace_all"),
                                       QStringLiteral("Replace every match"), this)),
-      close_button_(tool_button(QStringLiteral("✕"), QStringLiteral("find_close"), QStringLiteral("Close (Esc)"), this)),
+      close_button_(
+          tool_button(QStringLiteral("✕"), QStringLiteral("find_close"), QStringLiteral("Close (Esc)"), this)),
       replace_row_(new QWidget(this))
 {
     apply_style();
@@ -75,15 +76,15 @@ FindBar::FindBar(HostsEditor& editor, QWidget* parent)
 void FindBar::apply_style()
 {
     setObjectName(QStringLiteral("find_bar"));
-    setStyleSheet(QStringLiteral(
-                      "QFrame#find_bar { background-color: %1; border-bottom: 1px solid %2; }"
-                      "QFrame#find_bar QLabel, QFrame#find_bar QCheckBox { color: %3; }"
-                      "QFrame#find_bar QLineEdit { background-color: %4; color: %5; border: 1px solid #3C3C3C;"
-                      " padding: 2px 4px; selection-background-color: #264F78; }"
-                      "QFrame#find_bar QLineEdit:focus { border-color: %6; }"
-                      "QFrame#find_bar QLineEdit[found=\"false\"] { border-color: #BE1100; }")
-                      .arg(theme::SIDEBAR_BACKGROUND, theme::HEADER_BACKGROUND, theme::ITEM_TEXT,
-                           theme::PANE_BACKGROUND, theme::EDITOR_TEXT, theme::FOCUS_MARK));
+    setStyleSheet(
+        QStringLiteral("QFrame#find_bar { background-color: %1; border-bottom: 1px solid %2; }"
+                       "QFrame#find_bar QLabel, QFrame#find_bar QCheckBox { color: %3; }"
+                       "QFrame#find_bar QLineEdit { background-color: %4; color: %5; border: 1px solid #3C3C3C;"
+                       " padding: 2px 4px; selection-background-color: #264F78; }"
+                       "QFrame#find_bar QLineEdit:focus { border-color: %6; }"
+                       "QFrame#find_bar QLineEdit[found=\"false\"] { border-color: #BE1100; }")
+            .arg(theme::SIDEBAR_BACKGROUND, theme::HEADER_BACKGROUND, theme::ITEM_TEXT, theme::PANE_BACKGROUND,
+                 theme::EDITOR_TEXT, theme::FOCUS_MARK));
 }
 
 void FindBar::set_up_fields()
@@ -161,7 +162,8 @@ void FindBar::open(bool with_replace)
 {
     const QString selected = editor_.textCursor().selectedText();
     // A selection within one line is what the user wants found; a longer one is not a query.
-    if (!selected.isEmpty() && !selected.contains(QChar::ParagraphSeparator) && !selected.contains(QChar::LineSeparator))
+    if (!selected.isEmpty() && !selected.contains(QChar::ParagraphSeparator) &&
+        !selected.contains(QChar::LineSeparator))
         find_field_->setText(selected);
     // A read-only text (a remote profile's download) is found in, never replaced in.
     replace_row_->setVisible(with_replace && !editor_.isReadOnly());
@@ -329,7 +331,8 @@ void FindBar::show_count()
     if (selected >= 0)
         count_->setText(QStringLiteral("%1 of %2").arg(grouped(selected + 1), grouped(qsizetype(total))));
     else
-        count_->setText(total == 1 ? QStringLiteral("1 match") : QStringLiteral("%1 matches").arg(grouped(qsizetype(total))));
+        count_->setText(total == 1 ? QStringLiteral("1 match")
+                                   : QStringLiteral("%1 matches").arg(grouped(qsizetype(total))));
 }
 
 bool FindBar::eventFilter(QObject* watched, QEvent* event)

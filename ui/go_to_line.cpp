@@ -42,7 +42,8 @@ void go_to_line(Dialogs& dialogs, HostsEditor& editor)
     bool ok = false;
     const qlonglong line = digits.toLongLong(&ok);
     if (!ok || line < 1 || line > last) {
-        dialogs.show_warning(title, QStringLiteral("\"%1\" is not a line number from 1 to %2.").arg(answer->trimmed()).arg(last));
+        dialogs.show_warning(
+            title, QStringLiteral("\"%1\" is not a line number from 1 to %2.").arg(answer->trimmed()).arg(last));
         return;
     }
     move_to_line(editor, std::size_t(line));

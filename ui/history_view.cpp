@@ -3,12 +3,12 @@
 
 #include "ui/history_view.h"
 
-#include "ui/app.h"
 #include "commands/history_diff_text.h"
+#include "commands/qt_text.h"
 #include "core/history/history_version_file.h"
 #include "core/history/hosts_comparison.h"
-#include "commands/qt_text.h"
 #include "core/platform/stored_file.h"
+#include "ui/app.h"
 #include "ui/theme.h"
 
 #include <QDateTime>
@@ -194,8 +194,7 @@ void HistoryView::reload()
     list_->clear();
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         const history::HistoryEntry& entry = entries_[i];
-        const QString cause =
-            entry.original ? QStringLiteral("The file as Corvane found it") : to_qstring(entry.cause);
+        const QString cause = entry.original ? QStringLiteral("The file as Corvane found it") : to_qstring(entry.cause);
         auto* item = new QListWidgetItem(
             QStringLiteral("%1 · %2\n%3").arg(entry_title(entry), time_text(entry.time), cause), list_);
         item->setData(ENTRY_INDEX_ROLE, int(i));

@@ -3,8 +3,8 @@
 
 #include "ui/host_lookup_panel.h"
 
-#include "core/base/constants.h"
 #include "commands/qt_text.h"
+#include "core/base/constants.h"
 #include "ui/theme.h"
 
 #include <QHBoxLayout>
@@ -133,24 +133,25 @@ HostLookupPanel::HostLookupPanel(Lookup lookup, QWidget* parent)
     layout->addWidget(results_);
 
     // Last, once every part has its name: the rules are matched against the names when set.
-    setStyleSheet(QStringLiteral(
-                      "QFrame#host_lookup_panel { background-color: %1; border-top: 1px solid %2; }"
-                      "QFrame#host_lookup_panel QLabel { color: %3; }"
-                      "QFrame#host_lookup_panel QLineEdit { background-color: %4; color: %5; border: 1px solid #3C3C3C;"
-                      " padding: 2px 4px; selection-background-color: #264F78; }"
-                      "QFrame#host_lookup_panel QLineEdit:focus { border-color: %6; }"
-                      "QListWidget#lookup_results { background-color: %4; color: %5; border: none; }"
-                      "QListWidget#lookup_results::item:hover { background-color: %7; }"
-                      "QListWidget#lookup_results::item:selected { background-color: %8; color: white; }"
-                      "QListWidget#lookup_results QScrollBar { background-color: %4; border: none; width: 10px; height: 10px; }"
-                      "QListWidget#lookup_results QScrollBar::handle { background-color: %9; min-width: 24px; min-height: 24px; }"
-                      "QListWidget#lookup_results QScrollBar::add-line, QListWidget#lookup_results QScrollBar::sub-line"
-                      " { width: 0px; height: 0px; border: none; background: none; }"
-                      "QListWidget#lookup_results QScrollBar::add-page, QListWidget#lookup_results QScrollBar::sub-page"
-                      " { background: none; }")
-                      .arg(theme::SIDEBAR_BACKGROUND, theme::HEADER_BACKGROUND, theme::ITEM_TEXT,
-                           theme::PANE_BACKGROUND, theme::EDITOR_TEXT, theme::FOCUS_MARK, theme::HOVER_BACKGROUND,
-                           theme::SELECTED_BACKGROUND, theme::SCROLL_HANDLE));
+    setStyleSheet(
+        QStringLiteral(
+            "QFrame#host_lookup_panel { background-color: %1; border-top: 1px solid %2; }"
+            "QFrame#host_lookup_panel QLabel { color: %3; }"
+            "QFrame#host_lookup_panel QLineEdit { background-color: %4; color: %5; border: 1px solid #3C3C3C;"
+            " padding: 2px 4px; selection-background-color: #264F78; }"
+            "QFrame#host_lookup_panel QLineEdit:focus { border-color: %6; }"
+            "QListWidget#lookup_results { background-color: %4; color: %5; border: none; }"
+            "QListWidget#lookup_results::item:hover { background-color: %7; }"
+            "QListWidget#lookup_results::item:selected { background-color: %8; color: white; }"
+            "QListWidget#lookup_results QScrollBar { background-color: %4; border: none; width: 10px; height: 10px; }"
+            "QListWidget#lookup_results QScrollBar::handle { background-color: %9; min-width: 24px; min-height: 24px; }"
+            "QListWidget#lookup_results QScrollBar::add-line, QListWidget#lookup_results QScrollBar::sub-line"
+            " { width: 0px; height: 0px; border: none; background: none; }"
+            "QListWidget#lookup_results QScrollBar::add-page, QListWidget#lookup_results QScrollBar::sub-page"
+            " { background: none; }")
+            .arg(theme::SIDEBAR_BACKGROUND, theme::HEADER_BACKGROUND, theme::ITEM_TEXT, theme::PANE_BACKGROUND,
+                 theme::EDITOR_TEXT, theme::FOCUS_MARK, theme::HOVER_BACKGROUND, theme::SELECTED_BACKGROUND,
+                 theme::SCROLL_HANDLE));
 
     connect(go, &QPushButton::clicked, this, &HostLookupPanel::look_up);
     connect(close, &QPushButton::clicked, this, &HostLookupPanel::close_panel);

@@ -11,12 +11,12 @@
 #include <QApplication>
 #include <QHelpEvent>
 #include <QMouseEvent>
-#include <QToolTip>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QStringEncoder>
 #include <QTextBlock>
+#include <QToolTip>
 
 namespace corvane::ui {
 
@@ -323,10 +323,10 @@ void HostsEditor::mouseDoubleClickEvent(QMouseEvent* event)
 
 void HostsEditor::mousePressEvent(QMouseEvent* event)
 {
-    const bool triple = event->button() == Qt::LeftButton && double_clicked_.isValid() &&
-                        double_clicked_.elapsed() < QApplication::doubleClickInterval() &&
-                        (event->position().toPoint() - double_click_at_).manhattanLength() <
-                            QApplication::startDragDistance();
+    const bool triple =
+        event->button() == Qt::LeftButton && double_clicked_.isValid() &&
+        double_clicked_.elapsed() < QApplication::doubleClickInterval() &&
+        (event->position().toPoint() - double_click_at_).manhattanLength() < QApplication::startDragDistance();
     double_clicked_.invalidate();
     if (!triple || !grouped()) {
         QPlainTextEdit::mousePressEvent(event);

@@ -3,8 +3,8 @@
 
 #pragma once
 
-#include <QPlainTextEdit>
 #include <QElapsedTimer>
+#include <QPlainTextEdit>
 #include <QTimer>
 
 #include <deque>

@@ -4,9 +4,9 @@
 #include "ui/hosts_highlighter.h"
 
 #include "core/base/constants.h"
+#include "core/text/text.h"
 #include "ui/line_group_layout.h"
 #include "ui/syntax_theme.h"
-#include "core/text/text.h"
 #include "ui/text_lines.h"
 
 #include <QColor>

@@ -2,13 +2,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 // The profile commands: New Host Profile (App) and the row's check box and menu (ProfileItem).
+#include "commands/profile_actions.h"
+#include "commands/qt_text.h"
+#include "core/store/profile_name_rules.h"
+#include "core/text/text.h"
 #include "ui/app.h"
 #include "ui/dialogs.h"
 #include "ui/profile_item.h"
-#include "core/store/profile_name_rules.h"
-#include "core/text/text.h"
-#include "commands/profile_actions.h"
-#include "commands/qt_text.h"
 
 #include <QCheckBox>
 
@@ -138,16 +138,16 @@ void ProfileItem::copy_profile()
     app_.save_current_to_memory();
     AppState& state = app_.state();
     const std::string source_name(profile_name(state.profiles[profile_index_]));
-    const std::optional<std::string> name =
-        trimmed_name(app_.dialogs().ask_text(QStringLiteral("Duplicate"),
-                                             QStringLiteral("Enter name for the duplicated profile:"),
-                                             to_qstring(source_name) + QStringLiteral(" (Copy)")));
+    const std::optional<std::string> name = trimmed_name(
+        app_.dialogs().ask_text(QStringLiteral("Duplicate"), QStringLiteral("Enter name for the duplicated profile:"),
+                                to_qstring(source_name) + QStringLiteral(" (Copy)")));
     if (!name || !accepted(app_.dialogs(), *name))
         return;
     // The source as the app state holds it now: a save may have run while the prompt was open.
     commands::ActionOutcome copied = commands::duplicate_profile(state, profile_index_, *name);
     app_.save_data();
-    app_.edit_new_profile(std::move(copied.added_id));  // rebuilds the list; this row is released once the handler has returned
+    app_.edit_new_profile(
+        std::move(copied.added_id));  // rebuilds the list; this row is released once the handler has returned
 }
 
 }  // namespace corvane::ui

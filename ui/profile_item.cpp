@@ -3,8 +3,8 @@
 
 #include "ui/profile_item.h"
 
-#include "ui/app.h"
 #include "commands/qt_text.h"
+#include "ui/app.h"
 #include "ui/row_check_box.h"
 #include "ui/shortcuts.h"
 #include "ui/theme.h"

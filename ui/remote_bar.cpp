@@ -3,8 +3,8 @@
 
 #include "ui/remote_bar.h"
 
-#include "ui/elided_label.h"
 #include "commands/qt_text.h"
+#include "ui/elided_label.h"
 #include "ui/theme.h"
 
 #include <QDateTime>
@@ -53,16 +53,15 @@ QString result_text(const RemoteSource& source, bool refreshing)
         if (!refreshing)
             parts << QStringLiteral("Not downloaded yet");
     } else {
-        const QString result =
-            source.last_result.empty() ? QStringLiteral("done") : to_qstring(source.last_result);
+        const QString result = source.last_result.empty() ? QStringLiteral("done") : to_qstring(source.last_result);
         parts << QStringLiteral("Last refresh %1: %2").arg(refresh_time_text(source.last_attempt), result);
     }
     if (source.block_list && source.dropped_lines > 0)
         parts << QStringLiteral("%1 dropped by the block-list rule").arg(line_count_text(source.dropped_lines));
     if (source.failures > 0 && source.last_attempt != 0) {
-        parts << (source.last_success > 0
-                      ? QStringLiteral("the last good download, of %1, is kept").arg(refresh_time_text(source.last_success))
-                      : QStringLiteral("nothing downloaded yet"));
+        parts << (source.last_success > 0 ? QStringLiteral("the last good download, of %1, is kept")
+                                                .arg(refresh_time_text(source.last_success))
+                                          : QStringLiteral("nothing downloaded yet"));
     }
     return parts.join(QStringLiteral(" · "));
 }

@@ -3,19 +3,19 @@
 
 #include "ui/remote_profiles.h"
 
+#include "commands/apply_remote_refresh.h"
+#include "commands/qt_text.h"
+#include "commands/remote_refresh.h"
+#include "core/remote/remote_profile.h"
+#include "core/remote/remote_url.h"
+#include "core/store/profile_name_rules.h"
+#include "core/text/text.h"
+#include "remote/remote_source_fetcher.h"
 #include "ui/dialogs.h"
 #include "ui/hosts_editor.h"
 #include "ui/profile_item.h"
-#include "core/store/profile_name_rules.h"
-#include "commands/qt_text.h"
-#include "commands/apply_remote_refresh.h"
 #include "ui/remote_bar.h"
-#include "core/remote/remote_profile.h"
-#include "commands/remote_refresh.h"
-#include "remote/remote_source_fetcher.h"
-#include "core/remote/remote_url.h"
 #include "ui/shortcuts.h"
-#include "core/text/text.h"
 
 #include <QAction>
 #include <QApplication>
@@ -57,8 +57,9 @@ RemoteProfiles::RemoteProfiles(Window window, std::unique_ptr<RemoteSourceFetche
     : QObject(parent),
       window_(std::move(window)),
       fetcher_(fetcher ? std::move(fetcher) : make_network_fetcher()),
-      refresh_(new RemoteRefresh(*fetcher_, clock ? std::move(clock) : std::function<std::int64_t()>(seconds_since_epoch),
-                                 [this]() -> const ProfileList& { return window_.state().profiles; }, this))
+      refresh_(new RemoteRefresh(
+          *fetcher_, clock ? std::move(clock) : std::function<std::int64_t()>(seconds_since_epoch),
+          [this]() -> const ProfileList& { return window_.state().profiles; }, this))
 {
     qRegisterMetaType<corvane::FetchOutcome>();
     // Queued: an outcome is applied from the event loop, never in the middle of the command that asked.
@@ -174,7 +175,8 @@ void RemoteProfiles::make_current_local()
     window_.save_data();
     window_.refresh_sidebar();
     window_.refresh_editor();
-    window_.report(QStringLiteral("%1 is now a local profile: it is no longer refreshed, and you can edit it").arg(name));
+    window_.report(
+        QStringLiteral("%1 is now a local profile: it is no longer refreshed, and you can edit it").arg(name));
     refresh_->reschedule();
 }
 
@@ -318,7 +320,8 @@ void RemoteProfiles::apply(const Waiting& waiting)
         break;
     case FetchOutcome::Kind::Refused:
     case FetchOutcome::Kind::Failed:
-        window_.report(QStringLiteral("Remote profile %1 kept its last good list: %2").arg(name, to_qstring(outcome.message)));
+        window_.report(
+            QStringLiteral("Remote profile %1 kept its last good list: %2").arg(name, to_qstring(outcome.message)));
         break;
     }
     refresh_->reschedule();

@@ -3,8 +3,8 @@
 
 #pragma once
 
-#include "core/store/profile.h"
 #include "core/remote/remote_update.h"
+#include "core/store/profile.h"
 
 #include "core/hosts/app_state.h"
 

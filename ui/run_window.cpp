@@ -3,12 +3,12 @@
 
 #include "ui/run_window.h"
 
-#include "ui/app.h"
 #include "core/base/constants.h"
 #include "core/store/data_folder.h"
+#include "ui/app.h"
 #include "ui/dialogs.h"
-#include "writer/client/helper_launcher.h"
 #include "ui/single_instance.h"
+#include "writer/client/helper_launcher.h"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -67,7 +67,8 @@ int run_window(int argc, char** argv)
         return 1;
     case SingleInstance::Role::first:
         if (!no_private_folder.isEmpty())
-            std::fprintf(stderr, "Corvane: a second start will open a second window: no private folder for its lock: %s\n",
+            std::fprintf(stderr,
+                         "Corvane: a second start will open a second window: no private folder for its lock: %s\n",
                          qPrintable(no_private_folder));
         else if (!instance.error().isEmpty())
             std::fprintf(stderr, "Corvane: a second start will open a second window: %s\n",

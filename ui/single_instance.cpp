@@ -3,8 +3,8 @@
 
 #include "ui/single_instance.h"
 
-#include "writer/protocol/local_socket.h"
 #include "commands/private_runtime_folder.h"
+#include "writer/protocol/local_socket.h"
 
 #include <QFile>
 #include <QLocalSocket>
@@ -61,8 +61,8 @@ SingleInstance::Role SingleInstance::claim(std::chrono::milliseconds wait)
     // Close-on-exec: the helper launched later must not inherit the lock and outlive the window with it.
     const int fd = ::open(lock_path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
-        error_ = QStringLiteral("cannot open %1: %2").arg(QString::fromLocal8Bit(lock_path),
-                                                          QString::fromLocal8Bit(std::strerror(errno)));
+        error_ = QStringLiteral("cannot open %1: %2")
+                     .arg(QString::fromLocal8Bit(lock_path), QString::fromLocal8Bit(std::strerror(errno)));
         return Role::first;  // an unguarded window is better than none
     }
 
@@ -111,7 +111,8 @@ bool SingleInstance::ask_first_to_come_forward()
         return false;
     const auto deadline = std::chrono::steady_clock::now() + ANSWER_WAIT;
     while (!socket.canReadLine()) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0 || !socket.waitForReadyRead(int(left.count())))
             return false;
     }

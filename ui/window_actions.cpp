@@ -80,9 +80,9 @@ void WindowActions::set_retry_available(bool available)
     try_again_->setEnabled(available);
     try_again_button_->setVisible(available);
     // Only the right padding changes; the window's style sheet keeps the rest of the status bar's look.
-    status_->setStyleSheet(
-        available ? QStringLiteral("QLabel#status { padding-right: %1px; }").arg(try_again_button_->sizeHint().width() + 2 * BUTTON_MARGIN)
-                  : QString());
+    status_->setStyleSheet(available ? QStringLiteral("QLabel#status { padding-right: %1px; }")
+                                           .arg(try_again_button_->sizeHint().width() + 2 * BUTTON_MARGIN)
+                                     : QString());
     place_try_again_button();
 }
 

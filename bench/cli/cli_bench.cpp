@@ -16,10 +16,10 @@
 
 #include "bench/cli/disk_layout.h"
 #include "bench/core/block_list_fixture.h"
-#include "writer/client/helper_client.h"
 #include "core/hosts/hosts_document.h"
-#include "tests/support/private_namespace.h"
 #include "core/store/profile_store.h"
+#include "tests/support/private_namespace.h"
+#include "writer/client/helper_client.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,8 +31,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -68,9 +68,8 @@ int run(std::vector<std::string> words, double* cpu_ms = nullptr)
     if (error != 0)
         return -1;
     int status = 0;
-    rusage usage {};
-    while (::wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
-    }
+    rusage usage{};
+    while (::wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {}
     if (cpu_ms != nullptr)
         *cpu_ms += (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
                    (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
@@ -161,8 +160,7 @@ void BM_ToggleThroughHelper(benchmark::State& state)
             state.SkipWithError("corvanectl toggle failed");
             break;
         }
-        while (::read(inotify_fd, buffer, sizeof buffer) < 0 && errno == EINTR) {
-        }
+        while (::read(inotify_fd, buffer, sizeof buffer) < 0 && errno == EINTR) {}
     }
     ::close(inotify_fd);
     state.counters["corvanectl_cpu_ms"] = benchmark::Counter(cpu_ms / static_cast<double>(state.iterations()));
@@ -275,8 +273,8 @@ void time_import(benchmark::State& state, bool replace)
     corvane::ProfileList start = fixture_profiles;
     for (std::size_t i = 0; i < count; ++i) {
         const std::string n = std::to_string(i);
-        corvane::Profile p = corvane::make_profile(
-            "Team " + n, "# team " + n + "\n10." + std::to_string(i % 250) + ".0.1 api-" + n + ".team.test\n");
+        corvane::Profile p = corvane::make_profile("Team " + n, "# team " + n + "\n10." + std::to_string(i % 250) +
+                                                                    ".0.1 api-" + n + ".team.test\n");
         if (replace) {
             corvane::Profile old = p;
             corvane::set_profile_name(old, "Old team " + n);
@@ -325,13 +323,29 @@ BENCHMARK(BM_ToggleOnDirect)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ToggleThroughHelper)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Single toggles, so that the median over the repetitions is the median toggle.
 BENCHMARK_CAPTURE(BM_ToggleOnDisk, regular_file_on, DiskLayout::Hosts::regular_file, true)
-    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(15)->ReportAggregatesOnly(true);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly(true);
 BENCHMARK_CAPTURE(BM_ToggleOnDisk, regular_file_off, DiskLayout::Hosts::regular_file, false)
-    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(15)->ReportAggregatesOnly(true);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly(true);
 BENCHMARK_CAPTURE(BM_ToggleOnDisk, mount_point_on, DiskLayout::Hosts::mount_point, true)
-    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(15)->ReportAggregatesOnly(true);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly(true);
 BENCHMARK_CAPTURE(BM_ToggleOnDisk, mount_point_off, DiskLayout::Hosts::mount_point, false)
-    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(15)->ReportAggregatesOnly(true);
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly(true);
 
 int main(int argc, char** argv)
 {

@@ -9,9 +9,8 @@ BlockListFixture make_block_list_fixture()
 {
     constexpr int LINES = 200'000;
     BlockListFixture fixture;
-    fixture.base =
-        "127.0.0.1 localhost\n255.255.255.255 broadcasthost\n::1 localhost\n\n# printer\n"
-        "192.168.1.20 printer.lan\n";
+    fixture.base = "127.0.0.1 localhost\n255.255.255.255 broadcasthost\n::1 localhost\n\n# printer\n"
+                   "192.168.1.20 printer.lan\n";
     fixture.block_list.reserve(static_cast<std::size_t>(LINES) * 40);
     for (int n = 0; n < LINES; ++n) {
         fixture.block_list +=

@@ -19,10 +19,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <malloc.h>
 #include <map>
 #include <string>
 #include <string_view>
-#include <malloc.h>
 #include <unistd.h>
 
 namespace {

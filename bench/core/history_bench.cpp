@@ -68,8 +68,8 @@ std::string edited(int edit)
 
 std::filesystem::path scratch(const char* name)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                         ("corvane-history-bench-" + std::to_string(::getpid())) / name;
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("corvane-history-bench-" + std::to_string(::getpid())) / name;
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder;

@@ -71,8 +71,7 @@ const QByteArray& block_list()
         QByteArray out;
         out.reserve(LINES * 42);
         for (int n = 0; n < LINES; ++n)
-            out += "0.0.0.0 ad-" + QByteArray::number(n) + ".tracker-" + QByteArray::number(n % 997) +
-                   ".example.com\n";
+            out += "0.0.0.0 ad-" + QByteArray::number(n) + ".tracker-" + QByteArray::number(n % 997) + ".example.com\n";
         return out;
     }();
     return list;
@@ -101,7 +100,8 @@ public:
     }
     ~ServerThread()
     {
-        QMetaObject::invokeMethod(loop_, [this] { loop_->quit(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            loop_, [this] { loop_->quit(); }, Qt::QueuedConnection);
         thread_->wait();
     }
     QString url() const { return url_; }
@@ -140,8 +140,8 @@ void fetch_and_watch_the_loop(benchmark::State& state, const QString& url)
         std::string message;
         QObject::connect(&fetcher, &corvane::RemoteFetcher::finished, &loop,
                          [&](const QString&, const corvane::FetchOutcome& outcome) {
-                             updated = outcome.kind == corvane::FetchOutcome::Kind::Updated &&
-                                       outcome.line_count == LINES;
+                             updated =
+                                 outcome.kind == corvane::FetchOutcome::Kind::Updated && outcome.line_count == LINES;
                              message = outcome.message;
                              loop.quit();
                          });

@@ -6,9 +6,9 @@
 // own, with its find bar, shown on the offscreen platform; registered after the window's benchmarks,
 // so its second copy of the text stays out of their peak.
 
+#include "bench/ui/window_fixture.h"
 #include "ui/find_bar.h"
 #include "ui/hosts_editor.h"
-#include "bench/ui/window_fixture.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,7 +36,8 @@ struct FindFixture {
         layout->addWidget(editor, 1);
         pane.resize(900, 600);
         pane.show();
-        editor->load(QString::fromStdString(corvane::bench::block_list(corvane::bench::WindowFixture::BLOCK_LIST_LINES)));
+        editor->load(
+            QString::fromStdString(corvane::bench::block_list(corvane::bench::WindowFixture::BLOCK_LIST_LINES)));
         editor->finish_loading();
         bar->open_find();
         QCoreApplication::processEvents();
@@ -60,7 +61,8 @@ void BM_FindNextNewQuery(benchmark::State& state)
     FindFixture& find = fixture();
     std::int64_t count = 0;
     for (auto _ : state)
-        find.find_next((count++ % 2 == 0) ? QStringLiteral("tracker-42.example") : QStringLiteral("tracker-43.example"));
+        find.find_next((count++ % 2 == 0) ? QStringLiteral("tracker-42.example")
+                                          : QStringLiteral("tracker-43.example"));
     if (!find.editor->textCursor().selectedText().contains(QStringLiteral("tracker-4")))
         state.SkipWithError("nothing found");
 }
@@ -127,11 +129,11 @@ void BM_FindNextNewQueryMatchCase(benchmark::State& state)
     find.bar->case_box()->setChecked(true);
     std::int64_t count = 0;
     for (auto _ : state)
-        find.find_next((count++ % 2 == 0) ? QStringLiteral("tracker-42.example") : QStringLiteral("tracker-43.example"));
+        find.find_next((count++ % 2 == 0) ? QStringLiteral("tracker-42.example")
+                                          : QStringLiteral("tracker-43.example"));
     find.bar->case_box()->setChecked(false);
     state.counters["matches"] = find.bar->match_count();
 }
 BENCHMARK(BM_FindNextNewQueryMatchCase)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 }  // namespace
-

@@ -5,10 +5,10 @@
 // (with the highlighting and the line checks at work), the autosave up to the text having reached the
 // helper, and the window process's peak memory.
 
-#include "ui/hosts_editor.h"
 #include "bench/support/memory_probe.h"
-#include "ui/text_lines.h"
 #include "bench/ui/window_fixture.h"
+#include "ui/hosts_editor.h"
+#include "ui/text_lines.h"
 
 #include <benchmark/benchmark.h>
 
@@ -186,7 +186,8 @@ void BM_KeystrokeDeepInLargeProfile(benchmark::State& state)
         return;
     show_large_profile_at_first_line();
     QPlainTextEdit& editor = window->editor();
-    const corvane::ui::TextLine line = corvane::ui::line_number(*editor.document(), WindowFixture::BLOCK_LIST_LINES / 2);
+    const corvane::ui::TextLine line =
+        corvane::ui::line_number(*editor.document(), WindowFixture::BLOCK_LIST_LINES / 2);
     QTextCursor cursor(editor.document());
     cursor.setPosition(line.start + int(line.text.size()));
     editor.setTextCursor(cursor);

@@ -3,9 +3,9 @@
 
 #include "bench/ui/window_fixture.h"
 
-#include "ui/hosts_editor.h"
 #include "core/store/profile.h"
 #include "core/store/profile_store.h"
+#include "ui/hosts_editor.h"
 
 #include <QPlainTextEdit>
 #include <QTest>

@@ -3,9 +3,9 @@
 
 #pragma once
 
+#include "bench/ui/helper_listener.h"
 #include "ui/app.h"
 #include "ui/dialogs.h"
-#include "bench/ui/helper_listener.h"
 
 #include <QTemporaryDir>
 #include <QWidget>

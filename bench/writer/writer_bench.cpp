@@ -8,9 +8,9 @@
 // mounted over /etc/hosts, so it takes the in-place path); the atomic path is timed in-process with
 // temporary paths on the same tmpfs.
 
+#include "tests/support/private_namespace.h"
 #include "writer/client/helper_client.h"
 #include "writer/client/helper_launcher.h"
-#include "tests/support/private_namespace.h"
 #include "writer/server/server.h"
 
 #include <benchmark/benchmark.h>
@@ -72,8 +72,7 @@ void prepare_namespace(char** argv)
 void wait_for_event(int inotify_fd)
 {
     alignas(inotify_event) char buffer[4096];
-    while (::read(inotify_fd, buffer, sizeof buffer) < 0 && errno == EINTR) {
-    }
+    while (::read(inotify_fd, buffer, sizeof buffer) < 0 && errno == EINTR) {}
 }
 
 void time_sends(benchmark::State& state, const HelperClient& client, const std::string& watched, uint32_t events)

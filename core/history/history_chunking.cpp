@@ -193,8 +193,7 @@ Status read_in_chunks(TextSource& source, std::size_t size, const ChunkSplitter:
         offset += part.size();
     }
     if (offset != size)
-        return failure("the text ended after " + std::to_string(offset) + " of its " +
-                               std::to_string(size) + " bytes");
+        return failure("the text ended after " + std::to_string(offset) + " of its " + std::to_string(size) + " bytes");
     splitter.finish();
     return Status{};
 }

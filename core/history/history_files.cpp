@@ -3,9 +3,9 @@
 
 #include "core/history/history_files.h"
 
-#include "core/platform/file_io.h"
 #include "core/history/history_folder.h"
 #include "core/history/rename_no_replace.h"
+#include "core/platform/file_io.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,7 +32,10 @@ Status write_private_file(int folder_fd, const std::string& name, const std::str
 }
 
 PrivateFileWriter::PrivateFileWriter(int folder_fd, std::string name, std::string shown_path)
-    : folder_fd_(folder_fd), name_(std::move(name)), shown_path_(std::move(shown_path)), temporary_(temporary_name(name_))
+    : folder_fd_(folder_fd),
+      name_(std::move(name)),
+      shown_path_(std::move(shown_path)),
+      temporary_(temporary_name(name_))
 {
     ::unlinkat(folder_fd_, temporary_.c_str(), 0);  // a leftover of a crashed writer with the same process id
     fd_ = ::openat(folder_fd_, temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);

@@ -67,8 +67,8 @@ Status check_owner(int fd, const std::string& path)
     if (!S_ISDIR(info.st_mode))
         return failure(errno_description(ENOTDIR, path));
     if (info.st_uid != ::geteuid())
-        return failure("'" + path + "' belongs to " + user_text(info.st_uid) + ", not to " +
-                               user_text(::geteuid()) + ": the history is never read or kept in another user's folder");
+        return failure("'" + path + "' belongs to " + user_text(info.st_uid) + ", not to " + user_text(::geteuid()) +
+                       ": the history is never read or kept in another user's folder");
     return Status{};
 }
 
@@ -159,9 +159,10 @@ HistoryFolder::~HistoryFolder()
 }
 
 HistoryFolder::HistoryFolder(HistoryFolder&& other) noexcept
-    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)), versions_fd_(std::exchange(other.versions_fd_, -1))
-{
-}
+    : path_(std::move(other.path_)),
+      fd_(std::exchange(other.fd_, -1)),
+      versions_fd_(std::exchange(other.versions_fd_, -1))
+{}
 
 HistoryFolder& HistoryFolder::operator=(HistoryFolder&& other) noexcept
 {
@@ -267,8 +268,8 @@ void HistoryFolder::remove_version(std::string_view name) const
         ::unlinkat(versions_fd_, std::string(name).c_str(), 0);
 }
 
-Status open_stored_file(int folder_fd, const std::string& name, const std::string& shown_path,
-                        std::uint64_t max_bytes, int& fd, std::uint64_t& size, int* error_number)
+Status open_stored_file(int folder_fd, const std::string& name, const std::string& shown_path, std::uint64_t max_bytes,
+                        int& fd, std::uint64_t& size, int* error_number)
 {
     fd = -1;
     size = 0;

@@ -67,8 +67,8 @@ private:
 
 // Opens name in the open folder folder_fd for reading, without blocking and never through a link,
 // and checks that it is a regular file of at most max_bytes. *size gets its size.
-Status open_stored_file(int folder_fd, const std::string& name, const std::string& shown_path,
-                        std::uint64_t max_bytes, int& fd, std::uint64_t& size, int* error_number = nullptr);
+Status open_stored_file(int folder_fd, const std::string& name, const std::string& shown_path, std::uint64_t max_bytes,
+                        int& fd, std::uint64_t& size, int* error_number = nullptr);
 
 // Reads a whole file of the folder the same way.
 Status read_stored_history_file(int folder_fd, const std::string& name, const std::string& shown_path,

@@ -3,11 +3,11 @@
 
 #pragma once
 
+#include "core/base/status.h"
 #include "core/history/history_chunking.h"
 #include "core/history/history_files.h"
 #include "core/history/history_folder.h"
 #include "core/history/history_store.h"
-#include "core/base/status.h"
 
 #include <cstdint>
 #include <optional>

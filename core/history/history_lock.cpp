@@ -41,7 +41,7 @@ Status HistoryLock::acquire(const HistoryFolder& folder, HistoryLock& lock, std:
     if (fd < 0) {
         const int error = errno;
         return failure(error == ELOOP ? "'" + path + "' is a link: the history is never read or kept through a link"
-                                              : errno_description(error, path));
+                                      : errno_description(error, path));
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -49,7 +49,8 @@ Status HistoryLock::acquire(const HistoryFolder& folder, HistoryLock& lock, std:
         return failure("'" + path + "' is not a regular file");
     }
 
-    Status locked = wait_for_flock(fd, wait, path, "the history of /etc/hosts is locked by another program (" + path + ")");
+    Status locked =
+        wait_for_flock(fd, wait, path, "the history of /etc/hosts is locked by another program (" + path + ")");
     if (!locked) {
         ::close(fd);
         return locked;

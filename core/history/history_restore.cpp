@@ -4,8 +4,8 @@
 #include "core/history/history_restore.h"
 
 #include "core/base/constants.h"
-#include "core/hosts/hosts_document.h"
 #include "core/history/hosts_comparison.h"
+#include "core/hosts/hosts_document.h"
 #include "core/text/text.h"
 
 #include <map>
@@ -34,8 +34,8 @@ std::vector<std::string> block_profile_names(std::string_view text)
         }
         if (trimmed == END_MARKER)
             break;
-        if (header_may_follow && line.size() > HEADER_START.size() + 1 && line.substr(0, HEADER_START.size()) == HEADER_START &&
-            line.back() == ']') {
+        if (header_may_follow && line.size() > HEADER_START.size() + 1 &&
+            line.substr(0, HEADER_START.size()) == HEADER_START && line.back() == ']') {
             names.emplace_back(line.substr(HEADER_START.size(), line.size() - HEADER_START.size() - 1));
             header_may_follow = false;
             continue;

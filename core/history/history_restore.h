@@ -3,8 +3,8 @@
 
 #pragma once
 
-#include "core/hosts/app_state.h"
 #include "core/history/history_store.h"
+#include "core/hosts/app_state.h"
 #include "core/store/profile.h"
 
 #include <optional>

@@ -10,8 +10,8 @@
 #include "core/history/history_lock.h"
 #include "core/history/history_text_reading.h"
 #include "core/history/history_version_file.h"
-#include "core/platform/stored_file.h"
 #include "core/history/text_range_reader.h"
+#include "core/platform/stored_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -391,8 +391,8 @@ Status HistoryStore::keep_original_bytes(std::string_view bytes, std::int64_t ti
                                                 compress_whole(bytes), Flush::to_disk);
             !written)
             return written;
-        index.original = OriginalRecord{HistoryEntry{0, time, std::string(ORIGINAL_CAUSE), bytes.size(), true},
-                                        chunk_hash(bytes)};
+        index.original =
+            OriginalRecord{HistoryEntry{0, time, std::string(ORIGINAL_CAUSE), bytes.size(), true}, chunk_hash(bytes)};
         if (Status saved = save_index(folder, index, Flush::to_disk); !saved)
             return saved;
         original_settled_ = true;

@@ -45,8 +45,7 @@ public:
     }
     OpenFile(OpenFile&& other) noexcept
         : fd_(std::exchange(other.fd_, -1)), size_(other.size_), path_(std::move(other.path_))
-    {
-    }
+    {}
     OpenFile& operator=(OpenFile&&) = delete;
     OpenFile(const OpenFile&) = delete;
     OpenFile& operator=(const OpenFile&) = delete;
@@ -117,8 +116,8 @@ Status check_against_index(const VersionRecord& record, const VersionManifest& m
     const std::string title = version_title(number);
     if (manifest.text_size != record.entry.size)
         return damaged(title,
-                       "its file holds a text of " + std::to_string(manifest.text_size) + " bytes, the history index says " +
-                           std::to_string(record.entry.size),
+                       "its file holds a text of " + std::to_string(manifest.text_size) +
+                           " bytes, the history index says " + std::to_string(record.entry.size),
                        path);
     if (record.hash && manifest.text_hash && *record.hash != *manifest.text_hash)
         return damaged(title, "its file holds another text than the history index names", path);
@@ -208,7 +207,8 @@ Status read_original_text(const HistoryFolder& folder, const OriginalRecord& ori
     std::string stored;
     if (!folder.exists())
         return failure(title + " cannot be read: " + errno_description(ENOENT, path));
-    if (Status read = read_stored_history_file(folder.fd(), ORIGINAL_FILE_NAME, path, MAX_STORED_TEXT_FILE_BYTES, stored);
+    if (Status read =
+            read_stored_history_file(folder.fd(), ORIGINAL_FILE_NAME, path, MAX_STORED_TEXT_FILE_BYTES, stored);
         !read)
         return failure(title + " cannot be read: " + read.error());
     if (Status unpacked = decompress_whole(stored, original.entry.size, text); !unpacked)

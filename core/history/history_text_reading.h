@@ -3,10 +3,10 @@
 
 #pragma once
 
+#include "core/base/status.h"
 #include "core/history/history_folder.h"
 #include "core/history/history_index.h"
 #include "core/history/history_version_file.h"
-#include "core/base/status.h"
 
 #include <cstdint>
 #include <string>

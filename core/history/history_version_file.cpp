@@ -121,7 +121,7 @@ Status decode_manifest(std::string_view file_bytes, VersionManifest& manifest)
     }
     if (manifest.text_size > MAX_TEXT_BYTES)
         return failure("it declares a text of " + std::to_string(manifest.text_size) + " bytes, more than the " +
-                               describe_size(MAX_TEXT_BYTES) + " a version can hold");
+                       describe_size(MAX_TEXT_BYTES) + " a version can hold");
     if (count > (file_bytes.size() - header) / ENTRY_SIZE)
         return failure("it declares " + std::to_string(count) + " pieces, more than the file holds");
     if (count > manifest.text_size)
@@ -191,14 +191,14 @@ Status decompress_whole(std::string_view stored, std::uint64_t size, std::string
     out.clear();
     if (size > MAX_TEXT_BYTES)
         return failure("the history index gives it " + std::to_string(size) + " bytes, more than the " +
-                               describe_size(MAX_TEXT_BYTES) + " a kept text can hold");
+                       describe_size(MAX_TEXT_BYTES) + " a kept text can hold");
     // The frame says its own size; one that says another is not this text.
     const unsigned long long declared = ZSTD_getFrameContentSize(stored.data(), stored.size());
     if (declared == ZSTD_CONTENTSIZE_ERROR)
         return failure("it is not a zstd frame");
     if (declared != ZSTD_CONTENTSIZE_UNKNOWN && declared != size)
         return failure("it holds " + std::to_string(declared) + " bytes, not the " + std::to_string(size) +
-                               " the history index gives it");
+                       " the history index gives it");
     out.resize(static_cast<std::size_t>(size));
     const std::size_t got = ZSTD_decompress(out.data(), out.size(), stored.data(), stored.size());
     if (ZSTD_isError(got) || got != out.size()) {

@@ -3,8 +3,8 @@
 
 #pragma once
 
-#include "core/history/history_chunking.h"
 #include "core/base/status.h"
+#include "core/history/history_chunking.h"
 
 #include <cstdint>
 #include <optional>

@@ -94,8 +94,7 @@ PackedTextWriter::PackedTextWriter()
           add(piece);
           return 0;
       })
-{
-}
+{}
 
 PackedTextWriter::~PackedTextWriter() = default;
 
@@ -106,10 +105,10 @@ void PackedTextWriter::add(std::string_view piece)
     while (!piece.empty()) {
         const std::string_view block = piece.substr(0, PackedText::BLOCK_BYTES);
         piece.remove_prefix(block.size());
-        const std::size_t packed =
-            context_->cctx == nullptr
-                ? 0
-                : ZSTD_compressCCtx(context_->cctx, bound_.data(), bound_.size(), block.data(), block.size(), PACK_LEVEL);
+        const std::size_t packed = context_->cctx == nullptr
+                                       ? 0
+                                       : ZSTD_compressCCtx(context_->cctx, bound_.data(), bound_.size(), block.data(),
+                                                           block.size(), PACK_LEVEL);
         const bool as_is = context_->cctx == nullptr || ZSTD_isError(packed);
         text_.starts_.push_back(text_.size_);
         text_.blocks_.push_back(as_is ? std::string(block) : std::string(bound_.data(), packed));

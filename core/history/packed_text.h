@@ -54,7 +54,7 @@ private:
 
     std::vector<std::string> blocks_;
     std::vector<std::size_t> starts_;  // offset in the text of each block's first byte
-    std::vector<bool> kept_as_is_;      // blocks that did not pack (no memory for it) are kept unpacked
+    std::vector<bool> kept_as_is_;     // blocks that did not pack (no memory for it) are kept unpacked
     std::size_t size_ = 0;
 };
 

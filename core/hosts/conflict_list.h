@@ -57,8 +57,7 @@ public:
 private:
     friend class Conflict;
     ConflictNames(const Conflicts* owner, std::size_t begin, std::size_t end) : owner_(owner), begin_(begin), end_(end)
-    {
-    }
+    {}
     const Conflicts* owner_;
     std::size_t begin_;
     std::size_t end_;

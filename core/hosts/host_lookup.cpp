@@ -3,8 +3,8 @@
 
 #include "core/hosts/host_lookup.h"
 
-#include "core/hosts/conflicts.h"
 #include "core/base/constants.h"
+#include "core/hosts/conflicts.h"
 #include "core/text/text.h"
 #include "core/text/text_scan.h"
 
@@ -128,7 +128,7 @@ std::vector<HostLine> lookup_host(std::string_view hosts_text, std::string_view 
             entry.family = family_of(entry.address);
             bool* answered = entry.family == AddressFamily::ipv4   ? &answered_ipv4
                              : entry.family == AddressFamily::ipv6 ? &answered_ipv6
-                                                                    : nullptr;
+                                                                   : nullptr;
             if (answered == nullptr) {
                 entry.role = HostLineRole::bad_address;
             } else {

@@ -15,10 +15,10 @@ namespace corvane {
 // address family; later lines of that family are shadowed. Names compare without regard to ASCII
 // case, as the resolver compares them (the conflict search, unlike this, is case-sensitive).
 enum class HostLineRole {
-    answers,         // the first line of its address family
-    shadowed,        // a later line of a family that an earlier line already answers for
-    switched_off,    // behind a disable marker; it would map the name if the marker were taken away
-    bad_address,     // the first field is no IPv4 or IPv6 address, so the resolver skips the line
+    answers,       // the first line of its address family
+    shadowed,      // a later line of a family that an earlier line already answers for
+    switched_off,  // behind a disable marker; it would map the name if the marker were taken away
+    bad_address,   // the first field is no IPv4 or IPv6 address, so the resolver skips the line
 };
 
 enum class AddressFamily { none, ipv4, ipv6 };
@@ -28,12 +28,12 @@ struct HostLine {
     std::string line;             // as it stands, without a carriage return at its end
     HostLineRole role = HostLineRole::answers;
     AddressFamily family = AddressFamily::none;
-    std::string address;          // the first field (of the switched-off line behind its marker)
+    std::string address;  // the first field (of the switched-off line behind its marker)
     // Where the line comes from: the base text, or the profile whose header heads its part of the
     // managed block (in_profile false and profile empty: the base text).
     bool in_profile = false;
     std::string profile;
-    std::string disabled_by;      // switched_off: the name in the marker
+    std::string disabled_by;  // switched_off: the name in the marker
 };
 
 // Every line of hosts_text that maps hostname or would map it without its disable marker, in file

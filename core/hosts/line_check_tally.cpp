@@ -42,7 +42,6 @@ std::size_t weight(std::uint32_t times)
     return times >= 2 ? times : 0;
 }
 
-
 }  // namespace
 
 void LineCheckTally::clear()
@@ -56,9 +55,9 @@ LineCheckTally::LineRecord LineCheckTally::record_of(std::string_view line, bool
     boundary = false;
     // A comment as is_section_boundary and the walk see it: after any white space, Unicode's too.
     const std::size_t first = line.find_first_not_of(" \t");
-    const bool comment = first != std::string_view::npos &&
-                         (line[first] == '#' || (static_cast<unsigned char>(line[first]) >= 0x80 &&
-                                                 trim(line.substr(first)).starts_with('#')));
+    const bool comment =
+        first != std::string_view::npos && (line[first] == '#' || (static_cast<unsigned char>(line[first]) >= 0x80 &&
+                                                                   trim(line.substr(first)).starts_with('#')));
     if (comment) {
         boundary = is_section_boundary(line);
         return record;  // a comment line: nothing to check

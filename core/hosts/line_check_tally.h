@@ -46,10 +46,10 @@ private:
         // The 48-bit key of its only name (0: no name counted), or with `listed` 1 + the index of
         // its names in more_names_.
         std::uint64_t name : 48 = 0;
-        std::uint64_t errors : 7 = 0;   // capped, as they are added and taken away alike
-        std::uint64_t warnings : 5 = 0; // (underscores; repeats are counted in the table)
+        std::uint64_t errors : 7 = 0;    // capped, as they are added and taken away alike
+        std::uint64_t warnings : 5 = 0;  // (underscores; repeats are counted in the table)
         std::uint64_t listed : 1 = 0;
-        std::uint64_t family : 2 = 0;   // AddressFamily; none for lines whose names are not counted
+        std::uint64_t family : 2 = 0;  // AddressFamily; none for lines whose names are not counted
 
         bool has_names() const { return listed != 0 || name != 0; }
     };

@@ -19,10 +19,10 @@ namespace corvane {
 // read and a name it cannot use, so these are errors; the warnings mark lines that work but may not
 // do what was meant.
 enum class LineProblem : std::uint8_t {
-    bad_address,     // the first field is no IPv4 or IPv6 address
-    no_host_name,    // an address without any name after it
-    bad_host_name,   // not a host name (RFC 1123 labels, length limits, ASCII only)
-    unusual_host_name,  // warning: an underscore, which resolvers accept but RFC 1123 does not allow
+    bad_address,         // the first field is no IPv4 or IPv6 address
+    no_host_name,        // an address without any name after it
+    bad_host_name,       // not a host name (RFC 1123 labels, length limits, ASCII only)
+    unusual_host_name,   // warning: an underscore, which resolvers accept but RFC 1123 does not allow
     repeated_host_name,  // warning: named again in the same profile for the same address family
 };
 
@@ -47,7 +47,7 @@ AddressFamily address_family(std::string_view field);
 
 struct LineFinding {
     LineProblem problem = LineProblem::bad_address;
-    std::size_t start = 0;   // in bytes of the line
+    std::size_t start = 0;  // in bytes of the line
     std::size_t length = 0;
     HostNameVerdict verdict = HostNameVerdict::valid;  // what is wrong with a name (bad or unusual)
 };

@@ -3,8 +3,8 @@
 
 #include "core/hosts/marker_renames.h"
 
-#include "core/hosts/conflicts.h"
 #include "core/base/constants.h"
+#include "core/hosts/conflicts.h"
 
 namespace corvane {
 

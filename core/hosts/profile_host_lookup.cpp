@@ -45,8 +45,7 @@ std::vector<ComposedPart> composed_parts(std::string_view base_system_hosts, con
         part.first_line = next + 1;
         part.lines = line_count(trimmed);
         if (!trimmed.empty())
-            part.lines_trimmed_before =
-                line_count(content.substr(0, std::size_t(trimmed.data() - content.data()))) - 1;
+            part.lines_trimmed_before = line_count(content.substr(0, std::size_t(trimmed.data() - content.data()))) - 1;
         parts.push_back(part);
         next = part.first_line + part.lines + 1;
     }

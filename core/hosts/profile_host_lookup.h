@@ -23,7 +23,7 @@ struct ProfileHostLine {
     HostLine found;
     bool in_disabled_profile = false;
     std::optional<std::string> profile_id;  // none: the base text
-    std::string profile_name;                // display name; empty for the base text
+    std::string profile_name;               // display name; empty for the base text
     // From 1: the line of the composed text for the base text (Local Hosts shows the composed text),
     // else the line of the profile's content, before the trimming the composed block does.
     std::size_t source_line = 0;

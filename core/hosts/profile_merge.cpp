@@ -115,10 +115,11 @@ class Decisions {
 public:
     Decisions(const ProfileList& base, const ProfileList& ours, const ProfileList& theirs,
               std::vector<ProfileMerge::KeptCopy>& kept_copies)
-        : base_ids_(index_by_id(base)), our_ids_(index_by_id(ours)), their_ids_(index_by_id(theirs)),
+        : base_ids_(index_by_id(base)),
+          our_ids_(index_by_id(ours)),
+          their_ids_(index_by_id(theirs)),
           kept_copies_(kept_copies)
-    {
-    }
+    {}
 
     const IdIndex& our_ids() const { return our_ids_; }
     const IdIndex& their_ids() const { return their_ids_; }
@@ -195,8 +196,7 @@ class Layout {
 public:
     Layout(Decisions& decisions, const Insertions& inserted_after, ProfileList& profiles)
         : decisions_(decisions), inserted_after_(inserted_after), profiles_(profiles)
-    {
-    }
+    {}
 
     void lay_out(const ProfileList& skeleton)
     {

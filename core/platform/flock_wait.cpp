@@ -12,8 +12,7 @@
 
 namespace corvane {
 
-Status wait_for_flock(int fd, std::chrono::milliseconds wait, const std::string& path,
-                      std::string_view held_elsewhere)
+Status wait_for_flock(int fd, std::chrono::milliseconds wait, const std::string& path, std::string_view held_elsewhere)
 {
     // Polling with a non-blocking try: a blocking flock could not be given up after `wait`.
     const auto deadline = std::chrono::steady_clock::now() + wait;

@@ -15,7 +15,6 @@ namespace corvane {
 // wait is bounded so that a stuck holder cannot freeze the window. On failure fd stays open for the
 // caller to close, and the reason is `held_elsewhere` when another program kept the lock, or the
 // system's error naming `path`.
-Status wait_for_flock(int fd, std::chrono::milliseconds wait, const std::string& path,
-                      std::string_view held_elsewhere);
+Status wait_for_flock(int fd, std::chrono::milliseconds wait, const std::string& path, std::string_view held_elsewhere);
 
 }  // namespace corvane

@@ -21,7 +21,7 @@ constexpr int MAX_LINKS = 40;
 
 std::string user_name(uid_t uid)
 {
-    passwd entry {};
+    passwd entry{};
     passwd* found = nullptr;
     std::vector<char> buffer(16384);
     if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
@@ -38,14 +38,14 @@ std::string administrator_note()
 Status belongs_to(const std::string& path, uid_t owner, std::string_view program)
 {
     const std::string name = user_name(owner);
-    return failure("the profiles in " + path + " belong to " + name + ": run " + std::string(program) +
-                           " as " + name + administrator_note());
+    return failure("the profiles in " + path + " belong to " + name + ": run " + std::string(program) + " as " + name +
+                   administrator_note());
 }
 
 Status changeable_by_others(const std::string& path, const std::string& folder, std::string_view program)
 {
-    return failure("the profiles in " + path + " are not root's alone (other users can change " + folder +
-                           "): run " + std::string(program) + " as the user they belong to" + administrator_note());
+    return failure("the profiles in " + path + " are not root's alone (other users can change " + folder + "): run " +
+                   std::string(program) + " as the user they belong to" + administrator_note());
 }
 
 std::string joined(const std::string& folder, const std::string& name)
@@ -114,7 +114,7 @@ Status open_root_owned_folder(const std::string& path, bool create, std::string_
     fd = -1;
     if (path.empty() || path.front() != '/')
         return failure("the data folder " + path +
-                               " is not an absolute path; as root only a folder that can be checked from / is used");
+                       " is not an absolute path; as root only a folder that can be checked from / is used");
 
     int current = open_root();
     if (current < 0)

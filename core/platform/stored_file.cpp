@@ -86,8 +86,7 @@ Status read_stored_fd(int fd, std::string_view shown_path, std::string& bytes, s
         if (target == spill) {
             if (done + static_cast<std::size_t>(got) > max_bytes) {
                 bytes.clear();
-                return failure("'" + std::string(shown_path) + "' is larger than " +
-                                       describe_size(max_bytes));
+                return failure("'" + std::string(shown_path) + "' is larger than " + describe_size(max_bytes));
             }
             bytes.append(spill, static_cast<std::size_t>(got));
         }

@@ -26,8 +26,8 @@ enum class Links {
 // Reads the regular file at path whole, when it is at most max_bytes long. Fails with
 // "[Errno N] text: 'path'" for a failed open (the number also in *error_number), and with a plain
 // sentence for a file that is not a regular file or is too large.
-Status read_stored_file(const std::string& path, std::string& bytes, std::size_t max_bytes,
-                        Links links = Links::follow, int* error_number = nullptr);
+Status read_stored_file(const std::string& path, std::string& bytes, std::size_t max_bytes, Links links = Links::follow,
+                        int* error_number = nullptr);
 
 // The same for name inside the open folder folder_fd, never following a link at name; shown_path is
 // the path the messages name.

@@ -402,8 +402,7 @@ std::string describe_update(const ContentCheck& check)
     return text;
 }
 
-FetchOutcome checked_fetch_outcome(std::string_view body, bool block_list, std::string etag,
-                                   std::string last_modified)
+FetchOutcome checked_fetch_outcome(std::string_view body, bool block_list, std::string etag, std::string last_modified)
 {
     ContentCheck check = check_remote_content(body, block_list);
     FetchOutcome outcome;

@@ -14,13 +14,13 @@ namespace corvane {
 // The verdict on a downloaded body, before anything of it can reach the system file.
 struct ContentCheck {
     bool accepted = false;
-    std::string content;             // accepted: UTF-8, LF line ends, filtered in block-list mode
-    std::int64_t line_count = 0;     // host lines kept
-    std::int64_t dropped_lines = 0;  // host lines dropped by the block-list rule
-    std::int64_t invalid_lines = 0;  // lines that are not hosts lines, dropped (a few are let pass)
-    std::int64_t marker_lines = 0;   // lines posing as the managed block or a disable marker, dropped
+    std::string content;                  // accepted: UTF-8, LF line ends, filtered in block-list mode
+    std::int64_t line_count = 0;          // host lines kept
+    std::int64_t dropped_lines = 0;       // host lines dropped by the block-list rule
+    std::int64_t invalid_lines = 0;       // lines that are not hosts lines, dropped (a few are let pass)
+    std::int64_t marker_lines = 0;        // lines posing as the managed block or a disable marker, dropped
     std::int64_t trailing_dot_names = 0;  // names written with a trailing dot ("a.test."), kept without it
-    std::string reason;              // refused: one line for the bar, starting with "Refused: "
+    std::string reason;                   // refused: one line for the bar, starting with "Refused: "
 };
 
 // Decodes the body (UTF-8, else Latin-1; a byte order mark dropped; line ends made line feeds) and
@@ -43,7 +43,6 @@ ContentCheck check_remote_content(std::string_view body, bool block_list);
 std::string describe_update(const ContentCheck& check);
 
 // The check turned into an outcome for apply_fetch_outcome: Updated with the content, or Refused.
-FetchOutcome checked_fetch_outcome(std::string_view body, bool block_list, std::string etag,
-                                   std::string last_modified);
+FetchOutcome checked_fetch_outcome(std::string_view body, bool block_list, std::string etag, std::string last_modified);
 
 }  // namespace corvane

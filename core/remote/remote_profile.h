@@ -30,11 +30,11 @@ struct RemoteSource {
     // Validators of the last good download, sent back so an unchanged list costs nothing.
     std::string etag;
     std::string last_modified;
-    std::int64_t last_attempt = 0;  // seconds since the epoch; 0 = never tried
-    std::int64_t last_success = 0;  // last download that passed the checks (or was unchanged)
-    std::string last_result;        // one user-facing line about the last attempt
-    std::int64_t dropped_lines = 0; // lines the last good download lost to the block-list rule
-    int failures = 0;               // failed attempts since the last success, for the back-off
+    std::int64_t last_attempt = 0;   // seconds since the epoch; 0 = never tried
+    std::int64_t last_success = 0;   // last download that passed the checks (or was unchanged)
+    std::string last_result;         // one user-facing line about the last attempt
+    std::int64_t dropped_lines = 0;  // lines the last good download lost to the block-list rule
+    int failures = 0;                // failed attempts since the last success, for the back-off
 
     bool operator==(const RemoteSource&) const = default;
 };

@@ -14,8 +14,8 @@ namespace corvane {
 struct FetchOutcome {
     enum class Kind { Updated, Unchanged, Refused, Failed };
     Kind kind = Kind::Failed;
-    std::string content;             // Updated only: the checked (in block-list mode: filtered) text
-    std::string etag;                // validators to keep (Updated / Unchanged)
+    std::string content;  // Updated only: the checked (in block-list mode: filtered) text
+    std::string etag;     // validators to keep (Updated / Unchanged)
     std::string last_modified;
     std::int64_t line_count = 0;     // Updated: host lines kept
     std::int64_t dropped_lines = 0;  // Updated: lines dropped by the block-list rule

@@ -27,7 +27,7 @@ Status open_users_folder(const std::string& path, bool create, int& fd)
         std::filesystem::create_directories(path, error);
         if (error || !std::filesystem::is_directory(path, error))
             return failure("cannot create the data folder: " +
-                                   errno_description(error ? error.value() : ENOTDIR, path));
+                           errno_description(error ? error.value() : ENOTDIR, path));
     }
     fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT && !create)

@@ -4,8 +4,8 @@
 #include "core/store/profile_store.h"
 
 #include "core/platform/file_io.h"
-#include "core/store/store_json.h"
 #include "core/platform/stored_file.h"
+#include "core/store/store_json.h"
 #include "core/text/text_sink.h"
 
 #include <fcntl.h>
@@ -102,9 +102,9 @@ TextRead profiles_from_text(std::string bytes, const std::string& path)
 
     if (parsed.replaced_escapes != 0) {
         read.keep_aside = true;
-        read.load.notes.push_back("The profile store " + path + " holds " +
-                                  count_text(parsed.replaced_escapes, "\\u escape", "\\u escapes") +
-                                  " of half a surrogate pair, read as U+FFFD (\xEF\xBF\xBD); " + keep_aside_promise(path));
+        read.load.notes.push_back(
+            "The profile store " + path + " holds " + count_text(parsed.replaced_escapes, "\\u escape", "\\u escapes") +
+            " of half a surrogate pair, read as U+FFFD (\xEF\xBF\xBD); " + keep_aside_promise(path));
     }
 
     const auto found = parsed.value.find("profiles");

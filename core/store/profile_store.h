@@ -3,8 +3,8 @@
 
 #pragma once
 
-#include "core/store/profile.h"
 #include "core/base/status.h"
+#include "core/store/profile.h"
 #include "core/store/store_lock.h"
 #include "core/store/store_stamp.h"
 

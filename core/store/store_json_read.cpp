@@ -488,8 +488,7 @@ JsonRead read_store_json(std::string_view text)
 
 bool is_raw_number(const Json& value)
 {
-    return value.is_binary() && value.get_binary().has_subtype() &&
-           value.get_binary().subtype() == RAW_NUMBER_SUBTYPE;
+    return value.is_binary() && value.get_binary().has_subtype() && value.get_binary().subtype() == RAW_NUMBER_SUBTYPE;
 }
 
 std::string_view raw_number_text(const Json& value)

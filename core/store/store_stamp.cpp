@@ -28,8 +28,7 @@ StoreStamp store_stamp(const std::string& path)
     stamp.inode = static_cast<std::uint64_t>(info.st_ino);
     stamp.size = static_cast<std::uint64_t>(info.st_size);
     if (!error)
-        stamp.modified_ns =
-            std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch()).count();
+        stamp.modified_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch()).count();
     return stamp;
 }
 

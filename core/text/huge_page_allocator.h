@@ -33,8 +33,7 @@ public:
     // Implicit, as containers convert between allocators of different element types.
     template <typename U>
     HugePageAllocator(const HugePageAllocator<U>&) noexcept  // NOLINT(google-explicit-constructor)
-    {
-    }
+    {}
 
     T* allocate(std::size_t count)
     {

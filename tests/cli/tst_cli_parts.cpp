@@ -110,13 +110,15 @@ void CliPartsTest::launcherFailuresAreToldApart_data()
     QTest::addColumn<QString>("reason");
     const QString not_authorized =
         "Error executing command as another user: Not authorized\n\nThis incident has been reported.\n";
-    QTest::addRow("dismissed") << false << 126 << "" << "the administrator prompt was dismissed";
-    QTest::addRow("dismissed, 127 wording") << false << 127
-                                            << "Error executing command as another user: Request dismissed\n"
-                                            << "the administrator prompt was dismissed";
-    QTest::addRow("wrong password")
-        << false << 127 << "polkit-agent-helper-1: pam_authenticate failed: Authentication failure\n" + not_authorized
-        << "administrator rights were refused (not authorized)";
+    QTest::addRow("dismissed") << false << 126 << ""
+                               << "the administrator prompt was dismissed";
+    QTest::addRow("dismissed, 127 wording")
+        << false << 127 << "Error executing command as another user: Request dismissed\n"
+        << "the administrator prompt was dismissed";
+    QTest::addRow("wrong password") << false << 127
+                                    << "polkit-agent-helper-1: pam_authenticate failed: Authentication failure\n" +
+                                           not_authorized
+                                    << "administrator rights were refused (not authorized)";
     QTest::addRow("no agent, no terminal")
         << false << 127
         << "Error creating textual authentication agent: Error opening current controlling terminal for the process "
@@ -140,8 +142,10 @@ void CliPartsTest::launcherFailuresAreToldApart_data()
     QTest::addRow("pkexec otherwise") << false << 127 << "pkexec must be setuid root\n"
                                       << "pkexec could not start the helper (ended with exit status 127): pkexec "
                                          "must be setuid root";
-    QTest::addRow("helper ended quietly") << false << 0 << "" << "the helper ended before it answered";
-    QTest::addRow("helper killed") << true << 9 << "" << "the helper was ended by signal 9";
+    QTest::addRow("helper ended quietly") << false << 0 << ""
+                                          << "the helper ended before it answered";
+    QTest::addRow("helper killed") << true << 9 << ""
+                                   << "the helper was ended by signal 9";
 }
 
 void CliPartsTest::launcherFailuresAreToldApart()

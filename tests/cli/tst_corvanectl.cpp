@@ -8,11 +8,11 @@
 #include "core/base/constants.h"
 #include "core/history/history_store.h"
 #include "core/hosts/hosts_document.h"
-#include "writer/protocol/local_socket.h"
-#include "writer/server/message_reader.h"
-#include "tests/support/private_namespace.h"
 #include "core/store/profile.h"
 #include "core/store/profile_store.h"
+#include "tests/support/private_namespace.h"
+#include "writer/protocol/local_socket.h"
+#include "writer/server/message_reader.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -59,10 +59,10 @@ const std::string STAGING_CONTENT = "10.0.0.2 api.test web.test\n";
 QString namespace_problem;
 
 // A macro, since QSKIP must return from the test function itself: these tests write /etc/hosts.
-#define NEED_NAMESPACE()                                                                                     \
-    do {                                                                                                       \
-        if (!namespace_problem.isEmpty())                                                                      \
-            QSKIP(qPrintable("writes /etc/hosts: " + namespace_problem));                                     \
+#define NEED_NAMESPACE()                                                                                               \
+    do {                                                                                                               \
+        if (!namespace_problem.isEmpty())                                                                              \
+            QSKIP(qPrintable("writes /etc/hosts: " + namespace_problem));                                              \
     } while (false)
 
 Profile fixed_profile(const char* id, std::string name, std::string content, bool checked = false)
@@ -302,8 +302,8 @@ void CorvanectlTest::usageAndFailures_data()
                                       << "line break";
     QTest::newRow("missing file") << QStringList{"add", "New", "/nonexistent/file"} << 1 << "[Errno 2]";
     QTest::newRow("import of a missing file") << QStringList{"import", "/nonexistent/file"} << 1 << "[Errno 2]";
-    QTest::newRow("export of an unknown profile") << QStringList{"export", "Dev", "Nope"} << 1
-                                                  << "no profile is named 'Nope'";
+    QTest::newRow("export of an unknown profile")
+        << QStringList{"export", "Dev", "Nope"} << 1 << "no profile is named 'Nope'";
 }
 
 void CorvanectlTest::usageAndFailures()
@@ -323,8 +323,8 @@ void CorvanectlTest::usageAndFailures()
 
 void CorvanectlTest::everyVerbHasHelp()
 {
-    const QStringList verbs = {"list",   "show",   "enable", "disable", "toggle", "add",    "set",   "rename",
-                               "duplicate", "remove", "apply", "status", "lookup", "export", "import"};
+    const QStringList verbs = {"list",      "show",   "enable", "disable", "toggle", "add",    "set",   "rename",
+                               "duplicate", "remove", "apply",  "status",  "lookup", "export", "import"};
     const Run general = run({"--help"});
     QCOMPARE(general.code, 0);
     for (const QString& verb : verbs) {
@@ -658,7 +658,8 @@ void CorvanectlTest::applyRewritesAStrayHostsFile()
     ProfileList profiles = fixture();
     set_profile_checked(profiles[1], true);
     write_store(profiles);
-    write_file(HOSTS, "127.0.0.1 localhost\n\n# === BEGIN CORVANE PROFILES ===\nstale\n# === END CORVANE PROFILES ===\n");
+    write_file(HOSTS,
+               "127.0.0.1 localhost\n\n# === BEGIN CORVANE PROFILES ===\nstale\n# === END CORVANE PROFILES ===\n");
     const QByteArray store = read_file(store_path());
     QCOMPARE(run({"apply"}).code, 0);
     QCOMPARE(read_file(HOSTS), composed("127.0.0.1 localhost\n", profiles));
@@ -767,9 +768,9 @@ void CorvanectlTest::userWithoutAnInstalledHelperIsToldTheChangeWasSaved()
     QVERIFY(QDir().mkpath(tree));
     const QString program = tree + "/corvanectl";
     QVERIFY(QFile::copy(CORVANECTL_EXECUTABLE, program));
-    for (const QString& path : {home_->path(), home_->filePath("build"), tree, program,
-                                QFileInfo(store_path()).path(), QFileInfo(store_path()).path() + "/..",
-                                QFileInfo(store_path()).path() + "/../..", store_path()})
+    for (const QString& path :
+         {home_->path(), home_->filePath("build"), tree, program, QFileInfo(store_path()).path(),
+          QFileInfo(store_path()).path() + "/..", QFileInfo(store_path()).path() + "/../..", store_path()})
         QCOMPARE(::chown(QFile::encodeName(path).constData(), USER, USER), 0);
 
     QProcess process;
@@ -903,8 +904,7 @@ void CorvanectlTest::rootWritesTheHostsFileFromAProcessWithoutQtZstdOrXxhash()
 
     // Whole lines' ends of the map: one path is the start of the other.
     const QByteArray helper = " " + QFile::encodeName(QFileInfo(CORVANE_EXECUTABLE).canonicalFilePath()) + "\n";
-    const QByteArray corvanectl =
-        " " + QFile::encodeName(QFileInfo(CORVANECTL_EXECUTABLE).canonicalFilePath()) + "\n";
+    const QByteArray corvanectl = " " + QFile::encodeName(QFileInfo(CORVANECTL_EXECUTABLE).canonicalFilePath()) + "\n";
     QVERIFY(!watch.writers.empty());
     for (const pid_t writer : watch.writers) {
         QVERIFY2(watch.maps_at_open.contains(writer), "a process wrote /etc/hosts without opening it");
@@ -1042,7 +1042,8 @@ void CorvanectlTest::restoringTheOriginalGivesBackItsBytes_data()
 {
     QTest::addColumn<QByteArray>("original");
     QTest::newRow("plain") << ORIGINAL_HOSTS;
-    QTest::newRow("CRLF, blank lines, no final line feed") << QByteArray("\r\n127.0.0.1 localhost \r\n\r\n10.0.0.9 web.test");
+    QTest::newRow("CRLF, blank lines, no final line feed")
+        << QByteArray("\r\n127.0.0.1 localhost \r\n\r\n10.0.0.9 web.test");
 }
 
 void CorvanectlTest::restoringTheOriginalGivesBackItsBytes()

@@ -9,9 +9,9 @@
 
 #include "core/base/constants.h"
 #include "core/history/history_store.h"
-#include "tests/support/private_namespace.h"
 #include "core/store/profile.h"
 #include "core/store/profile_store.h"
+#include "tests/support/private_namespace.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -49,10 +49,10 @@ constexpr uid_t OTHER_USER = 4242;
 
 QString namespace_problem;
 
-#define NEED_NAMESPACE()                                                                                     \
-    do {                                                                                                       \
-        if (!namespace_problem.isEmpty())                                                                      \
-            QSKIP(qPrintable("writes /etc/hosts: " + namespace_problem));                                     \
+#define NEED_NAMESPACE()                                                                                               \
+    do {                                                                                                               \
+        if (!namespace_problem.isEmpty())                                                                              \
+            QSKIP(qPrintable("writes /etc/hosts: " + namespace_problem));                                              \
     } while (false)
 
 using Damage = std::function<void(const QString& history)>;
@@ -236,35 +236,43 @@ void CorvanectlHistoryTest::damagedHistoryIsReportedNeverShown_data()
     auto row = [](const char* name, Damage damage, QStringList args, const char* expected) {
         QTest::newRow(name) << damage << args << QString::fromUtf8(expected);
     };
-    row("version file copied over another number",
+    row(
+        "version file copied over another number",
         [](const QString& history) { write_file(history + "/versions/1", read_file(history + "/versions/2")); },
         {"history", "show", "1"}, "the kept version 1 is damaged: its file holds version 2: '");
-    row("ten pieces of 4 GiB declared in 456 bytes",
+    row(
+        "ten pieces of 4 GiB declared in 456 bytes",
         [](const QString& history) {
-            write_file(history + "/versions/2", file_declaring(2, 10ULL * 0xFFFFFFFFULL,
-                                                               QList<std::uint32_t>(10, 0xFFFFFFFFU), 32));
+            write_file(history + "/versions/2",
+                       file_declaring(2, 10ULL * 0xFFFFFFFFULL, QList<std::uint32_t>(10, 0xFFFFFFFFU), 32));
         },
         {"history", "show", "2"}, "the kept version 2 is damaged: it declares a text of 42949672950 bytes");
-    row("a piece of 1 GiB declared in 96 bytes",
-        [](const QString& history) { write_file(history + "/versions/2", file_declaring(2, 1U << 30, {1U << 30}, 32)); },
+    row(
+        "a piece of 1 GiB declared in 96 bytes",
+        [](const QString& history) {
+            write_file(history + "/versions/2", file_declaring(2, 1U << 30, {1U << 30}, 32));
+        },
         {"history", "show", "2"}, "the kept version 2 is damaged: it declares a text of 1073741824 bytes");
     row("original with one flipped bit", flip_localhost, {"history", "show", "original"},
         "the kept original is damaged: its text does not match its hash: '");
     row("original of 2^64-1 bytes", original_of_2_64_bytes, {"history", "show", "original"},
         "the kept original is damaged: the history index gives it 18446744073709551615 bytes");
-    row("index.json is a FIFO",
+    row(
+        "index.json is a FIFO",
         [](const QString& history) {
             QVERIFY(QFile::remove(history + "/index.json"));
             QCOMPARE(::mkfifo(qPrintable(history + "/index.json"), 0600), 0);
         },
         {"history"}, "index.json' is not a regular file");
-    row("index.json is a link to /dev/zero",
+    row(
+        "index.json is a link to /dev/zero",
         [](const QString& history) {
             QVERIFY(QFile::remove(history + "/index.json"));
             QCOMPARE(::symlink("/dev/zero", qPrintable(history + "/index.json")), 0);
         },
         {"history"}, "index.json' is a link: the history is never read or kept through a link");
-    row("version file is a FIFO",
+    row(
+        "version file is a FIFO",
         [](const QString& history) {
             QVERIFY(QFile::remove(history + "/versions/1"));
             QCOMPARE(::mkfifo(qPrintable(history + "/versions/1"), 0600), 0);
@@ -374,8 +382,8 @@ void CorvanectlHistoryTest::heldHistoryLockIsNamedAsSuch()
     const Run enabled = run({"enable", "Staging"});
     ::close(fd);
     QCOMPARE(enabled.code, 0);
-    QVERIFY2(enabled.err.contains(": the history of /etc/hosts is locked by another program (" +
-                                  history().toUtf8() + "/index.json.lock)\n"),
+    QVERIFY2(enabled.err.contains(": the history of /etc/hosts is locked by another program (" + history().toUtf8() +
+                                  "/index.json.lock)\n"),
              enabled.err.constData());
     QVERIFY2(!enabled.err.contains("profile store"), enabled.err.constData());
 }

@@ -7,9 +7,9 @@
 // that write /etc/hosts run only as root, in a private mount namespace with a throw-away file.
 
 #include "core/base/constants.h"
-#include "tests/support/private_namespace.h"
 #include "core/store/profile.h"
 #include "core/store/profile_store.h"
+#include "tests/support/private_namespace.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -40,10 +40,10 @@ const char* const MINE_ID = "55555555-5555-4555-8555-555555555555";
 
 QString namespace_problem;
 
-#define NEED_NAMESPACE()                                                                                     \
-    do {                                                                                                       \
-        if (!namespace_problem.isEmpty())                                                                      \
-            QSKIP(qPrintable("writes /etc/hosts: " + namespace_problem));                                     \
+#define NEED_NAMESPACE()                                                                                               \
+    do {                                                                                                               \
+        if (!namespace_problem.isEmpty())                                                                              \
+            QSKIP(qPrintable("writes /etc/hosts: " + namespace_problem));                                              \
     } while (false)
 
 Profile fixed_profile(const char* id, std::string name, std::string content, bool checked)
@@ -187,7 +187,8 @@ void HostsModelTest::onlyTrueSwitchesAProfileOn()
     QFETCH(QByteArray, value);
     const QByteArray store = QByteArray("{\n  \"profiles\": [\n    {\n      \"id\": \"") + ODD_ID +
                              "\",\n      \"name\": \"Odd\",\n      \"content\": \"10.0.0.5 odd.test\",\n"
-                             "      \"checked\": " + value + "\n    },\n    {\n      \"id\": \"" + ON_ID +
+                             "      \"checked\": " +
+                             value + "\n    },\n    {\n      \"id\": \"" + ON_ID +
                              "\",\n      \"name\": \"On\",\n      \"content\": \"10.0.0.6 on.test\",\n"
                              "      \"checked\": true\n    }\n  ]\n}";
     write_file(store_path(), store);
@@ -226,7 +227,8 @@ void HostsModelTest::importCountsHalfSurrogatePairs()
     QCOMPARE(imported.code, 0);
     QVERIFY2(imported.out.contains("Imported 1 new profile; 2 \\u escapes of half a surrogate pair read as U+FFFD"),
              imported.out.constData());
-    QCOMPARE(std::string(profile_content(load_store()[0])), std::string("\xEF\xBF\xBD a \xEF\xBF\xBD b \xF0\x9F\x98\x80"));
+    QCOMPARE(std::string(profile_content(load_store()[0])),
+             std::string("\xEF\xBF\xBD a \xEF\xBF\xBD b \xF0\x9F\x98\x80"));
 
     const Run one = run({"import", "-"}, R"([{"name": "T", "content": "\udfff"}])");
     QVERIFY2(one.out.contains("1 \\u escape of half a surrogate pair read as U+FFFD"), one.out.constData());
@@ -244,8 +246,8 @@ void HostsModelTest::importMovesEveryRenamedProfilesMarkers()
                                "# [DisabledBy:A] 1.1.1.1 a.test\n# [DisabledBy:A] b] 2.2.2.2 b.test\n"
                                "# [DisabledBy:Gone] 3.3.3.3 c.test",
                                false)});
-    const QByteArray file = QByteArray(R"([{"id": ")") + SHORT_ID + R"(", "name": "A] b"}, {"id": ")" + LONG_ID +
-                            R"(", "name": "A"}])";
+    const QByteArray file =
+        QByteArray(R"([{"id": ")") + SHORT_ID + R"(", "name": "A] b"}, {"id": ")" + LONG_ID + R"(", "name": "A"}])";
     const Run imported = run({"import", "--replace", "-"}, file);
     QCOMPARE(imported.code, 0);
     const ProfileList profiles = load_store();

@@ -7,10 +7,10 @@
 
 #include "core/base/constants.h"
 #include "core/hosts/hosts_document.h"
-#include "tests/support/private_namespace.h"
+#include "core/remote/remote_profile.h"
 #include "core/store/profile.h"
 #include "core/store/profile_store.h"
-#include "core/remote/remote_profile.h"
+#include "tests/support/private_namespace.h"
 #include "tests/support/scripted_http_server.h"
 
 #include <QCoreApplication>
@@ -216,7 +216,8 @@ void CorvanectlRemoteTest::addWhoseFirstDownloadIsRefusedKeepsTheProfileEmpty()
     const Run added = run({"add", "Ads", "--url", url("/ads.txt")});
     QCOMPARE(added.code, 0);
     QVERIFY2(added.out.contains("Refused: the server sent an HTML page, not a hosts list"), added.out.constData());
-    QVERIFY2(added.err.startsWith("corvanectl: warning: the first download of Ads did not succeed"), added.err.constData());
+    QVERIFY2(added.err.startsWith("corvanectl: warning: the first download of Ads did not succeed"),
+             added.err.constData());
     const Profile ads = load_store()[1];
     QVERIFY(profile_content(ads).empty());
     QCOMPARE(remote_source(ads)->failures, 1);
@@ -244,8 +245,8 @@ void CorvanectlRemoteTest::addRefusals_data()
     QTest::newRow("url without value") << QStringList{"add", "A", "--url"} << 2 << "'--url' needs a value";
     QTest::newRow("url on another verb") << QStringList{"set", "Dev", "--url", "http://127.0.0.1/a"} << 2
                                          << "'set' has no option '--url'";
-    QTest::newRow("refresh of an ordinary profile") << QStringList{"refresh", "Dev"} << 1
-                                                                  << "Dev is not a remote profile";
+    QTest::newRow("refresh of an ordinary profile")
+        << QStringList{"refresh", "Dev"} << 1 << "Dev is not a remote profile";
 }
 
 void CorvanectlRemoteTest::addRefusals()
@@ -302,7 +303,8 @@ void CorvanectlRemoteTest::refreshOfAnEnabledProfileWritesTheHostsFile()
     server_->set_response("/ads.txt", ok(MIXED_LIST, "\"v1\""));
     QCOMPARE(run({"add", "Ads", "--url", url("/ads.txt")}).code, 0);
     QCOMPARE(run({"enable", "Ads"}).code, 0);
-    QCOMPARE(read_file(HOSTS), QByteArray::fromStdString(compose_hosts_text(ORIGINAL_HOSTS.toStdString(), load_store())));
+    QCOMPARE(read_file(HOSTS),
+             QByteArray::fromStdString(compose_hosts_text(ORIGINAL_HOSTS.toStdString(), load_store())));
     QVERIFY(read_file(HOSTS).contains("0.0.0.0 ads.example"));
 
     server_->set_response("/ads.txt", ok("0.0.0.0 new.example\n10.0.0.1 api.test\n0.0.0.0 api.test\n", "\"v2\""));
@@ -320,7 +322,8 @@ void CorvanectlRemoteTest::refreshOfAnEnabledProfileWritesTheHostsFile()
     server_->set_response("/ads.txt", ok("0.0.0.0 api.test\n0.0.0.0 other.example\n", "\"v3\""));
     const Run conflicting = run({"refresh", "Ads"});
     QCOMPARE(conflicting.code, 0);
-    QVERIFY2(conflicting.out.contains("it now maps names that 1 more line in force map too"), conflicting.out.constData());
+    QVERIFY2(conflicting.out.contains("it now maps names that 1 more line in force map too"),
+             conflicting.out.constData());
 }
 
 // What went wrong, said as it is, never as the status of an answer that was fine.
@@ -345,7 +348,8 @@ void CorvanectlRemoteTest::addSaysWhatWentWrong_data()
         redirect.headers.append({QByteArray("Location"), QByteArray(target)});
         const QString scheme = QString(target).section(':', 0, 0);
         QTest::addRow("redirect to %s", qPrintable(scheme))
-            << redirect << "Refused: the server redirected to " + scheme + ":; only redirects to http and https are followed";
+            << redirect
+            << "Refused: the server redirected to " + scheme + ":; only redirects to http and https are followed";
     }
 }
 
@@ -386,10 +390,10 @@ void CorvanectlRemoteTest::brokenDownloadKeepsTheLastGoodListAndTheHostsFile_dat
     QTest::addColumn<QString>("message");
 
     const QByteArray rest = "0.0.0.0 late.example\n";
-    QTest::newRow("chunk size zz, then the rest") << chunked_then("zz\r\n" + rest)
-                                                  << "the download was cut short by a malformed chunk size";
-    QTest::newRow("chunk size 2^64-1, then the rest") << chunked_then("FFFFFFFFFFFFFFFF\r\n" + rest)
-                                                      << "the download was cut short by a malformed chunk size";
+    QTest::newRow("chunk size zz, then the rest")
+        << chunked_then("zz\r\n" + rest) << "the download was cut short by a malformed chunk size";
+    QTest::newRow("chunk size 2^64-1, then the rest")
+        << chunked_then("FFFFFFFFFFFFFFFF\r\n" + rest) << "the download was cut short by a malformed chunk size";
     QTest::newRow("no last chunk") << chunked_then({})
                                    << "the download was cut short: the connection closed before the end of the list";
     ScriptedResponse short_length = ok(new_lines(24));
@@ -429,12 +433,15 @@ void CorvanectlRemoteTest::namesWithATrailingDotAreBlocked()
     server_->set_response("/ads.txt", ok("0.0.0.0 dot.test. other.test.\n0.0.0.0 plain.test\n"));
     const Run added = run({"add", "Ads", "--url", url("/ads.txt")});
     QCOMPARE(added.code, 0);
-    QVERIFY2(added.out.contains(": Updated: 2 host lines, the trailing dot dropped from 2 names\n"), added.out.constData());
-    QCOMPARE(std::string(profile_content(load_store()[1])), std::string("0.0.0.0 dot.test other.test\n0.0.0.0 plain.test\n"));
+    QVERIFY2(added.out.contains(": Updated: 2 host lines, the trailing dot dropped from 2 names\n"),
+             added.out.constData());
+    QCOMPARE(std::string(profile_content(load_store()[1])),
+             std::string("0.0.0.0 dot.test other.test\n0.0.0.0 plain.test\n"));
     QCOMPARE(run({"enable", "Ads"}).code, 0);
     const Run found = run({"lookup", "dot.test"});
     QCOMPARE(found.code, 0);
-    QVERIFY2(found.out.contains("answers (IPv4), from profile [Ads]: 0.0.0.0 dot.test other.test"), found.out.constData());
+    QVERIFY2(found.out.contains("answers (IPv4), from profile [Ads]: 0.0.0.0 dot.test other.test"),
+             found.out.constData());
 }
 
 int main(int argc, char** argv)

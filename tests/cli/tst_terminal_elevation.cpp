@@ -8,10 +8,10 @@
 // /etc/hosts is a throw-away file and /run/dbus a fresh folder.
 
 #include "core/base/constants.h"
-#include "writer/client/helper_launcher.h"
-#include "tests/support/private_namespace.h"
 #include "core/store/profile.h"
 #include "core/store/profile_store.h"
+#include "tests/support/private_namespace.h"
+#include "writer/client/helper_launcher.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -193,17 +193,17 @@ QString TerminalElevationTest::stage()
         return "cannot create /tmp/accounts";
     const QByteArray home_folder = "/tmp/home-of-tester";
     const QByteArray id = QByteArray::number(TESTER);
-    for (const QString& problem :
-         {overlay_account_file("passwd",
-                               [&](QByteArray text) {
-                                   return text + TESTER_NAME + ":x:" + id + ":" + id + ":Tester:" + home_folder +
-                                          ":/bin/sh\n";
-                               }),
-          overlay_account_file("shadow",
-                               [](QByteArray text) {
-                                   return text + TESTER_NAME + ":" + PASSWORD_HASH + ":19000:0:99999:7:::\n";
-                               }),
-          overlay_account_file("group", with_tester_in_admin_group)}) {
+    for (const QString& problem : {overlay_account_file("passwd",
+                                                        [&](QByteArray text) {
+                                                            return text + TESTER_NAME + ":x:" + id + ":" + id +
+                                                                   ":Tester:" + home_folder + ":/bin/sh\n";
+                                                        }),
+                                   overlay_account_file("shadow",
+                                                        [](QByteArray text) {
+                                                            return text + TESTER_NAME + ":" + PASSWORD_HASH +
+                                                                   ":19000:0:99999:7:::\n";
+                                                        }),
+                                   overlay_account_file("group", with_tester_in_admin_group)}) {
         if (!problem.isEmpty())
             return problem;
     }
@@ -370,16 +370,15 @@ void TerminalElevationTest::terminalCommandAsksOnceAndWrites()
     const QByteArray written = hosts.readAll();
     if (code == 0) {
         QVERIFY2(outcome.err.isEmpty(), shown.constData());
-        QVERIFY2(written.startsWith(ORIGINAL_HOSTS) && written.contains("# [Profile: Dev]\n" + QByteArray::fromStdString(DEV_CONTENT)),
+        QVERIFY2(written.startsWith(ORIGINAL_HOSTS) &&
+                     written.contains("# [Profile: Dev]\n" + QByteArray::fromStdString(DEV_CONTENT)),
                  written.constData());
     } else {
-        QVERIFY2(outcome.err.startsWith("corvanectl: ") && outcome.err.contains(reason) &&
-                     outcome.err.count('\n') == 1,
+        QVERIFY2(outcome.err.startsWith("corvanectl: ") && outcome.err.contains(reason) && outcome.err.count('\n') == 1,
                  shown.constData());
         QCOMPARE(written, ORIGINAL_HOSTS);
     }
-    QVERIFY2(wait_until([] { return tester_processes().isEmpty(); }, 5000),
-             qPrintable(tester_processes().join(", ")));
+    QVERIFY2(wait_until([] { return tester_processes().isEmpty(); }, 5000), qPrintable(tester_processes().join(", ")));
 }
 
 // The window started from a menu has no terminal; with no agent, pkexec 122 tries a terminal prompt

@@ -4,8 +4,8 @@
 // The entry point as a user meets it: the real executable, run with no display and a fresh home.
 
 #include "core/command_line.h"
-#include "writer/protocol/protocol.h"
 #include "core/window_module_location.h"
+#include "writer/protocol/protocol.h"
 
 #include <QDir>
 #include <QFile>
@@ -206,8 +206,7 @@ void CommandLineTest::windowModuleFoundInstalledOrBeside()
 
     QCOMPARE(corvane::window_module_candidates(executable, relative, "libcorvane_window.so"),
              (std::vector<fs::path>{installed, beside}));
-    QCOMPARE(corvane::window_module_candidates(executable, ".", "libcorvane_window.so"),
-             std::vector<fs::path>{beside});
+    QCOMPARE(corvane::window_module_candidates(executable, ".", "libcorvane_window.so"), std::vector<fs::path>{beside});
 
     // Neither there: the error names the installed place.
     QCOMPARE(corvane::find_window_module(executable, relative, "libcorvane_window.so"), installed);

@@ -46,11 +46,12 @@ private slots:
     {
         QTest::addColumn<QString>("line");
         QTest::addColumn<QString>("renamed");
-        QTest::newRow("nested inside the longer marker")
-            << "# [DisabledBy:x # [DisabledBy:a] 1.1.1.1 h" << "# [DisabledBy:x # [DisabledBy:a] 1.1.1.1 h";
-        QTest::newRow("at the start of the longer marker")
-            << "# [DisabledBy:a] b] 1.1.1.1 h" << "# [DisabledBy:a] b] 1.1.1.1 h";
-        QTest::newRow("its own marker") << "# [DisabledBy:a] 1.1.1.1 h" << "# [DisabledBy:z] 1.1.1.1 h";
+        QTest::newRow("nested inside the longer marker") << "# [DisabledBy:x # [DisabledBy:a] 1.1.1.1 h"
+                                                         << "# [DisabledBy:x # [DisabledBy:a] 1.1.1.1 h";
+        QTest::newRow("at the start of the longer marker") << "# [DisabledBy:a] b] 1.1.1.1 h"
+                                                           << "# [DisabledBy:a] b] 1.1.1.1 h";
+        QTest::newRow("its own marker") << "# [DisabledBy:a] 1.1.1.1 h"
+                                        << "# [DisabledBy:z] 1.1.1.1 h";
     }
     void rename_leaves_a_marker_inside_a_longer_names_marker()
     {
@@ -58,8 +59,8 @@ private slots:
         QFETCH(QString, renamed);
         AppState state;
         state.base_system_hosts = line.toStdString() + "\n";
-        state.profiles = {profile("a", "", false), profile("x # [DisabledBy:a", "", false),
-                          profile("a] b", "", false), profile("P", line.toStdString(), false)};
+        state.profiles = {profile("a", "", false), profile("x # [DisabledBy:a", "", false), profile("a] b", "", false),
+                          profile("P", line.toStdString(), false)};
         const commands::ActionOutcome outcome = commands::rename_profile(state, 0, "z");
         QCOMPARE(QString::fromStdString(state.base_system_hosts), renamed + "\n");
         QCOMPARE(QString::fromStdString(std::string(profile_content(state.profiles[3]))), renamed);

@@ -117,9 +117,8 @@ private slots:
         QTest::addRow("address only") << QByteArray("1.1.1.1") << QStringList{};
         QTest::addRow("empty") << QByteArray("") << QStringList{};
         QTest::addRow("comment line") << QByteArray("# 1.1.1.1 a.test") << QStringList{};
-        QTest::addRow("tabs and unicode blanks") << QByteArray(
-                                                        "\t1.1.1.1\t a.test\xe3\x80\x80\xc2\xa0"
-                                                        "b.test \xe2\x80\x8b")
+        QTest::addRow("tabs and unicode blanks") << QByteArray("\t1.1.1.1\t a.test\xe3\x80\x80\xc2\xa0"
+                                                               "b.test \xe2\x80\x8b")
                                                  << QStringList{"a.test", "b.test", "\u200b"};
     }
 
@@ -296,8 +295,8 @@ private slots:
             other += "10.1.0." + std::to_string(i) + " shared.test\n";
         const ProfileList three = {make_profile("New", "1.1.1.1 shared.test"), enabled_profile("Other", other),
                                    enabled_profile("Third", "10.2.0.1 shared.test\n10.2.0.2 shared.test")};
-        const std::string crossing = conflict_report(find_enable_conflicts(base.substr(0, base.find("  10.0.0.8")),
-                                                                           three, 0), three);
+        const std::string crossing =
+            conflict_report(find_enable_conflicts(base.substr(0, base.find("  10.0.0.8")), three, 0), three);
         QVERIFY(crossing.find("Local Hosts: 10.0.0.7 shared.test (Domain: shared.test)\n"
                               "Profile [Other]: 10.1.0.0 shared.test (Domain: shared.test)\n"
                               "Profile [Other]: 10.1.0.1 shared.test (Domain: shared.test)\n"
@@ -317,12 +316,11 @@ private slots:
         QCOMPARE(remove_markers(marked, "Dev"), text);
 
         // Dev2's and variant lines stay off when Dev is disabled; a marker behind blanks is not at the start.
-        const std::string others =
-            "# [DisabledBy:Dev2] 1.1.1.1 a\n"
-            "# [DisabledBy:Dev]1.1.1.1 b\n"
-            "# [DisabledBy:Dev-x] 1.1.1.1 c\n"
-            " # [DisabledBy:Dev] 1.1.1.1 d\n"
-            "# [DisabledBy:Dev] # [DisabledBy:Dev] 1.1.1.1 e";
+        const std::string others = "# [DisabledBy:Dev2] 1.1.1.1 a\n"
+                                   "# [DisabledBy:Dev]1.1.1.1 b\n"
+                                   "# [DisabledBy:Dev-x] 1.1.1.1 c\n"
+                                   " # [DisabledBy:Dev] 1.1.1.1 d\n"
+                                   "# [DisabledBy:Dev] # [DisabledBy:Dev] 1.1.1.1 e";
         QCOMPARE(remove_markers(others, "Dev"), std::string("# [DisabledBy:Dev2] 1.1.1.1 a\n"
                                                             "# [DisabledBy:Dev]1.1.1.1 b\n"
                                                             "# [DisabledBy:Dev-x] 1.1.1.1 c\n"
@@ -484,8 +482,11 @@ private slots:
     // overlap the renames have; a text without a moved marker is left as it is.
     void several_renames_move_each_marker_to_its_own_new_name()
     {
-        const ProfileList profiles = {make_profile("A", ""), make_profile("A] b", ""), make_profile("Dev\rX", ""),
-                                      make_profile("a", ""), make_profile("a] # [DisabledBy:a] ", ""),
+        const ProfileList profiles = {make_profile("A", ""),
+                                      make_profile("A] b", ""),
+                                      make_profile("Dev\rX", ""),
+                                      make_profile("a", ""),
+                                      make_profile("a] # [DisabledBy:a] ", ""),
                                       make_profile("Kept", "")};
         const MarkerRenames renames({{"A", "A] b"}, {"A] b", "A"}, {"Dev\rX", "New"}, {"a", "z"}}, profiles);
         std::string out;

@@ -189,7 +189,8 @@ void HistoryDamageTest::damagedTextIsReportedNeverHandedOut_data()
     auto row = [](const char* name, Damage damage, std::uint64_t number, const char* expected) {
         QTest::newRow(name) << damage << number << QString::fromUtf8(expected);
     };
-    row("original: one flipped bit turns localhost into locahhost",
+    row(
+        "original: one flipped bit turns localhost into locahhost",
         [](const std::string& folder) {
             const std::string bytes = read_bytes(folder + "/original.zst");
             const std::size_t at = bytes.find("localhost");
@@ -197,23 +198,27 @@ void HistoryDamageTest::damagedTextIsReportedNeverHandedOut_data()
             flip_bit(folder + "/original.zst", at + 3, 2);
         },
         0, "the kept original is damaged: its text does not match its hash: '");
-    row("original: the index gives it 2^64-1 bytes",
+    row(
+        "original: the index gives it 2^64-1 bytes",
         [](const std::string& folder) {
             set_in_index(folder, "\"size\": " + std::to_string(ORIGINAL.size()), "\"size\": 18446744073709551615");
         },
         0, "the kept original is damaged: the history index gives it 18446744073709551615 bytes");
-    row("original: the index gives it one byte more",
+    row(
+        "original: the index gives it one byte more",
         [](const std::string& folder) {
             set_in_index(folder, "\"size\": " + std::to_string(ORIGINAL.size()),
                          "\"size\": " + std::to_string(ORIGINAL.size() + 1));
         },
         0, "the kept original is damaged: it holds");
-    row("original: the index holds another hash",
+    row(
+        "original: the index holds another hash",
         [](const std::string& folder) {
             set_in_index(folder, index_value(folder, "hash", 0), "\"" + hash_hex(chunk_hash("x")) + "\"");
         },
         0, "the kept original is damaged: its text does not match its hash");
-    row("piece: one flipped bit in a piece a later version shares",
+    row(
+        "piece: one flipped bit in a piece a later version shares",
         [](const std::string& folder) {
             const std::string bytes = read_bytes(folder + "/versions/1");
             const std::optional<std::size_t> manifest = manifest_size_in(bytes.substr(0, MANIFEST_SIZE_PREFIX));
@@ -221,48 +226,57 @@ void HistoryDamageTest::damagedTextIsReportedNeverHandedOut_data()
             flip_bit(folder + "/versions/1", *manifest + 20, 0);
         },
         2, "the kept version 2 is damaged: a piece does not match its hash: '");
-    row("version file copied over another number",
+    row(
+        "version file copied over another number",
         [](const std::string& folder) { write_bytes(folder + "/versions/2", read_bytes(folder + "/versions/3")); }, 2,
         "the kept version 2 is damaged: its file holds version 3: '");
-    row("index entry with the hash of another text",
+    row(
+        "index entry with the hash of another text",
         [](const std::string& folder) {
             set_in_index(folder, index_value(folder, "hash", 2), "\"" + hash_hex(chunk_hash("x")) + "\"");
         },
         2, "the kept version 2 is damaged: its file holds another text than the history index names");
-    row("index entry with another size",
+    row(
+        "index entry with another size",
         [](const std::string& folder) {
             set_in_index(folder, "\"size\": " + std::to_string(SECOND.size()),
                          "\"size\": " + std::to_string(SECOND.size() - 1));
         },
         2, "the kept version 2 is damaged: its file holds a text of");
-    row("version file cut short",
+    row(
+        "version file cut short",
         [](const std::string& folder) {
             const std::string bytes = read_bytes(folder + "/versions/1");
             write_bytes(folder + "/versions/1", bytes.substr(0, bytes.size() / 2));
         },
         1, "the kept version 1 is damaged: a piece lies past the end of the file");
-    row("ten pieces of 4 GiB declared in 456 bytes",
+    row(
+        "ten pieces of 4 GiB declared in 456 bytes",
         [](const std::string& folder) {
-            const std::string file = older_file_declaring(3, 10ULL * 0xFFFFFFFFULL, std::vector<std::uint32_t>(10, 0xFFFFFFFFU),
-                                                          32, 424, std::string(32, '\x28'));
+            const std::string file =
+                older_file_declaring(3, 10ULL * 0xFFFFFFFFULL, std::vector<std::uint32_t>(10, 0xFFFFFFFFU), 32, 424,
+                                     std::string(32, '\x28'));
             QCOMPARE(file.size(), std::size_t(456));
             write_bytes(folder + "/versions/3", file);
         },
         3, "the kept version 3 is damaged: it declares a text of 42949672950 bytes");
-    row("a piece of 1 GiB declared in 96 bytes",
+    row(
+        "a piece of 1 GiB declared in 96 bytes",
         [](const std::string& folder) {
             const std::string file = older_file_declaring(3, 1ULL << 30, {1U << 30}, 32, 64, std::string(32, '\x28'));
             QCOMPARE(file.size(), std::size_t(96));
             write_bytes(folder + "/versions/3", file);
         },
         3, "the kept version 3 is damaged: it declares a text of 1073741824 bytes");
-    row("a piece longer than any piece is cut",
+    row(
+        "a piece longer than any piece is cut",
         [](const std::string& folder) {
             write_bytes(folder + "/versions/3",
                         older_file_declaring(3, 1U << 20, {1U << 20}, 32, 64, std::string(32, '\x28')));
         },
         3, "the kept version 3 is damaged: it declares a piece of 1048576 bytes");
-    row("more pieces declared than the file holds",
+    row(
+        "more pieces declared than the file holds",
         [](const std::string& folder) {
             std::string bytes = read_bytes(folder + "/versions/3");
             const std::uint64_t count = 1ULL << 61;
@@ -270,37 +284,43 @@ void HistoryDamageTest::damagedTextIsReportedNeverHandedOut_data()
             write_bytes(folder + "/versions/3", bytes);
         },
         3, "the kept version 3 is damaged: it declares 2305843009213693952 pieces, more than the file holds");
-    row("index.json is a FIFO",
+    row(
+        "index.json is a FIFO",
         [](const std::string& folder) {
             std::filesystem::remove(folder + "/index.json");
             QCOMPARE(::mkfifo((folder + "/index.json").c_str(), 0600), 0);
         },
         1, "index.json' is not a regular file");
-    row("index.json is a link to /dev/zero",
+    row(
+        "index.json is a link to /dev/zero",
         [](const std::string& folder) {
             std::filesystem::remove(folder + "/index.json");
             QCOMPARE(::symlink("/dev/zero", (folder + "/index.json").c_str()), 0);
         },
         1, "index.json' is a link: the history is never read or kept through a link");
-    row("version file is a FIFO",
+    row(
+        "version file is a FIFO",
         [](const std::string& folder) {
             std::filesystem::remove(folder + "/versions/1");
             QCOMPARE(::mkfifo((folder + "/versions/1").c_str(), 0600), 0);
         },
         1, "versions/1' is not a regular file");
-    row("version file is a link to /dev/zero",
+    row(
+        "version file is a link to /dev/zero",
         [](const std::string& folder) {
             std::filesystem::remove(folder + "/versions/1");
             QCOMPARE(::symlink("/dev/zero", (folder + "/versions/1").c_str()), 0);
         },
         1, "versions/1' is a link: the history is never read or kept through a link");
-    row("versions folder is a link",
+    row(
+        "versions folder is a link",
         [](const std::string& folder) {
             std::filesystem::rename(folder + "/versions", folder + "/elsewhere");
             QCOMPARE(::symlink("elsewhere", (folder + "/versions").c_str()), 0);
         },
         1, "versions' is a link: the history is never read or kept through a link");
-    row("history folder is a link",
+    row(
+        "history folder is a link",
         [](const std::string& folder) {
             std::filesystem::rename(folder, folder + "-elsewhere");
             QCOMPARE(::symlink((folder + "-elsewhere").c_str(), folder.c_str()), 0);
@@ -366,7 +386,8 @@ void HistoryDamageTest::noSingleBitFlipGivesAnotherText()
             ++caught;
             continue;
         }
-        QVERIFY2(text == expected, qPrintable(QStringLiteral("bit %1 gave: %2").arg(bit).arg(QString::fromStdString(text))));
+        QVERIFY2(text == expected,
+                 qPrintable(QStringLiteral("bit %1 gave: %2").arg(bit).arg(QString::fromStdString(text))));
     }
     QVERIFY(caught > 0);
 }
@@ -380,12 +401,13 @@ void HistoryDamageTest::filesOfOlderCopiesStillReadAndTieToTheirNumber()
     write_bytes(folder + "/original.zst", compress_whole(ORIGINAL));
     write_bytes(folder + "/versions/1", older_file_holding(1, FIRST));
     write_bytes(folder + "/versions/2", older_file_holding(2, THIRD));
-    write_bytes(folder + "/index.json",
-                "{\"format\": 1, \"next\": 3, \"original\": {\"time\": 1, \"size\": " + std::to_string(ORIGINAL.size()) +
-                    "}, \"versions\": [{\"number\": 1, \"time\": 2, \"cause\": \"Enabled Block list\", \"size\": " +
-                    std::to_string(FIRST.size()) +
-                    ", \"sources\": []}, {\"number\": 2, \"time\": 3, \"cause\": \"Enabled Dev\", \"size\": " +
-                    std::to_string(THIRD.size()) + ", \"sources\": []}]}\n");
+    write_bytes(
+        folder + "/index.json",
+        "{\"format\": 1, \"next\": 3, \"original\": {\"time\": 1, \"size\": " + std::to_string(ORIGINAL.size()) +
+            "}, \"versions\": [{\"number\": 1, \"time\": 2, \"cause\": \"Enabled Block list\", \"size\": " +
+            std::to_string(FIRST.size()) +
+            ", \"sources\": []}, {\"number\": 2, \"time\": 3, \"cause\": \"Enabled Dev\", \"size\": " +
+            std::to_string(THIRD.size()) + ", \"sources\": []}]}\n");
     HistoryStore store(folder);
     std::string text;
     QVERIFY(store.read_text(0, text));
@@ -400,7 +422,8 @@ void HistoryDamageTest::filesOfOlderCopiesStillReadAndTieToTheirNumber()
     write_bytes(folder + "/versions/1", read_bytes(folder + "/versions/2"));
     const Status copied = store.read_text(1, text);
     QVERIFY(!copied);
-    QVERIFY2(corvane::error_text(copied).find("the kept version 1 is damaged: ") == 0, corvane::error_text(copied).c_str());
+    QVERIFY2(corvane::error_text(copied).find("the kept version 1 is damaged: ") == 0,
+             corvane::error_text(copied).c_str());
     write_bytes(folder + "/versions/1", first_file);
 
     // The first start of this copy gives the original its hash; from then on a flipped bit is found.
@@ -491,7 +514,8 @@ void HistoryDamageTest::startRemovesWhatAKilledWriterLeft()
     QTemporaryDir dir;
     const std::string folder = dir.filePath("history").toStdString();
     make_history(folder);
-    const std::vector<std::string> leftovers = {"/versions/4.tmp-31337", "/index.json.tmp-31337", "/original.zst.tmp-2"};
+    const std::vector<std::string> leftovers = {"/versions/4.tmp-31337", "/index.json.tmp-31337",
+                                                "/original.zst.tmp-2"};
     for (const std::string& name : leftovers)
         write_bytes(folder + name, "half a file");
     write_bytes(folder + "/versions/notes.txt", "the user's own\n");
@@ -522,7 +546,8 @@ void HistoryDamageTest::heldLockIsNamedAsTheHistorys()
     QVERIFY(lock.held());
     const Status recorded = HistoryStore(folder).record("new\n", "Typing in Dev", 9, nullptr);
     QVERIFY(!recorded);
-    QCOMPARE(corvane::error_text(recorded), "the history of /etc/hosts is locked by another program (" + folder + "/index.json.lock)");
+    QCOMPARE(corvane::error_text(recorded),
+             "the history of /etc/hosts is locked by another program (" + folder + "/index.json.lock)");
 }
 
 void HistoryDamageTest::folderOfAnotherUserIsLeftAlone()
@@ -540,9 +565,10 @@ void HistoryDamageTest::folderOfAnotherUserIsLeftAlone()
     const Status recorded = store.record("new\n", "Typing in Dev", 9, nullptr);
     for (const Status& status : {listed, recorded}) {
         QVERIFY(!status);
-        QCOMPARE(corvane::error_text(status), "'" + folder +
-                                     "' belongs to uid 4242, not to user root: the history is never read or kept in "
-                                     "another user's folder");
+        QCOMPARE(corvane::error_text(status),
+                 "'" + folder +
+                     "' belongs to uid 4242, not to user root: the history is never read or kept in "
+                     "another user's folder");
     }
     QCOMPARE(read_bytes(folder + "/index.json"), index_before);
     QVERIFY(!std::filesystem::exists(folder + "/versions/4"));

@@ -3,17 +3,17 @@
 
 // The hosts file's history: what is kept, how long, how it reads back, the line diff and the
 // restore rules shared by the window and corvanectl.
-#include "core/hosts/app_state.h"
 #include "core/base/constants.h"
-#include "tests/core/file_size_limit.h"
 #include "core/history/history_chunking.h"
 #include "core/history/history_restore.h"
 #include "core/history/history_store.h"
 #include "core/history/hosts_comparison.h"
+#include "core/hosts/app_state.h"
 #include "core/hosts/hosts_document.h"
 #include "core/store/profile.h"
 #include "core/text/text.h"
 #include "core/text/text_source.h"
+#include "tests/core/file_size_limit.h"
 
 #include <QtTest>
 
@@ -21,10 +21,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <set>
-#include <fstream>
 #include <string>
 
 using namespace corvane;
@@ -215,8 +215,8 @@ void HistoryTest::piecesEndWhereTheyAlwaysDid_data()
     QTest::addColumn<std::vector<std::size_t>>("sizes");
     QTest::newRow("empty") << std::string() << std::vector<std::size_t>{};
     QTest::newRow("short, no final line feed") << std::string("a\nb") << std::vector<std::size_t>{3};
-    QTest::newRow("a line past the limit after a short one")
-        << "0.0.0.0 x\n" + std::string(MAX_CHUNK, 'y') + "\n" << std::vector<std::size_t>{10, MAX_CHUNK, 1};
+    QTest::newRow("a line past the limit after a short one") << "0.0.0.0 x\n" + std::string(MAX_CHUNK, 'y') + "\n"
+                                                             << std::vector<std::size_t>{10, MAX_CHUNK, 1};
     QTest::newRow("a short line, then an unterminated one up to the limit")
         << "0.0.0.0 x\n" + std::string(MAX_CHUNK - 10, 'q') << std::vector<std::size_t>{MAX_CHUNK};
     QTest::newRow("one line of two pieces and a bit")
@@ -250,9 +250,12 @@ void HistoryTest::splitterCutsAsTheWholeTextDoesWhateverTheParts_data()
         {"a short line, then an unterminated one up to the limit", "0.0.0.0 x\n" + std::string(MAX_CHUNK - 10, 'q')},
     };
     const std::vector<std::pair<const char*, std::size_t>> parts = {
-        {"parts of 1", 1},       {"parts of 7", 7},
-        {"parts of 4096", 4096}, {"parts of a whole piece", MAX_CHUNK},
-        {"parts of 256 KiB", 256 * 1024}, {"one part", 0},
+        {"parts of 1", 1},
+        {"parts of 7", 7},
+        {"parts of 4096", 4096},
+        {"parts of a whole piece", MAX_CHUNK},
+        {"parts of 256 KiB", 256 * 1024},
+        {"one part", 0},
     };
     for (const auto& [text_name, text] : texts) {
         for (const auto& [part_name, part] : parts)
@@ -307,8 +310,8 @@ void HistoryTest::recordFromPartsWritesTheSameFiles()
     const std::string edited = block_list(20'000, 7'000, 1);
     // The same text again adds nothing; an edit shares all but a piece or two with the newest; a
     // text that repeats itself stores each piece once.
-    const std::vector<std::string> texts = {list, list, edited, edited + long_lines(), std::string(), edited + edited,
-                                            "127.0.0.1 localhost"};
+    const std::vector<std::string> texts = {
+        list, list, edited, edited + long_lines(), std::string(), edited + edited, "127.0.0.1 localhost"};
     std::vector<std::uint64_t> numbers_seen;
     for (std::size_t i = 0; i < texts.size(); ++i) {
         std::uint64_t from_whole = 0;
@@ -390,7 +393,8 @@ void HistoryTest::versionCutShortByAFullDiskAddsNothing()
         QVERIFY(limit.ok());
         const Status recorded = store.record(text, "Enabled Block list", 2, nullptr);
         QVERIFY(!recorded);
-        QVERIFY2(corvane::error_text(recorded).find("File too large") != std::string::npos, corvane::error_text(recorded).c_str());
+        QVERIFY2(corvane::error_text(recorded).find("File too large") != std::string::npos,
+                 corvane::error_text(recorded).c_str());
     }
     QCOMPARE(numbers(store), (std::vector<std::uint64_t>{1}));
     QVERIFY(folder_files(folder) == before);
@@ -495,7 +499,8 @@ void HistoryTest::limitsPruneTheOldestFirst_data()
     QTest::newRow("count") << UINT64_MAX << 3 << std::vector<std::uint64_t>{6, 5, 4};
     // Unrelated texts share no piece: each version costs its own compressed size.
     QTest::newRow("size") << std::uint64_t(0) << 1000 << std::vector<std::uint64_t>{6, 5};
-    QTest::newRow("a single version over the size limit stays") << std::uint64_t(1) << 1000 << std::vector<std::uint64_t>{6};
+    QTest::newRow("a single version over the size limit stays")
+        << std::uint64_t(1) << 1000 << std::vector<std::uint64_t>{6};
 }
 
 void HistoryTest::limitsPruneTheOldestFirst()
@@ -508,7 +513,8 @@ void HistoryTest::limitsPruneTheOldestFirst()
     auto text = [](int i) {
         std::string t;
         for (int n = 0; n < 4'000; ++n)
-            t += std::to_string((n * 7919 + i * 104729) % 1000003) + "." + std::to_string(i) + " h" + std::to_string(n) + "\n";
+            t += std::to_string((n * 7919 + i * 104729) % 1000003) + "." + std::to_string(i) + " h" +
+                 std::to_string(n) + "\n";
         return t;
     };
     if (max_bytes == 0) {
@@ -588,7 +594,7 @@ void HistoryTest::diffMarksLinesAndSetsTheBlockApart_data()
 {
     QTest::addColumn<std::string>("old_text");
     QTest::addColumn<std::string>("new_text");
-    QTest::addColumn<QString>("own");    // one letter a row: = same, + added, - removed, ~ changed
+    QTest::addColumn<QString>("own");  // one letter a row: = same, + added, - removed, ~ changed
     QTest::addColumn<QString>("block");
     auto row = [](const char* name, std::string a, std::string b, const char* own, const char* block) {
         QTest::newRow(name) << a << b << QString::fromLatin1(own) << QString::fromLatin1(block);
@@ -599,7 +605,8 @@ void HistoryTest::diffMarksLinesAndSetsTheBlockApart_data()
     row("added at the end, no final line feed", "a\nb", "a\nb\nc", "==+", "");
     row("removed in the middle", "a\nb\nc\nd\n", "a\nd\n", "=--=", "");
     row("block added after the own lines", "a\n", "a\n\n" + block, "=+", "++++++");
-    row("only the block changed", "a\n\n" + block, "a\n\n" + BLOCK_HEAD + "# [Profile: Dev]\n10.0.0.2 a\n#\n" + BLOCK_TAIL, "==", "===~==");
+    row("only the block changed", "a\n\n" + block,
+        "a\n\n" + BLOCK_HEAD + "# [Profile: Dev]\n10.0.0.2 a\n#\n" + BLOCK_TAIL, "==", "===~==");
     row("CRLF differs from LF", "a\r\nb\r\n", "a\nb\n", "~~", "");
 }
 

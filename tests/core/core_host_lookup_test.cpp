@@ -67,17 +67,21 @@ void HostLookupTest::rolesAndSources_data()
     QTest::addColumn<QStringList>("expected");
 
     const QString hosts = QString::fromStdString(HOSTS);
-    QTest::newRow("every kind of line") << hosts << "api.test"
-                                        << QStringList{"2 switched_off ipv4 base by Dev", "3 answers ipv6 base",
-                                                       "8 answers ipv4 [Dev]", "9 switched_off ipv4 [Dev] by Other",
-                                                       "12 shadowed ipv4 [Dev Copy]", "13 shadowed ipv6 [Dev Copy]",
-                                                       "14 bad_address none [Dev Copy]"};
-    QTest::newRow("case does not matter, as for the resolver") << hosts << "LOCALHOST"
-                                                               << QStringList{"1 answers ipv4 base", "3 answers ipv6 base"};
-    QTest::newRow("a name only in a comment") << "10.0.0.1 a.test # b.test\n" << "b.test" << QStringList{};
-    QTest::newRow("a name only in the address field") << "api.test 10.0.0.1\n" << "api.test" << QStringList{};
-    QTest::newRow("a marker without its closing bracket is a plain comment")
-        << "# [DisabledBy:Dev 10.0.0.1 a.test\n" << "a.test" << QStringList{};
+    QTest::newRow("every kind of line") << hosts << "api.test" << QStringList{"2 switched_off ipv4 base by Dev",
+                                                                              "3 answers ipv6 base",
+                                                                              "8 answers ipv4 [Dev]",
+                                                                              "9 switched_off ipv4 [Dev] by Other",
+                                                                              "12 shadowed ipv4 [Dev Copy]",
+                                                                              "13 shadowed ipv6 [Dev Copy]",
+                                                                              "14 bad_address none [Dev Copy]"};
+    QTest::newRow("case does not matter, as for the resolver")
+        << hosts << "LOCALHOST" << QStringList{"1 answers ipv4 base", "3 answers ipv6 base"};
+    QTest::newRow("a name only in a comment") << "10.0.0.1 a.test # b.test\n"
+                                              << "b.test" << QStringList{};
+    QTest::newRow("a name only in the address field") << "api.test 10.0.0.1\n"
+                                                      << "api.test" << QStringList{};
+    QTest::newRow("a marker without its closing bracket is a plain comment") << "# [DisabledBy:Dev 10.0.0.1 a.test\n"
+                                                                             << "a.test" << QStringList{};
     QTest::newRow("lines after a stray end marker are base text again")
         << "# === BEGIN CORVANE PROFILES ===\n# [Profile: P]\n1.1.1.1 a.test\n# === END CORVANE PROFILES ===\n"
            "2.2.2.2 a.test\n"
@@ -112,11 +116,15 @@ ProfileList four_sources(std::string& base)
            "# [DisabledBy:Staging] 10.0.0.9 api.test\n"
            "::1 api.test\n";
     ProfileList profiles;
-    profiles.push_back({{"id", "dev"}, {"name", "Dev"}, {"content", "\n\n  10.1.0.1 www.test\n10.1.0.2 API.test\n\n"},
+    profiles.push_back({{"id", "dev"},
+                        {"name", "Dev"},
+                        {"content", "\n\n  10.1.0.1 www.test\n10.1.0.2 API.test\n\n"},
                         {"checked", true}});
-    profiles.push_back({{"id", "off"}, {"name", "Old"}, {"content", "10.3.0.1 other.test\n10.3.0.2 api.test\n"},
-                        {"checked", false}});
-    profiles.push_back({{"id", "stg"}, {"name", "Staging"}, {"content", "10.2.0.1 api.test www.test\nbad api.test"},
+    profiles.push_back(
+        {{"id", "off"}, {"name", "Old"}, {"content", "10.3.0.1 other.test\n10.3.0.2 api.test\n"}, {"checked", false}});
+    profiles.push_back({{"id", "stg"},
+                        {"name", "Staging"},
+                        {"content", "10.2.0.1 api.test www.test\nbad api.test"},
                         {"checked", true}});
     return profiles;
 }
@@ -143,9 +151,12 @@ void HostLookupTest::linesOfEveryProfile_data()
     QTest::addColumn<QString>("answering");
 
     QTest::newRow("base answers, profiles shadowed, marker and disabled profile listed")
-        << "api.test"
-        << QStringList{"base:2 switched_off by Staging", "base:3 answers", "dev:4 answers", "stg:1 shadowed",
-                       "stg:2 bad_address", "off:2 in_disabled_profile"}
+        << "api.test" << QStringList{"base:2 switched_off by Staging",
+                                     "base:3 answers",
+                                     "dev:4 answers",
+                                     "stg:1 shadowed",
+                                     "stg:2 bad_address",
+                                     "off:2 in_disabled_profile"}
         << "base:3 answers";
     QTest::newRow("the first enabled profile answers, the second is shadowed")
         << "www.test" << QStringList{"dev:3 answers", "stg:1 shadowed"} << "dev:3 answers";
@@ -187,7 +198,8 @@ void HostLookupTest::everySourceLineIsTheLineFound()
             QStringList lines = QString::fromStdString(source).split(QLatin1Char('\n'));
             QVERIFY(line.source_line >= 1 && line.source_line <= std::size_t(lines.size()));
             // Trimmed: the composed block drops the blanks in front of a profile's first line.
-            QCOMPARE(lines[qsizetype(line.source_line - 1)].trimmed(), QString::fromStdString(line.found.line).trimmed());
+            QCOMPARE(lines[qsizetype(line.source_line - 1)].trimmed(),
+                     QString::fromStdString(line.found.line).trimmed());
         }
     }
 }

@@ -244,12 +244,12 @@ private slots:
             << QByteArray("127.0.0.1 localhost\n") << "10.0.0.1 a.test\n\r" + end + "\n10.0.0.2 b.test";
         QTest::addRow("CR after the end marker")
             << QByteArray("127.0.0.1 localhost\n") << "10.0.0.1 a.test\n" + end + "\r10.0.0.2 b.test";
-        QTest::addRow("begin marker behind CR") << QByteArray("127.0.0.1 localhost\n")
-                                                << "10.0.0.1 a.test\r  " + begin + " \r10.0.0.2 b.test";
-        QTest::addRow("end marker behind CR in the base")
-            << "127.0.0.1 localhost\r" + end + "\r::1 x\n" << QByteArray("10.0.0.1 a.test");
-        QTest::addRow("begin marker behind CR in the base")
-            << "127.0.0.1 localhost\r" + begin + "\r\n::1 x\n" << QByteArray("10.0.0.1 a.test");
+        QTest::addRow("begin marker behind CR")
+            << QByteArray("127.0.0.1 localhost\n") << "10.0.0.1 a.test\r  " + begin + " \r10.0.0.2 b.test";
+        QTest::addRow("end marker behind CR in the base") << "127.0.0.1 localhost\r" + end + "\r::1 x\n"
+                                                          << QByteArray("10.0.0.1 a.test");
+        QTest::addRow("begin marker behind CR in the base") << "127.0.0.1 localhost\r" + begin + "\r\n::1 x\n"
+                                                            << QByteArray("10.0.0.1 a.test");
     }
 
     void carriage_returns_do_not_cut_the_block()
@@ -273,9 +273,9 @@ private slots:
     // Random bases, contents and names built from line breaks of every kind, markers and blanks.
     void random_texts_read_back_as_composed()
     {
-        const std::vector<std::string> pieces = {"10.0.0.1 a.test", "::1 b", "\r", "\n", "\r\n", "\n\r",
-                                                 std::string(END_MARKER), std::string(BEGIN_MARKER), " ", "\t",
-                                                 "#", "\xe3\x80\x80", "x", "\xc2\x85"};
+        const std::vector<std::string> pieces = {
+            "10.0.0.1 a.test",         "::1 b", "\r", "\n", "\r\n",         "\n\r", std::string(END_MARKER),
+            std::string(BEGIN_MARKER), " ",     "\t", "#",  "\xe3\x80\x80", "x",    "\xc2\x85"};
         std::mt19937 random(20261216);
         auto text = [&](int most) {
             std::string out;

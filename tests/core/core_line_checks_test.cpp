@@ -44,8 +44,9 @@ QString summary(const std::vector<LineFinding>& findings, std::string_view line)
 {
     QStringList parts;
     for (const LineFinding& finding : findings)
-        parts << QStringLiteral("%1@%2").arg(QLatin1String(problem_name(finding.problem)),
-                                             QString::fromStdString(std::string(line.substr(finding.start, finding.length))));
+        parts << QStringLiteral("%1@%2").arg(
+            QLatin1String(problem_name(finding.problem)),
+            QString::fromStdString(std::string(line.substr(finding.start, finding.length))));
     return parts.join(QLatin1Char(' '));
 }
 
@@ -163,25 +164,40 @@ void LineChecksTest::lines_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("findings");
-    QTest::addRow("plain IPv4") << "127.0.0.1 localhost" << "";
-    QTest::addRow("IPv6 with aliases") << "::1\tlocalhost ip6-localhost ip6-loopback" << "";
-    QTest::addRow("scoped") << "fe80::1%lo0 localhost" << "";
-    QTest::addRow("IPv4-mapped") << "::ffff:10.0.0.1 mapped.test" << "";
-    QTest::addRow("trailing comment") << "10.0.0.1 a.test # b_c.test !!" << "";
-    QTest::addRow("comment") << "# 10.0.0.1 bad..name" << "";
-    QTest::addRow("disable marker") << "# [DisabledBy:Dev] 10.0.0.1 api.test" << "";
-    QTest::addRow("blank") << " \t " << "";
-    QTest::addRow("no-break space between fields") << "10.0.0.1\u00a0api.test" << "";
-    QTest::addRow("bad address") << "10.0.0.256 api.test" << "bad_address@10.0.0.256";
-    QTest::addRow("name first") << "api.test 10.0.0.1" << "bad_address@api.test";
-    QTest::addRow("address as a name") << "10.0.0.1 ::1" << "bad_host_name@::1";
-    QTest::addRow("no name") << "10.0.0.1" << "no_host_name@10.0.0.1";
-    QTest::addRow("no name before a comment") << "  10.0.0.1   # api.test" << "no_host_name@10.0.0.1";
-    QTest::addRow("a word alone") << "localhost" << "bad_address@localhost no_host_name@localhost";
-    QTest::addRow("bad and good names")
-        << "10.0.0.1 ok.test bad..test under_score.test xn--d1acufc.xn--p1ai"
-        << "bad_host_name@bad..test unusual_host_name@under_score.test";
-    QTest::addRow("not punycode") << "10.0.0.1 пример.рф" << "bad_host_name@пример.рф";
+    QTest::addRow("plain IPv4") << "127.0.0.1 localhost"
+                                << "";
+    QTest::addRow("IPv6 with aliases") << "::1\tlocalhost ip6-localhost ip6-loopback"
+                                       << "";
+    QTest::addRow("scoped") << "fe80::1%lo0 localhost"
+                            << "";
+    QTest::addRow("IPv4-mapped") << "::ffff:10.0.0.1 mapped.test"
+                                 << "";
+    QTest::addRow("trailing comment") << "10.0.0.1 a.test # b_c.test !!"
+                                      << "";
+    QTest::addRow("comment") << "# 10.0.0.1 bad..name"
+                             << "";
+    QTest::addRow("disable marker") << "# [DisabledBy:Dev] 10.0.0.1 api.test"
+                                    << "";
+    QTest::addRow("blank") << " \t "
+                           << "";
+    QTest::addRow("no-break space between fields") << "10.0.0.1\u00a0api.test"
+                                                   << "";
+    QTest::addRow("bad address") << "10.0.0.256 api.test"
+                                 << "bad_address@10.0.0.256";
+    QTest::addRow("name first") << "api.test 10.0.0.1"
+                                << "bad_address@api.test";
+    QTest::addRow("address as a name") << "10.0.0.1 ::1"
+                                       << "bad_host_name@::1";
+    QTest::addRow("no name") << "10.0.0.1"
+                             << "no_host_name@10.0.0.1";
+    QTest::addRow("no name before a comment") << "  10.0.0.1   # api.test"
+                                              << "no_host_name@10.0.0.1";
+    QTest::addRow("a word alone") << "localhost"
+                                  << "bad_address@localhost no_host_name@localhost";
+    QTest::addRow("bad and good names") << "10.0.0.1 ok.test bad..test under_score.test xn--d1acufc.xn--p1ai"
+                                        << "bad_host_name@bad..test unusual_host_name@under_score.test";
+    QTest::addRow("not punycode") << "10.0.0.1 пример.рф"
+                                  << "bad_host_name@пример.рф";
 }
 
 void LineChecksTest::lines()
@@ -206,15 +222,18 @@ void LineChecksTest::repeated_names_data()
         << "0: repeated_host_name@a.test\n1: repeated_host_name@A.Test\n2: repeated_host_name@a.test." << 3;
     QTest::addRow("twice on one line") << "10.0.0.1 a.test b.test a.test"
                                        << "0: repeated_host_name@a.test repeated_host_name@a.test" << 2;
-    QTest::addRow("IPv4 and IPv6 answer apart") << "127.0.0.1 localhost\n::1 localhost" << "" << 0;
+    QTest::addRow("IPv4 and IPv6 answer apart") << "127.0.0.1 localhost\n::1 localhost"
+                                                << "" << 0;
     QTest::addRow("IPv6 twice") << "::1 localhost\nfe80::1%lo0 localhost"
                                 << "0: repeated_host_name@localhost\n1: repeated_host_name@localhost" << 2;
-    QTest::addRow("switched off by a marker") << "10.0.0.1 a.test\n# [DisabledBy:Dev] 10.0.0.2 a.test" << "" << 0;
-    QTest::addRow("after a bad address") << "10.0.0.1 a.test\nnope a.test" << "1: bad_address@nope" << 0;
+    QTest::addRow("switched off by a marker") << "10.0.0.1 a.test\n# [DisabledBy:Dev] 10.0.0.2 a.test"
+                                              << "" << 0;
+    QTest::addRow("after a bad address") << "10.0.0.1 a.test\nnope a.test"
+                                         << "1: bad_address@nope" << 0;
     const QString composed = QStringLiteral("10.0.0.1 a.test\n\n%1\n%2\n# [Profile: Dev]\n10.0.0.2 a.test\n10.0.0.3 "
                                             "b.test\n#\n# [Profile: Test]\n10.0.0.4 b.test\n#\n%3\n10.0.0.5 a.test")
-                                 .arg(QLatin1String(BEGIN_MARKER.data()), QString::fromUtf8(MANAGED_BLOCK_NOTICE.data()),
-                                      QLatin1String(END_MARKER.data()));
+                                 .arg(QLatin1String(BEGIN_MARKER.data()),
+                                      QString::fromUtf8(MANAGED_BLOCK_NOTICE.data()), QLatin1String(END_MARKER.data()));
     QTest::addRow("each profile on its own") << composed << "" << 0;
     QTest::addRow("within one profile of the block")
         << composed + QStringLiteral("\n%1\n# [Profile: X]\n10.0.0.1 c.test\n10.0.0.1 c.test\n%2")
@@ -248,10 +267,20 @@ void LineChecksTest::edits_keep_the_tally_as_a_fresh_count()
 {
     QFETCH(int, seed);
     const std::vector<std::string> pool = {
-        "10.0.0.1 a.test",         "10.0.0.2 A.test b.test", "::1 a.test",      "bad a.test",
-        "10.0.0.3",                "10.0.0.4 x_y.test",      "# comment",       "",
-        std::string(BEGIN_MARKER), std::string(END_MARKER),  "# [Profile: P]",  "10.0.0.5 b.test c.test c.test",
-        "10.0.0.6 bad..name",      "fe80::1%eth0 a.test",
+        "10.0.0.1 a.test",
+        "10.0.0.2 A.test b.test",
+        "::1 a.test",
+        "bad a.test",
+        "10.0.0.3",
+        "10.0.0.4 x_y.test",
+        "# comment",
+        "",
+        std::string(BEGIN_MARKER),
+        std::string(END_MARKER),
+        "# [Profile: P]",
+        "10.0.0.5 b.test c.test c.test",
+        "10.0.0.6 bad..name",
+        "fe80::1%eth0 a.test",
     };
     std::uint32_t state = std::uint32_t(seed) * 2654435761u;
     const auto random = [&](std::size_t bound) {
@@ -295,18 +324,42 @@ void LineChecksTest::tally_counts_what_the_checker_finds()
 {
     QFETCH(unsigned, seed);
     const std::vector<std::string> addresses = {
-        "127.0.0.1", "10.0.0.1", "0.0.0.0", "::1", "fe80::1%eth0", "2001:db8::1", "::ffff:192.0.2.1",
-        "256.1.1.1", "127.1", "fe80::1%", "[::1]", "localhost", "a.test", "10.0.0.1%eth0", "ä",
+        "127.0.0.1",   "10.0.0.1",         "0.0.0.0",   "::1",           "fe80::1%eth0",
+        "2001:db8::1", "::ffff:192.0.2.1", "256.1.1.1", "127.1",         "fe80::1%",
+        "[::1]",       "localhost",        "a.test",    "10.0.0.1%eth0", "ä",
     };
     const std::vector<std::string> names = {
-        "a.test", "A.Test", "a.test.", "b.test", "B.TEST", "c.test", "localhost", "x_y.test", "_dmarc.test",
-        "bad..name", "-bad.test", "bad-.test", "пример.рф", "bücher.example", "xn--bcher-kva.example",
-        "host:80", "::1", std::string(64, 'l') + ".test", ".", "a.test..",
+        "a.test",
+        "A.Test",
+        "a.test.",
+        "b.test",
+        "B.TEST",
+        "c.test",
+        "localhost",
+        "x_y.test",
+        "_dmarc.test",
+        "bad..name",
+        "-bad.test",
+        "bad-.test",
+        "пример.рф",
+        "bücher.example",
+        "xn--bcher-kva.example",
+        "host:80",
+        "::1",
+        std::string(64, 'l') + ".test",
+        ".",
+        "a.test..",
     };
     const std::vector<std::string> blanks = {" ", "\t", "  ", " \t ", "\u00a0", "\u3000"};
     const std::vector<std::string> comments = {
-        "# plain comment", "#", "# [DisabledBy:Dev] 10.0.0.1 a.test", "# [Profile: P]", "# [Profile: Q]",
-        std::string(BEGIN_MARKER), std::string(END_MARKER), "# 10.0.0.1 bad..name",
+        "# plain comment",
+        "#",
+        "# [DisabledBy:Dev] 10.0.0.1 a.test",
+        "# [Profile: P]",
+        "# [Profile: Q]",
+        std::string(BEGIN_MARKER),
+        std::string(END_MARKER),
+        "# 10.0.0.1 bad..name",
     };
 
     std::mt19937 random(seed);

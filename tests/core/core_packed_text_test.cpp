@@ -3,10 +3,10 @@
 
 // A composed text kept compressed: it reads back byte for byte, from any offset, however it was
 // written into the packer.
-#include "core/hosts/app_state.h"
 #include "core/base/constants.h"
-#include "core/hosts/hosts_document.h"
 #include "core/history/packed_text.h"
+#include "core/hosts/app_state.h"
+#include "core/hosts/hosts_document.h"
 #include "core/store/profile.h"
 
 #include <QtTest>

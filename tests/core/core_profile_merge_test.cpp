@@ -80,8 +80,7 @@ void ProfileMergeTest::merges_by_id_data()
         << base << base << ProfileList{p("c", "3x"), p("new", "n"), p("a", "1", true)}
         << ProfileList{p("c", "3x"), p("new", "n"), p("a", "1", true)} << 0;
     QTest::addRow("theirs as read: ours exactly")
-        << base << ProfileList{p("b", "2y"), p("mine", "m")} << base << ProfileList{p("b", "2y"), p("mine", "m")}
-        << 0;
+        << base << ProfileList{p("b", "2y"), p("mine", "m")} << base << ProfileList{p("b", "2y"), p("mine", "m")} << 0;
     QTest::addRow("each side adds one: both stay, theirs after its neighbour")
         << base << ProfileList{p("a", "1"), p("b", "2"), p("c", "3"), p("mine", "m")}
         << ProfileList{p("a", "1"), p("theirs", "t"), p("b", "2"), p("c", "3")}
@@ -125,7 +124,8 @@ void ProfileMergeTest::merges_by_id_data()
         << ProfileList{with(p("a", "1"), "colour", "#f00")} << ProfileList{with(p("a", "1 edited"), "colour", "#f00")}
         << ProfileList{p("a", "1")} << ProfileList{p("a", "1 edited")} << 0;
     QTest::addRow("missing content added empty here is no change")
-        << ProfileList{without(p("a", ""), "content")} << ProfileList{with(without(p("a", ""), "content"), "content", "")}
+        << ProfileList{without(p("a", ""), "content")}
+        << ProfileList{with(without(p("a", ""), "content"), "content", "")}
         << ProfileList{with(without(p("a", ""), "content"), "content", "theirs")}
         << ProfileList{with(without(p("a", ""), "content"), "content", "theirs")} << 0;
     QTest::addRow("reordered here, added there")
@@ -151,7 +151,8 @@ void ProfileMergeTest::copy_is_a_new_disabled_profile()
 {
     const ProfileList base = {p("11111111-2222-4333-8444-555555555555", "1", true, "Dev")};
     const ProfileList ours = {p("11111111-2222-4333-8444-555555555555", "ours", true, "Dev")};
-    const ProfileList theirs = {with(p("11111111-2222-4333-8444-555555555555", "theirs", true, "Dev"), "colour", "red")};
+    const ProfileList theirs = {
+        with(p("11111111-2222-4333-8444-555555555555", "theirs", true, "Dev"), "colour", "red")};
 
     const ProfileMerge merged = merge_profiles(base, ours, theirs);
     QCOMPARE(merged.profiles.size(), std::size_t(2));

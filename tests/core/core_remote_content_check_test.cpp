@@ -3,8 +3,8 @@
 
 // The checks a downloaded list passes before it can become a profile's content.
 
-#include "core/hosts/conflicts.h"
 #include "core/base/constants.h"
+#include "core/hosts/conflicts.h"
 #include "core/hosts/hosts_document.h"
 #include "core/remote/remote_content_check.h"
 
@@ -71,25 +71,26 @@ void RemoteContentCheckTest::acceptedBodies_data()
     QTest::newRow("CRLF and lone CR become LF")
         << QByteArray("# list\r\n0.0.0.0 a.example\r\n0.0.0.0 b.example\r0.0.0.0 c.example\r\n") << true
         << QByteArray("# list\n0.0.0.0 a.example\n0.0.0.0 b.example\n0.0.0.0 c.example\n") << 3 << 0 << 0;
-    QTest::newRow("byte order mark dropped")
-        << QByteArray("\xEF\xBB\xBF" "0.0.0.0 a.example\n") << true << QByteArray("0.0.0.0 a.example\n") << 1 << 0 << 0;
+    QTest::newRow("byte order mark dropped") << QByteArray("\xEF\xBB\xBF"
+                                                           "0.0.0.0 a.example\n")
+                                             << true << QByteArray("0.0.0.0 a.example\n") << 1 << 0 << 0;
     QTest::newRow("Latin-1 read and written as UTF-8")
         << QByteArray("# Liste f\xFCr caf\xE9s\n0.0.0.0 a.example\n") << true
         << QByteArray("# Liste f\xC3\xBCr caf\xC3\xA9s\n0.0.0.0 a.example\n") << 1 << 0 << 0;
-    QTest::newRow("UTF-8 comments stay as they are")
-        << QByteArray("# 广告 🚫\n0.0.0.0 a.example\n") << true << QByteArray("# 广告 🚫\n0.0.0.0 a.example\n") << 1
-        << 0 << 0;
+    QTest::newRow("UTF-8 comments stay as they are") << QByteArray("# 广告 🚫\n0.0.0.0 a.example\n") << true
+                                                     << QByteArray("# 广告 🚫\n0.0.0.0 a.example\n") << 1 << 0 << 0;
     QTest::newRow("no final line feed stays without one")
         << QByteArray("0.0.0.0 a.example\n0.0.0.0 b.example") << true
         << QByteArray("0.0.0.0 a.example\n0.0.0.0 b.example") << 2 << 0 << 0;
     // One line in eleven is not a hosts line: it is dropped and counted, the list passes.
     QTest::newRow("a few lines that are not hosts lines are dropped")
-        << lines_of("0.0.0.0 ads%.example", 10) + "not a hosts line\n" << true << lines_of("0.0.0.0 ads%.example", 10)
-        << 10 << 0 << 1;
+        << lines_of("0.0.0.0 ads%.example", 10) + "not a hosts line\n"
+        << true << lines_of("0.0.0.0 ads%.example", 10) << 10 << 0 << 1;
     // What the resolver would read differently from what the check sees is not a hosts line.
     QTest::newRow("lookalike lines are not hosts lines")
         << lines_of("0.0.0.0 ads%.example", 40) +
-               "127.000.000.001 zeros.example\n0.0.0.0\xC2\xA0nbsp.example\n0.0.0.0 b\xC3\xBC" "cher.example\n"
+               "127.000.000.001 zeros.example\n0.0.0.0\xC2\xA0nbsp.example\n0.0.0.0 b\xC3\xBC"
+               "cher.example\n"
                "0.0.0.0 a\x01.example\n"
         << true << lines_of("0.0.0.0 ads%.example", 40) << 40 << 0 << 4;
 }
@@ -127,20 +128,22 @@ void RemoteContentCheckTest::refusedBodies_data()
                                    << true << "Refused: the server sent markup (HTML or XML), not a hosts list";
     QTest::newRow("NUL byte") << good + QByteArray("\0\x01\x02", 3) << true
                               << "Refused: the server sent binary data, not a hosts list";
-    QTest::newRow("UTF-16") << QByteArray("\xFF\xFE" "0\0.\0", 6) << true << "UTF-16";
+    QTest::newRow("UTF-16") << QByteArray("\xFF\xFE"
+                                          "0\0.\0",
+                                          6)
+                            << true << "UTF-16";
     QTest::newRow("mostly invalid lines")
         << QByteArray("0.0.0.0 a.example\nplease log in\nsession expired\n") << true
         << "Refused: 2 of 3 lines are not hosts lines (\"address name...\"), the first at line 2";
     QTest::newRow("one invalid line in a short list")
         << QByteArray("# team\n10.0.0.1 api.test\n10.0.0.2 web.test\n10.0.0.3\n") << false
         << "1 of 3 lines is not a hosts line";
-    QTest::newRow("control bytes everywhere") << lines_of("0.0.0.0 \x1b[31mads%.example", 5) << true
-                                              << "are not hosts lines";
+    QTest::newRow("control bytes everywhere")
+        << lines_of("0.0.0.0 \x1b[31mads%.example", 5) << true << "are not hosts lines";
     QTest::newRow("empty body") << QByteArray() << true << "Refused: the list holds no hosts lines";
     QTest::newRow("comments only") << QByteArray("# nothing today\n\n") << true << "no hosts lines";
     QTest::newRow("only redirects in block-list mode")
-        << QByteArray("10.0.0.1 api.test\n10.0.0.2 web.test\n") << true
-        << "no line of the list has a blocking address";
+        << QByteArray("10.0.0.1 api.test\n10.0.0.2 web.test\n") << true << "no line of the list has a blocking address";
 }
 
 void RemoteContentCheckTest::refusedBodies()
@@ -223,8 +226,9 @@ void RemoteContentCheckTest::namesWithATrailingDotAreKeptWithoutIt()
                             "0.0.0.0 plain.example\n";
     const FetchOutcome outcome = checked_fetch_outcome(bytes(body), true, "", "");
     QCOMPARE(outcome.kind, FetchOutcome::Kind::Updated);
-    QCOMPARE(QByteArray::fromStdString(outcome.content),
-             QByteArray("0.0.0.0 dot.test\t# blocked.\n0.0.0.0 a.example  b.example c.example\n0.0.0.0 plain.example\n"));
+    QCOMPARE(
+        QByteArray::fromStdString(outcome.content),
+        QByteArray("0.0.0.0 dot.test\t# blocked.\n0.0.0.0 a.example  b.example c.example\n0.0.0.0 plain.example\n"));
     QCOMPARE(QString::fromStdString(outcome.message),
              QString("Updated: 3 host lines, 1 line with an address other than 0.0.0.0, 127.0.0.1, :: or ::1 "
                      "dropped, the trailing dot dropped from 3 names"));

@@ -87,7 +87,7 @@ void RemoteProfileTest::recordKeepsWhatItDoesNotKnow()
 void RemoteProfileTest::membersOfTheWrongTypeReadAsDefaults()
 {
     Profile p = make_profile("X", "");
-    p["remote"] = {{"url", "http://a.example/"}, {"every", 7}, {"block_list", "no"}, {"etag", 5},
+    p["remote"] = {{"url", "http://a.example/"},  {"every", 7},     {"block_list", "no"}, {"etag", 5},
                    {"last_success", "yesterday"}, {"failures", 1.5}};
     const std::optional<RemoteSource> source = remote_source(p);
     QVERIFY(source);
@@ -254,21 +254,36 @@ void RemoteProfileTest::urls_data()
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("problem");
 
-    QTest::newRow("https") << "https://lists.example/hosts.txt" << "";
-    QTest::newRow("http with port and query") << "http://127.0.0.1:8080/h?x=1" << "";
-    QTest::newRow("scheme in capitals") << "HTTPS://lists.example/" << "";
-    QTest::newRow("user without password") << "https://me@lists.example/" << "";
-    QTest::newRow("file") << "file:///home/me/hosts.txt" << "";
-    QTest::newRow("file on localhost") << "file://localhost/home/me/hosts.txt" << "";
-    QTest::newRow("empty") << "" << "the URL is empty";
-    QTest::newRow("no scheme") << "lists.example/hosts" << "needs a scheme";
-    QTest::newRow("ftp") << "ftp://lists.example/hosts" << "only http, https and file URLs are fetched, not ftp";
-    QTest::newRow("javascript") << "javascript://x" << "not javascript";
-    QTest::newRow("password") << "https://me:secret@lists.example/" << "carries a password";
-    QTest::newRow("file on another host") << "file://server/share/hosts" << "not on server";
-    QTest::newRow("no host") << "https:///hosts" << "names no host";
-    QTest::newRow("blank") << "https://lists.example/a b" << "blank or a control character";
-    QTest::newRow("line feed") << "https://lists.example/a\nb" << "blank or a control character";
+    QTest::newRow("https") << "https://lists.example/hosts.txt"
+                           << "";
+    QTest::newRow("http with port and query") << "http://127.0.0.1:8080/h?x=1"
+                                              << "";
+    QTest::newRow("scheme in capitals") << "HTTPS://lists.example/"
+                                        << "";
+    QTest::newRow("user without password") << "https://me@lists.example/"
+                                           << "";
+    QTest::newRow("file") << "file:///home/me/hosts.txt"
+                          << "";
+    QTest::newRow("file on localhost") << "file://localhost/home/me/hosts.txt"
+                                       << "";
+    QTest::newRow("empty") << ""
+                           << "the URL is empty";
+    QTest::newRow("no scheme") << "lists.example/hosts"
+                               << "needs a scheme";
+    QTest::newRow("ftp") << "ftp://lists.example/hosts"
+                         << "only http, https and file URLs are fetched, not ftp";
+    QTest::newRow("javascript") << "javascript://x"
+                                << "not javascript";
+    QTest::newRow("password") << "https://me:secret@lists.example/"
+                              << "carries a password";
+    QTest::newRow("file on another host") << "file://server/share/hosts"
+                                          << "not on server";
+    QTest::newRow("no host") << "https:///hosts"
+                             << "names no host";
+    QTest::newRow("blank") << "https://lists.example/a b"
+                           << "blank or a control character";
+    QTest::newRow("line feed") << "https://lists.example/a\nb"
+                               << "blank or a control character";
 }
 
 void RemoteProfileTest::urls()

@@ -4,11 +4,11 @@
 // The store is written piece by piece into its temporary file; these tests hold it to the bytes of
 // the whole-text layout and to the old file surviving a write that fails part-way.
 #include "core/platform/file_io.h"
-#include "tests/core/file_size_limit.h"
-#include "core/store/profile_store.h"
 #include "core/remote/remote_profile.h"
+#include "core/store/profile_store.h"
 #include "core/store/store_json.h"
 #include "core/text/text_sink.h"
+#include "tests/core/file_size_limit.h"
 
 #include <QtTest>
 

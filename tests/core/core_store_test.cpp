@@ -151,10 +151,9 @@ private slots:
 
     void other_spellings_are_read_and_written_in_the_store_form()
     {
-        write_bytes(path_,
-                    "{\"profiles\":[{\"id\":\"a\",\"name\":\"\\u00e9\\/\\ud83d\\udcc4 NaN\",\"n\":1E2,"
-                    "\"z\":-0.0,\"big\":1e400,\"list\":[ "
-                    "]}],\"dropped\":true,\"profiles\":[{\"id\":\"b\",\"name\":\"last\"}]}");
+        write_bytes(path_, "{\"profiles\":[{\"id\":\"a\",\"name\":\"\\u00e9\\/\\ud83d\\udcc4 NaN\",\"n\":1E2,"
+                           "\"z\":-0.0,\"big\":1e400,\"list\":[ "
+                           "]}],\"dropped\":true,\"profiles\":[{\"id\":\"b\",\"name\":\"last\"}]}");
         ProfileStore store(path_);
         const StoreLoad loaded = store.load();
         QVERIFY(loaded.notes.empty());
@@ -163,9 +162,8 @@ private slots:
             dump_store(loaded.profiles),
             std::string("{\n  \"profiles\": [\n    {\n      \"id\": \"b\",\n      \"name\": \"last\"\n    }\n  ]\n}"));
 
-        write_bytes(path_,
-                    "{\"profiles\":[{\"id\":\"a\",\"name\":\"\\u00e9\\/\\ud83d\\udcc4 NaN\",\"n\":1E2,"
-                    "\"z\":-0.0,\"big\":1e400,\"list\":[ ]}]}");
+        write_bytes(path_, "{\"profiles\":[{\"id\":\"a\",\"name\":\"\\u00e9\\/\\ud83d\\udcc4 NaN\",\"n\":1E2,"
+                           "\"z\":-0.0,\"big\":1e400,\"list\":[ ]}]}");
         QCOMPARE(dump_store(store.load().profiles),
                  std::string("{\n  \"profiles\": [\n    {\n      \"id\": \"a\",\n      \"name\": \"é/📄 NaN\",\n"
                              "      \"n\": 1E2,\n      \"z\": -0.0,\n      \"big\": 1e400,\n      \"list\": []\n"
@@ -382,8 +380,9 @@ private slots:
         QFETCH(QByteArray, number);
         QFETCH(bool, kept_as_text);
         const std::string text = "{\n  \"profiles\": [\n    {\n      \"id\": \"a\",\n      \"name\": \"x\",\n"
-                                 "      \"n\": " + number.toStdString() + ",\n      \"list\": [\n        " +
-                                 number.toStdString() + "\n      ]\n    }\n  ]\n}";
+                                 "      \"n\": " +
+                                 number.toStdString() + ",\n      \"list\": [\n        " + number.toStdString() +
+                                 "\n      ]\n    }\n  ]\n}";
         write_bytes(path_, text);
         ProfileStore store(path_);
         const StoreLoad loaded = store.load();
@@ -409,7 +408,8 @@ private slots:
     {
         QFETCH(QByteArray, number);
         const std::string text = "{\n  \"profiles\": [\n    {\n      \"id\": \"a\",\n      \"name\": \"x\",\n"
-                                 "      \"checked\": " + number.toStdString() + "\n    }\n  ]\n}";
+                                 "      \"checked\": " +
+                                 number.toStdString() + "\n    }\n  ]\n}";
         write_bytes(path_, text);
         ProfileStore store(path_);
         const StoreLoad loaded = store.load();
@@ -430,8 +430,8 @@ private slots:
         QTest::addRow("low alone") << QByteArray("\\uDC00") << QByteArray("\uFFFD") << 1;
         QTest::addRow("high at the end") << QByteArray("x\\uD83D") << QByteArray("x\uFFFD") << 1;
         QTest::addRow("high before a plain escape") << QByteArray("\\ud800\\u0041") << QByteArray("\uFFFDA") << 1;
-        QTest::addRow("two highs then a pair") << QByteArray("\\ud800\\ud83d\\udcc4")
-                                               << QByteArray("\uFFFD\U0001F4C4") << 1;
+        QTest::addRow("two highs then a pair")
+            << QByteArray("\\ud800\\ud83d\\udcc4") << QByteArray("\uFFFD\U0001F4C4") << 1;
         QTest::addRow("low then high") << QByteArray("\\udcc4\\ud83d") << QByteArray("\uFFFD\uFFFD") << 2;
         QTest::addRow("whole pair") << QByteArray("\\ud83d\\udcc4") << QByteArray("\U0001F4C4") << 0;
     }

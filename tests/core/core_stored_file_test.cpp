@@ -24,7 +24,7 @@ private slots:
     void refusesWhatIsNotASmallRegularFile_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<int>("links");  // Links::follow or Links::refuse
+        QTest::addColumn<int>("links");         // Links::follow or Links::refuse
         QTest::addColumn<QString>("expected");  // the bytes read, or a part of the error
         QTest::addRow("regular file") << "file" << int(Links::refuse) << "ok:0123456789";
         QTest::addRow("empty file") << "empty" << int(Links::refuse) << "ok:";
@@ -74,7 +74,8 @@ private slots:
             }
         } else {
             QVERIFY(!read.has_value());
-            QVERIFY2(QString::fromStdString(corvane::error_text(read)).contains(expected), corvane::error_text(read).c_str());
+            QVERIFY2(QString::fromStdString(corvane::error_text(read)).contains(expected),
+                     corvane::error_text(read).c_str());
             QVERIFY(bytes.empty());
             QVERIFY(!read_at.has_value());  // the folder form never follows a link
         }

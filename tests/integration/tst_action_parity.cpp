@@ -140,19 +140,25 @@ Step check_box(int row, QStringList arguments, bool answer_conflict = false)
 Case action_case(const QString& name)
 {
     if (name == "create")
-        return {{{{"add", "New"}, {}, [](AppFixture& fixture) {
+        return {{{{"add", "New"},
+                  {},
+                  [](AppFixture& fixture) {
                       fixture.dialogs.answer_text(QStringLiteral("New"));
                       fixture.app().create_profile();
                   }}},
                 {}};
     if (name == "rename")
-        return {{{{"rename", "Dev", "Dev 2"}, {}, [](AppFixture& fixture) {
+        return {{{{"rename", "Dev", "Dev 2"},
+                  {},
+                  [](AppFixture& fixture) {
                       fixture.dialogs.answer_text(QStringLiteral("Dev 2"));
                       fixture.row(0)->rename_profile();
                   }}},
                 {"Renamed Dev to Dev 2"}};
     if (name == "duplicate")
-        return {{{{"duplicate", "Dev"}, {}, [](AppFixture& fixture) {
+        return {{{{"duplicate", "Dev"},
+                  {},
+                  [](AppFixture& fixture) {
                       fixture.dialogs.answer_text(QStringLiteral("Dev (Copy)"));
                       fixture.row(0)->copy_profile();
                   }}},
@@ -162,7 +168,9 @@ Case action_case(const QString& name)
         QStringList arguments{"remove", "Dev"};
         if (remove_lines)
             arguments << "--yes";
-        return {{{arguments, {}, [remove_lines](AppFixture& fixture) {
+        return {{{arguments,
+                  {},
+                  [remove_lines](AppFixture& fixture) {
                       fixture.dialogs.answer_yes_no(true);
                       fixture.dialogs.answer_yes_no(remove_lines);
                       fixture.row(0)->delete_profile();
@@ -174,15 +182,20 @@ Case action_case(const QString& name)
     if (name == "switch off")
         return {{check_box(0, {"disable", "Dev"})}, {"Disabled Dev"}};
     if (name == "set content")
-        return {{{{"set", "Dev", "-"}, NEW_CONTENT.toUtf8(), [](AppFixture& fixture) {
+        return {{{{"set", "Dev", "-"},
+                  NEW_CONTENT.toUtf8(),
+                  [](AppFixture& fixture) {
                       fixture.click_label(0);
                       fixture.text()->selectAll();
                       fixture.text()->insertPlainText(NEW_CONTENT);
                   }}},
                 {"Typing in Dev"}};
     // restore: version 1, written by switching Dev off before Other was switched on.
-    return {{check_box(0, {"disable", "Dev"}), check_box(1, {"enable", "Other"}),
-             {{"restore", "1", "--yes"}, {}, [](AppFixture& fixture) {
+    return {{check_box(0, {"disable", "Dev"}),
+             check_box(1, {"enable", "Other"}),
+             {{"restore", "1", "--yes"},
+              {},
+              [](AppFixture& fixture) {
                   std::vector<history::HistoryEntry> entries;
                   QVERIFY(fixture.app().history().store().list(entries).has_value());
                   const auto first = std::find_if(entries.begin(), entries.end(),
@@ -275,7 +288,8 @@ private slots:
         QCOMPARE(window.causes, steps.window_causes);
         for (qsizetype i = 0; i < cli.causes.size(); ++i) {
             const QString& cause = cli.causes[i];
-            QVERIFY2(cause == window.causes[i] || cause.startsWith(QStringLiteral("Command line: ")), qPrintable(cause));
+            QVERIFY2(cause == window.causes[i] || cause.startsWith(QStringLiteral("Command line: ")),
+                     qPrintable(cause));
         }
     }
 };

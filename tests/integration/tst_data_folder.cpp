@@ -9,11 +9,11 @@
 // /etc/hosts) with a second user, uid 4242, owning a throw-away HOME.
 
 #include "core/base/constants.h"
-#include "writer/client/helper_client.h"
 #include "core/history/history_store.h"
-#include "tests/support/private_namespace.h"
 #include "core/store/profile.h"
 #include "core/store/profile_store.h"
+#include "tests/support/private_namespace.h"
+#include "writer/client/helper_client.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -105,8 +105,8 @@ QStringList snapshot(const QString& folder)
         if (S_ISLNK(info.st_mode))
             content = QFile::symLinkTarget(path);
         else if (S_ISREG(info.st_mode))
-            content = QString::fromLatin1(
-                QCryptographicHash::hash(read_file(path), QCryptographicHash::Sha256).toHex());
+            content =
+                QString::fromLatin1(QCryptographicHash::hash(read_file(path), QCryptographicHash::Sha256).toHex());
         entries << QStringLiteral("%1 %2:%3 %4 %5")
                        .arg(path)
                        .arg(info.st_uid)
@@ -236,8 +236,8 @@ QProcessEnvironment DataFolderTest::environment(uid_t as) const
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     if (as != 0) {
         // The user's window would ask for the administrator password: a stand-in that refuses.
-        env.insert(QStringLiteral("PATH"), base_->filePath(QStringLiteral("bin")) + QLatin1Char(':') +
-                                               env.value(QStringLiteral("PATH")));
+        env.insert(QStringLiteral("PATH"),
+                   base_->filePath(QStringLiteral("bin")) + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
     }
     return env;
 }
@@ -462,8 +462,8 @@ void DataFolderTest::rootNeverFollowsALinkInItsOwnFolder()
     QFETCH(int, code);
     make_root_home();
     const QString victim = base_->filePath(QStringLiteral("victim"));
-    QVERIFY(ProfileStore(victim.toStdString()).save({fixed_profile("22222222-2222-4222-8222-222222222222", "Victim",
-                                                                   "10.0.0.9 victim.test\n")}));
+    QVERIFY(ProfileStore(victim.toStdString())
+                .save({fixed_profile("22222222-2222-4222-8222-222222222222", "Victim", "10.0.0.9 victim.test\n")}));
     const QByteArray victim_bytes = read_file(victim);
     QVERIFY(QFile::remove(store()));
     QVERIFY(QFile::link(victim, store()));

@@ -10,9 +10,9 @@
 // records each launch and does nothing.
 
 #include "core/base/constants.h"
-#include "writer/client/helper_client.h"
 #include "tests/support/private_namespace.h"
 #include "ui/single_instance.h"
+#include "writer/client/helper_client.h"
 
 #include <QApplication>
 #include <QDir>
@@ -140,7 +140,8 @@ void SingleInstanceTest::init()
     data_dir_ = root + QStringLiteral("/data");
     launch_record_ = root + QStringLiteral("/launches");
     QVERIFY(QDir().mkpath(runtime_dir_));
-    QVERIFY(QFile::setPermissions(runtime_dir_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QVERIFY(
+        QFile::setPermissions(runtime_dir_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
     QVERIFY(QDir().mkpath(root + QStringLiteral("/home")));
 
     environment_ = QProcessEnvironment::systemEnvironment();
@@ -157,7 +158,8 @@ void SingleInstanceTest::init()
         pkexec.write("#!/bin/sh\necho \"$*\" >> '" + launch_record_.toLocal8Bit() + "'\nexit 126\n");
         pkexec.close();
         QVERIFY(pkexec.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
-        environment_.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + environment_.value(QStringLiteral("PATH")));
+        environment_.insert(QStringLiteral("PATH"),
+                            bin + QLatin1Char(':') + environment_.value(QStringLiteral("PATH")));
     }
     // This process meets the windows at the name the shipped program computes.
     qputenv("XDG_RUNTIME_DIR", runtime_dir_.toLocal8Bit());
@@ -253,8 +255,8 @@ void SingleInstanceTest::second_start_brings_the_first_forward()
     QCOMPARE(first.claim(), SingleInstance::Role::first);
     QVERIFY2(first.error().isEmpty(), qPrintable(first.error()));
     // Only the user may use the socket.
-    QCOMPARE(QFileInfo(path).permissions() & (QFileDevice::ReadOther | QFileDevice::WriteOther |
-                                             QFileDevice::ReadGroup | QFileDevice::WriteGroup),
+    QCOMPARE(QFileInfo(path).permissions() &
+                 (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ReadGroup | QFileDevice::WriteGroup),
              QFileDevice::Permissions());
     QWidget window;
     window.showMinimized();
@@ -399,8 +401,8 @@ int main(int argc, char** argv)
 {
     // As root the window launches the real helper, which must only ever see a throw-away /etc/hosts.
     if (::geteuid() == 0)
-        namespace_problem = QString::fromStdString(
-            test::enter_private_namespace(argv, NAMESPACE_MARK, "127.0.0.1 localhost\n"));
+        namespace_problem =
+            QString::fromStdString(test::enter_private_namespace(argv, NAMESPACE_MARK, "127.0.0.1 localhost\n"));
     QApplication application(argc, argv);
     SingleInstanceTest test;
     return QTest::qExec(&test, argc, argv);

@@ -74,10 +74,10 @@ Run corvanectl(const AppFixture& fixture, const QStringList& arguments, const QB
     return result;
 }
 
-#define CORVANECTL_OK(run)                                                                                    \
-    do {                                                                                                       \
-        const Run done_ = (run);                                                                               \
-        QVERIFY2(done_.code == 0, done_.err.constData());                                                      \
+#define CORVANECTL_OK(run)                                                                                             \
+    do {                                                                                                               \
+        const Run done_ = (run);                                                                                       \
+        QVERIFY2(done_.code == 0, done_.err.constData());                                                              \
     } while (false)
 
 QJsonArray stored_list(const AppFixture& fixture)

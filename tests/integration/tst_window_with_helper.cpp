@@ -6,14 +6,14 @@
 // helper. It all runs in a private mount namespace (tmpfs on /tmp, a throw-away file mounted over
 // /etc/hosts), so the machine's own hosts file is never touched.
 
-#include "ui/app.h"
 #include "core/base/constants.h"
+#include "tests/support/private_namespace.h"
+#include "tests/ui/ui_test_support.h"
+#include "ui/app.h"
+#include "ui/profile_item.h"
+#include "ui/window_actions.h"
 #include "writer/client/helper_client.h"
 #include "writer/client/helper_launcher.h"
-#include "tests/support/private_namespace.h"
-#include "ui/profile_item.h"
-#include "tests/ui/ui_test_support.h"
-#include "ui/window_actions.h"
 
 #include <QAction>
 #include <QApplication>
@@ -140,9 +140,9 @@ void WindowWithHelperTest::enableWithConflictThenDisableThenClose()
 
     ui::test::ScriptedDialogs dialogs;
     QWidget root;
-    auto app = std::make_unique<ui::App>(root, config, dialogs,
-                                         std::make_unique<writer::ElevatedLauncher>(CORVANE_EXECUTABLE, ::getuid(),
-                                                                                   helper_environment));
+    auto app = std::make_unique<ui::App>(
+        root, config, dialogs,
+        std::make_unique<writer::ElevatedLauncher>(CORVANE_EXECUTABLE, ::getuid(), helper_environment));
     helper_pid_ = helper_child();
     QVERIFY2(helper_pid_.has_value(), "the launcher started no helper");
     root.show();
@@ -153,10 +153,12 @@ void WindowWithHelperTest::enableWithConflictThenDisableThenClose()
     QVERIFY(status != nullptr && text != nullptr);
     const writer::HelperClient helper(std::string(SOCKET_PATH), 0);
     // A probe never waits, and fails as busy while the window's own probes queue: pause between them.
-    QVERIFY(QTest::qWaitFor([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return helper.probe().has_value();
-    }, 10000));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return helper.probe().has_value();
+        },
+        10000));
     // "Starting the background helper…" until the window's own probe has found it.
     QTRY_COMPARE(status->text(), QString::fromLatin1(ui::App::READY_TEXT));
 
@@ -192,11 +194,15 @@ void WindowWithHelperTest::enableWithConflictThenDisableThenClose()
     QVERIFY2(dialogs.asked.back().message.contains(QStringLiteral("Local Hosts: 10.0.0.1 api.test (Domain: api.test)")),
              qPrintable(dialogs.asked.back().message));
     const QByteArray enabled = "127.0.0.1 localhost\n"
-                               "# [DisabledBy:" + PROFILE_NAME.toUtf8() + "] 10.0.0.1 api.test\n"
+                               "# [DisabledBy:" +
+                               PROFILE_NAME.toUtf8() +
+                               "] 10.0.0.1 api.test\n"
                                "\n"
                                "# === BEGIN CORVANE PROFILES ===\n"
                                "# 此区块由 Corvane 自动管理，请勿手动修改\n"
-                               "# [Profile: " + PROFILE_NAME.toUtf8() + "]\n"
+                               "# [Profile: " +
+                               PROFILE_NAME.toUtf8() +
+                               "]\n"
                                "# New Hosts Profile\n"
                                "127.0.0.2 api.test\n"
                                "#\n"

@@ -61,7 +61,8 @@ private slots:
                  AppliedRefresh::Fate::Gone);
 
         const std::string before = std::string(profile_content(state.profiles.front()));
-        const AppliedRefresh other = commands::apply_remote_refresh(state, id, "https://other.example/", updated("1.1.1.1 x\n"), T0);
+        const AppliedRefresh other =
+            commands::apply_remote_refresh(state, id, "https://other.example/", updated("1.1.1.1 x\n"), T0);
         QCOMPARE(other.fate, AppliedRefresh::Fate::OtherAddress);
         QVERIFY(!other.needs_sync());
         QCOMPARE(std::string(profile_content(state.profiles.front())), before);
@@ -117,7 +118,8 @@ private slots:
         // Both front ends' words for it.
         QCOMPARE(commands::more_conflicts_line(applied.conflicts_before.lines, applied.conflicts_after.lines),
                  std::string("  it now maps names that 1 more line in force map too\n"));
-        QCOMPARE(commands::more_conflicts_line(2, 4), std::string("  it now maps names that 2 more lines in force map too\n"));
+        QCOMPARE(commands::more_conflicts_line(2, 4),
+                 std::string("  it now maps names that 2 more lines in force map too\n"));
         QCOMPARE(commands::more_conflicts_line(3, 3), std::string());
         const QString note = commands::new_conflicts_note(QStringLiteral("Ads"), applied.conflicts_before.names,
                                                           applied.conflicts_after.names);

@@ -4,10 +4,10 @@
 // RemoteFetcher against a scripted HTTP server on 127.0.0.1 and against local files: what each answer
 // of a server becomes, and that a refused or failed refresh keeps the last good content.
 
-#include "remote/remote_fetcher.h"
 #include "core/remote/remote_profile.h"
 #include "core/remote/remote_schedule.h"
 #include "core/remote/remote_update.h"
+#include "remote/remote_fetcher.h"
 #include "tests/support/scripted_http_server.h"
 
 #include <QFile>
@@ -204,14 +204,15 @@ void RemoteFetcherTest::refusalsAndFailuresKeepTheLastGoodContent_data()
                                << "Refused: the server sent an HTML page, not a hosts list";
     QTest::newRow("mostly invalid lines") << ok("0.0.0.0 a.example\nfoo bar baz\n{\"error\": 1}\n") << refused
                                           << "Refused: 2 of 3 lines are not hosts lines";
-    QTest::newRow("only redirects in block-list mode") << ok("1.2.3.4 yourbank.example\n") << refused
-                                                       << "Refused: no line of the list has a blocking address";
+    QTest::newRow("only redirects in block-list mode")
+        << ok("1.2.3.4 yourbank.example\n") << refused << "Refused: no line of the list has a blocking address";
 
     // Endless: if the cap were checked only at the end, the time limit would end it instead.
     ScriptedResponse endless = ok(lines(100));
     endless.declare_length = false;
     endless.endless = true;
-    QTest::newRow("over the cap, no Content-Length") << endless << refused << "Refused: the list is larger than 65536 bytes";
+    QTest::newRow("over the cap, no Content-Length")
+        << endless << refused << "Refused: the list is larger than 65536 bytes";
     // The body itself is small and slow: only the declared length can end it at once.
     ScriptedResponse declared = ok(GOOD_LIST);
     declared.declared_length = cap + 1;
@@ -236,14 +237,14 @@ void RemoteFetcherTest::refusalsAndFailuresKeepTheLastGoodContent_data()
     ScriptedResponse broken;
     broken.status = 503;
     broken.reason = "Service Unavailable\x1b[2J";
-    QTest::newRow("503 with a control character in the reason") << broken << failed
-                                                                 << "Failed: the server answered HTTP 503 Service Unavailable [2J";
+    QTest::newRow("503 with a control character in the reason")
+        << broken << failed << "Failed: the server answered HTTP 503 Service Unavailable [2J";
     // Read as its leading digits, it would pass for a whole list of 12 bytes.
     ScriptedResponse odd_length = ok(GOOD_LIST);
     odd_length.declare_length = false;
     odd_length.headers.append({QByteArray("Content-Length"), QByteArray("12x")});
-    QTest::newRow("malformed Content-Length") << odd_length << failed
-                                              << "Failed: the server's answer has a malformed Content-Length";
+    QTest::newRow("malformed Content-Length")
+        << odd_length << failed << "Failed: the server's answer has a malformed Content-Length";
     ScriptedResponse empty = ok({});
     QTest::newRow("empty body") << empty << refused << "Refused: the list holds no hosts lines";
 }
@@ -470,7 +471,8 @@ void RemoteFetcherTest::fileUrls_data()
     const int refused = static_cast<int>(FetchOutcome::Kind::Refused);
     QTest::newRow("good list") << GOOD_LIST << false << static_cast<int>(FetchOutcome::Kind::Updated)
                                << "Updated: 2 host lines";
-    QTest::newRow("missing") << QByteArray() << false << static_cast<int>(FetchOutcome::Kind::Failed) << "Failed: no file";
+    QTest::newRow("missing") << QByteArray() << false << static_cast<int>(FetchOutcome::Kind::Failed)
+                             << "Failed: no file";
     QTest::newRow("a folder") << QByteArray() << true << refused << "is not a regular file";
     QTest::newRow("over the cap") << lines(5000) << false << refused << "Refused: the list is larger than 65536 bytes";
     QTest::newRow("HTML") << QByteArray("<html><body>hi</body></html>") << false << refused << "an HTML page";

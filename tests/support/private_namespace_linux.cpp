@@ -75,8 +75,7 @@ std::string enter_private_namespace(char** argv, const char* mark, const std::st
         ::setenv(mark, "1", 1);
         std::string self = own_path();
         std::vector<char*> command = {const_cast<char*>("unshare"), const_cast<char*>("-m"),
-                                      const_cast<char*>("--propagation"), const_cast<char*>("private"),
-                                      self.data()};
+                                      const_cast<char*>("--propagation"), const_cast<char*>("private"), self.data()};
         for (char** arg = argv + 1; *arg != nullptr; ++arg)
             command.push_back(*arg);
         command.push_back(nullptr);

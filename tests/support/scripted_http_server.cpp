@@ -132,9 +132,10 @@ void ScriptedHttpServer::answer(QTcpSocket* socket, const RecordedRequest& reque
         if (response.chunked)
             head += "Transfer-Encoding: chunked\r\n";
         else if (response.status != 304 && response.declare_length)
-            head += "Content-Length: " +
-                    QByteArray::number(response.declared_length >= 0 ? response.declared_length : response.body.size()) +
-                    "\r\n";
+            head +=
+                "Content-Length: " +
+                QByteArray::number(response.declared_length >= 0 ? response.declared_length : response.body.size()) +
+                "\r\n";
         head += "Connection: close\r\n\r\n";
         guarded->write(head);
         if (response.status == 304) {

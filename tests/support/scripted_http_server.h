@@ -25,12 +25,12 @@ struct ScriptedResponse {
     QByteArray body;
     // With an ETag, a request whose If-None-Match carries it gets 304 and no body.
     QByteArray etag;
-    bool declare_length = true;       // send Content-Length (else the body ends when the connection does)
-    qint64 declared_length = -1;      // a Content-Length other than the body's own (-1: the body's)
-    int delay_ms = 0;                 // before the status line
-    int chunk_bytes = 0;              // > 0: the body goes out in pieces this size ...
-    int chunk_interval_ms = 0;        // ... this far apart
-    bool endless = false;             // after the body, hosts lines without end, until the client goes
+    bool declare_length = true;   // send Content-Length (else the body ends when the connection does)
+    qint64 declared_length = -1;  // a Content-Length other than the body's own (-1: the body's)
+    int delay_ms = 0;             // before the status line
+    int chunk_bytes = 0;          // > 0: the body goes out in pieces this size ...
+    int chunk_interval_ms = 0;    // ... this far apart
+    bool endless = false;         // after the body, hosts lines without end, until the client goes
     // Transfer-Encoding: chunked (no Content-Length): each piece of the body goes out as one chunk, and
     // chunked_end after the last one: the last chunk, unless a test breaks the framing there.
     bool chunked = false;

@@ -3,8 +3,8 @@
 
 #include "tests/ui/remote_test_support.h"
 
-#include "core/store/profile_store.h"
 #include "core/remote/remote_profile.h"
+#include "core/store/profile_store.h"
 
 namespace corvane::ui::test {
 

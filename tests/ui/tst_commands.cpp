@@ -25,8 +25,8 @@ const QByteArray BASE = "127.0.0.1 localhost\n10.0.0.1 api.test\n";
 void start_standard(AppFixture& fixture)
 {
     fixture.write_hosts(BASE);
-    fixture.write_store(store_json({{"id-dev", "Dev", "10.0.0.2 api.test", false},
-                                    {"id-prod", "Prod", "\n10.0.0.3 web.test\n\n", true}}));
+    fixture.write_store(store_json(
+        {{"id-dev", "Dev", "10.0.0.2 api.test", false}, {"id-prod", "Prod", "\n10.0.0.3 web.test\n\n", true}}));
     fixture.start();
 }
 
@@ -137,10 +137,14 @@ void CommandsTest::names_with_control_characters_are_refused_data()
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("answer");
     const QList<std::pair<const char*, QString>> names = {
-        {"line feed", QStringLiteral("Dev\nX")},          {"carriage return", QStringLiteral("Dev\rX")},
-        {"tab", QStringLiteral("Dev\tX")},                {"bell", QStringLiteral("Dev\aX")},
-        {"delete", QStringLiteral("Dev\x7fX")},           {"next line", QStringLiteral("Dev\u0085X")},
-        {"line separator", QStringLiteral("Dev\u2028X")}, {"paragraph separator", QStringLiteral("Dev\u2029X")},
+        {"line feed", QStringLiteral("Dev\nX")},
+        {"carriage return", QStringLiteral("Dev\rX")},
+        {"tab", QStringLiteral("Dev\tX")},
+        {"bell", QStringLiteral("Dev\aX")},
+        {"delete", QStringLiteral("Dev\x7fX")},
+        {"next line", QStringLiteral("Dev\u0085X")},
+        {"line separator", QStringLiteral("Dev\u2028X")},
+        {"paragraph separator", QStringLiteral("Dev\u2029X")},
     };
     for (const char* command : {"new", "rename", "duplicate"}) {
         for (const auto& [what, name] : names)
@@ -215,8 +219,8 @@ void CommandsTest::rename_profile()
 {
     AppFixture fixture;
     fixture.write_hosts("# [DisabledBy:Prod] 10.0.0.3 web.test\n");
-    fixture.write_store(store_json({{"id-dev", "Dev", "x # [DisabledBy:Prod] y", false},
-                                    {"id-prod", "Prod", "10.0.0.3 web.test", true}}));
+    fixture.write_store(store_json(
+        {{"id-dev", "Dev", "x # [DisabledBy:Prod] y", false}, {"id-prod", "Prod", "10.0.0.3 web.test", true}}));
     fixture.start();
     fixture.click_label(1);
 
@@ -288,13 +292,14 @@ void CommandsTest::delete_profile_data()
                                    << false;
     QTest::addRow("disabled: one question, base untouched")
         << false << QStringLiteral("10.0.0.9 api.test") << QList<bool>{true} << base << true;
-    QTest::addRow("enabled, lines removed") << true << QStringLiteral("10.0.0.9 api.test") << QList<bool>{true, true}
-                                            << restored << true;
-    QTest::addRow("enabled, lines kept")
-        << true << QStringLiteral("\n 10.0.0.9 api.test\n\n") << QList<bool>{true, false}
-        << restored + "\n# Preserved from deleted profile: Gone\n10.0.0.9 api.test\n" << true;
-    QTest::addRow("enabled, blank content kept") << true << QStringLiteral(" \n\n") << QList<bool>{true, false}
-                                                 << restored << true;
+    QTest::addRow("enabled, lines removed")
+        << true << QStringLiteral("10.0.0.9 api.test") << QList<bool>{true, true} << restored << true;
+    QTest::addRow("enabled, lines kept") << true << QStringLiteral("\n 10.0.0.9 api.test\n\n")
+                                         << QList<bool>{true, false}
+                                         << restored + "\n# Preserved from deleted profile: Gone\n10.0.0.9 api.test\n"
+                                         << true;
+    QTest::addRow("enabled, blank content kept")
+        << true << QStringLiteral(" \n\n") << QList<bool>{true, false} << restored << true;
 }
 
 void CommandsTest::delete_profile()
@@ -306,8 +311,8 @@ void CommandsTest::delete_profile()
     QFETCH(bool, deleted);
     AppFixture fixture;
     fixture.write_hosts("127.0.0.1 localhost\n# [DisabledBy:Gone] 10.0.0.1 api.test\n");
-    fixture.write_store(store_json({{"id-keep", "Keep", "10.0.0.7 keep.test", true},
-                                    {"id-gone", "Gone", content, enabled}}));
+    fixture.write_store(
+        store_json({{"id-keep", "Keep", "10.0.0.7 keep.test", true}, {"id-gone", "Gone", content, enabled}}));
     fixture.start();
     const QByteArray store = fixture.store_bytes();
     for (bool answer : answers)
@@ -363,8 +368,8 @@ void CommandsTest::enabling_without_conflicts_asks_nothing()
 {
     AppFixture fixture;
     fixture.write_hosts(BASE);
-    fixture.write_store(store_json({{"id-a", "Names", "# only a comment\n10.0.0.5", false},
-                                    {"id-b", "Other", "10.0.0.6 other.test", false}}));
+    fixture.write_store(store_json(
+        {{"id-a", "Names", "# only a comment\n10.0.0.5", false}, {"id-b", "Other", "10.0.0.6 other.test", false}}));
     fixture.start();
 
     fixture.click_check_box(0);
@@ -384,8 +389,8 @@ void CommandsTest::conflict_answered_yes_then_disabled()
 {
     AppFixture fixture;
     fixture.write_hosts(BASE);
-    fixture.write_store(store_json({{"id-dev", "Dev", "10.0.0.2 api.test web.test", false},
-                                    {"id-prod", "Prod", "  10.0.0.3 web.test", true}}));
+    fixture.write_store(store_json(
+        {{"id-dev", "Dev", "10.0.0.2 api.test web.test", false}, {"id-prod", "Prod", "  10.0.0.3 web.test", true}}));
     fixture.start();
     fixture.click_label(1);  // the conflicting profile is on screen: it is reloaded with its marker
 

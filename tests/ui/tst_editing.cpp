@@ -23,8 +23,8 @@ const QByteArray BASE = "127.0.0.1 localhost\n";
 void start_with_two_profiles(AppFixture& fixture)
 {
     fixture.write_hosts(BASE);
-    fixture.write_store(store_json({{"id-a", "Dev", "10.0.0.1 api.test", true},
-                                    {"id-b", "Prod", "10.0.0.2 web.test\n", false}}));
+    fixture.write_store(
+        store_json({{"id-a", "Dev", "10.0.0.1 api.test", true}, {"id-b", "Prod", "10.0.0.2 web.test\n", false}}));
     fixture.start();
 }
 
@@ -185,9 +185,10 @@ void EditingTest::local_hosts_without_markers_data()
     QTest::addColumn<QString>("removed_line");
     QTest::addColumn<QByteArray>("expected_base");
     // Without its begin marker the block's lines are ordinary base lines.
-    QTest::addRow("begin marker deleted") << QStringLiteral("# === BEGIN CORVANE PROFILES ===")
-                                          << QByteArray("127.0.0.1 localhost\n\n# 此区块由 Corvane 自动管理，请勿手动修改\n"
-                                                        "# [Profile: Dev]\n10.0.0.1 api.test\n#\n");
+    QTest::addRow("begin marker deleted")
+        << QStringLiteral("# === BEGIN CORVANE PROFILES ===")
+        << QByteArray("127.0.0.1 localhost\n\n# 此区块由 Corvane 自动管理，请勿手动修改\n"
+                      "# [Profile: Dev]\n10.0.0.1 api.test\n#\n");
     // Without its end marker the block runs to the end of the text.
     QTest::addRow("end marker deleted") << QStringLiteral("# === END CORVANE PROFILES ===")
                                         << QByteArray("127.0.0.1 localhost\n");
@@ -258,7 +259,8 @@ void EditingTest::leaving_a_record_without_content_adds_the_member()
     fixture.click_label(1);
     fixture.click_label(2);
     const ProfileList& profiles = fixture.app().state().profiles;
-    QCOMPARE(profiles.at(0).dump(), std::string(R"({"id":"id-a","name":"Bare","checked":false,"colour":"red","content":""})"));
+    QCOMPARE(profiles.at(0).dump(),
+             std::string(R"({"id":"id-a","name":"Bare","checked":false,"colour":"red","content":""})"));
     QCOMPARE(profiles.at(1).dump(), std::string(R"({"id":"id-b","name":"Odd","content":""})"));
 
     // The next save writes it.

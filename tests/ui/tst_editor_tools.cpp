@@ -96,16 +96,20 @@ void EditorToolsTest::find_steps_through_the_matches_data()
     QTest::addColumn<QString>("count");
 
     QTest::newRow("next wraps from the last match to the first")
-        << "api.test" << false << "1:api.test" << "nnnn"
-        << QStringList{"2:API.TEST", "3:api.test", "4:api.test", "1:api.test"} << "1 of 4";
+        << "api.test" << false << "1:api.test"
+        << "nnnn" << QStringList{"2:API.TEST", "3:api.test", "4:api.test", "1:api.test"} << "1 of 4";
     QTest::newRow("previous from the first wraps to the last")
-        << "api.test" << false << "1:api.test" << "pp" << QStringList{"4:api.test", "3:api.test"} << "3 of 4";
+        << "api.test" << false << "1:api.test"
+        << "pp" << QStringList{"4:api.test", "3:api.test"} << "3 of 4";
     QTest::newRow("return in the field finds the next one, the same when it is the only one")
-        << "www" << false << "2:www" << "r" << QStringList{"2:www"} << "1 of 1";
+        << "www" << false << "2:www"
+        << "r" << QStringList{"2:www"} << "1 of 1";
     QTest::newRow("match case leaves the upper-case one out")
-        << "api.test" << true << "1:api.test" << "nnn" << QStringList{"3:api.test", "4:api.test", "1:api.test"} << "1 of 3";
+        << "api.test" << true << "1:api.test"
+        << "nnn" << QStringList{"3:api.test", "4:api.test", "1:api.test"} << "1 of 3";
     QTest::newRow("no results leaves the selection where the query's start was found")
-        << "absent.test" << false << "1:a" << "np" << QStringList{"1:a", "1:a"} << "No results";
+        << "absent.test" << false << "1:a"
+        << "np" << QStringList{"1:a", "1:a"} << "No results";
 }
 
 void EditorToolsTest::find_steps_through_the_matches()
@@ -347,11 +351,12 @@ void EditorToolsTest::lookup_lists_every_line_and_jumps_to_it()
     QStringList rows;
     for (int row = 0; row < panel->results()->count(); ++row)
         rows << panel->results()->item(row)->text();
-    QCOMPARE(rows, (QStringList{
-                       "switched off by [Staging] · 🖥️ Local Hosts, line 2 · # [DisabledBy:Staging] 10.0.0.9 api.test",
-                       "answers (IPv4) · 📄 Dev, line 3 · 10.1.0.2 api.test",
-                       "shadowed by an earlier line (IPv4) · 📄 Staging, line 1 · 10.2.0.1 api.test",
-                       "in a disabled profile · 📄 Old, line 2 · 10.3.0.2 api.test"}));
+    QCOMPARE(rows,
+             (QStringList{
+                 "switched off by [Staging] · 🖥️ Local Hosts, line 2 · # [DisabledBy:Staging] 10.0.0.9 api.test",
+                 "answers (IPv4) · 📄 Dev, line 3 · 10.1.0.2 api.test",
+                 "shadowed by an earlier line (IPv4) · 📄 Staging, line 1 · 10.2.0.1 api.test",
+                 "in a disabled profile · 📄 Old, line 2 · 10.3.0.2 api.test"}));
 
     QListWidgetItem* target = panel->results()->item(item);
     QTest::mouseClick(panel->results()->viewport(), Qt::LeftButton, {},
@@ -363,8 +368,12 @@ void EditorToolsTest::lookup_lists_every_line_and_jumps_to_it()
     QVERIFY(cursor.block().text().contains(QStringLiteral("api.test")));
     QCOMPARE(QApplication::focusWidget(), fixture.text());
     // The edit made before the jump was kept.
-    QVERIFY(fixture.app().state().find_profile(profile == "id-stg" ? "id-dev" : "id-stg")->at("content").get<std::string>().find(
-                "new.test") != std::string::npos);
+    QVERIFY(fixture.app()
+                .state()
+                .find_profile(profile == "id-stg" ? "id-dev" : "id-stg")
+                ->at("content")
+                .get<std::string>()
+                .find("new.test") != std::string::npos);
 }
 
 void EditorToolsTest::context_menu_looks_up_the_name_under_the_pointer()

@@ -212,8 +212,8 @@ void HelperLinkTest::slow_helper_shows_as_slow_and_later_texts_wait()
     fixture.slow_after_ms = 100;
     fixture.answer_deadline_ms = 2000;
     fixture.write_hosts("127.0.0.1 localhost\n");
-    fixture.write_store(store_json({{"id-a", "Dev", "10.0.0.1 api.test", false},
-                                    {"id-b", "Web", "10.0.0.2 web.test", false}}));
+    fixture.write_store(
+        store_json({{"id-a", "Dev", "10.0.0.1 api.test", false}, {"id-b", "Web", "10.0.0.2 web.test", false}}));
     fixture.start(true);
     fixture.helper.set_answer({});
 
@@ -327,8 +327,7 @@ void HelperLinkTest::unreadable_store_says_where_the_copy_is()
     fixture.dialogs.answer_text(QStringLiteral("Dev"));
     fixture.app().create_profile();
 
-    const QStringList copies =
-        QDir(fixture.dir.path()).entryList({QStringLiteral("data.json.corrupt-*")}, QDir::Files);
+    const QStringList copies = QDir(fixture.dir.path()).entryList({QStringLiteral("data.json.corrupt-*")}, QDir::Files);
     QCOMPARE(copies.size(), 1);
     QVERIFY2(fixture.status()->text().contains(copies.first()), qPrintable(fixture.status()->text()));
 }

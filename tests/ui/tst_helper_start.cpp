@@ -81,8 +81,10 @@ void HelperStartTest::refused_prompt_can_be_tried_again_data()
     QTest::addColumn<QString>("output");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("by_button");
-    QTest::addRow("dismissed, Ctrl+R") << 126 << "" << "The administrator prompt was dismissed, so the background "
-                                                       "helper did not start" << false;
+    QTest::addRow("dismissed, Ctrl+R") << 126 << ""
+                                       << "The administrator prompt was dismissed, so the background "
+                                          "helper did not start"
+                                       << false;
     QTest::addRow("no agent, button")
         << 127 << "Error executing command as another user: No authentication agent found.\n"
         << "No authentication agent is running to show the administrator prompt: start one, then press Try again "
@@ -183,7 +185,8 @@ void HelperStartTest::helper_ending_later_is_reported()
 
     // The launcher child is the helper: it ends, and nobody answers any more.
     fixture.helper.stop_listening();
-    fixture.launcher.exit = pkexec_exit(1, "Corvane helper: cannot accept a connection: [Errno 24] Too many open files\n");
+    fixture.launcher.exit =
+        pkexec_exit(1, "Corvane helper: cannot accept a connection: [Errno 24] Too many open files\n");
     QTRY_COMPARE(fixture.status()->text(),
                  QStringLiteral("The background helper stopped: cannot accept a connection: [Errno 24] Too many open "
                                 "files"));

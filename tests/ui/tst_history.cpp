@@ -57,8 +57,8 @@ bool saved(const AppFixture& fixture)
 void start_with_profiles(AppFixture& fixture)
 {
     fixture.write_hosts(ORIGINAL);
-    fixture.write_store(store_json({{"id-dev", "Dev", "10.0.0.1 api.test", false},
-                                    {"id-staging", "Staging", "10.0.0.2 cdn.test", false}}));
+    fixture.write_store(store_json(
+        {{"id-dev", "Dev", "10.0.0.1 api.test", false}, {"id-staging", "Staging", "10.0.0.2 cdn.test", false}}));
     fixture.start(true);
     QTRY_VERIFY(fixture.app().save_pending() == false && fixture.helper.probes() > 0);
 }
@@ -338,17 +338,14 @@ void HistoryTest::damagedHistoryIsShownAndNeverEndsTheWindow_data()
         << QStringLiteral("Version 2 cannot be read: the kept version 2 is damaged: it declares a text of 42949672950 "
                           "bytes");
     QTest::newRow("version file copied over another number")
-        << Damage([](const QString& history) {
-               write_file(history + "/versions/1", read_file(history + "/versions/2"));
-           })
+        << Damage(
+               [](const QString& history) { write_file(history + "/versions/1", read_file(history + "/versions/2")); })
         << QStringLiteral("Version 1 ")
         << QStringLiteral("Version 1 cannot be read: the kept version 1 is damaged: its file holds version 2");
-    QTest::newRow("index.json is a FIFO")
-        << Damage([](const QString& history) {
-               QVERIFY(QFile::remove(history + "/index.json"));
-               QCOMPARE(::mkfifo(qPrintable(history + "/index.json"), 0600), 0);
-           })
-        << QString() << QStringLiteral("The history cannot be read: the history index cannot be read: '");
+    QTest::newRow("index.json is a FIFO") << Damage([](const QString& history) {
+        QVERIFY(QFile::remove(history + "/index.json"));
+        QCOMPARE(::mkfifo(qPrintable(history + "/index.json"), 0600), 0);
+    }) << QString() << QStringLiteral("The history cannot be read: the history index cannot be read: '");
 }
 
 // The History view shows what is wrong; the damaged text is never shown nor sent, and the window
@@ -382,8 +379,9 @@ void HistoryTest::damagedHistoryIsShownAndNeverEndsTheWindow()
     // Restore, asked for all the same, tells why and changes nothing.
     std::vector<history::HistoryEntry> entries;
     if (fixture.app().history().store().list(entries)) {
-        const history::HistoryEntry chosen =
-            select == QStringLiteral("Before Corvane") ? entries.back() : (select.isEmpty() ? entries.front() : entries[1]);
+        const history::HistoryEntry chosen = select == QStringLiteral("Before Corvane")
+                                                 ? entries.back()
+                                                 : (select.isEmpty() ? entries.front() : entries[1]);
         const QByteArray store_before = fixture.store_bytes();
         QVERIFY(!fixture.app().restore_version(chosen));
         QCOMPARE(fixture.dialogs.warnings.size(), std::size_t(1));

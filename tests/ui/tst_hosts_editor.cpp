@@ -134,7 +134,8 @@ void HostsEditorTest::long_text_shows_its_start_then_fills_in()
     whole.setPlainText(text);
     QVERIFY(editor.grouped());
     QCOMPARE(corvane::ui::line_count(*editor.document()), whole.blockCount());
-    QCOMPARE(editor.document()->toRawText().replace(QChar::LineSeparator, QChar::ParagraphSeparator), whole.toRawText());
+    QCOMPARE(editor.document()->toRawText().replace(QChar::LineSeparator, QChar::ParagraphSeparator),
+             whole.toRawText());
     QVERIFY(editor.blockCount() < HostsEditor::FIRST_SLICE_LINES + whole.blockCount() / 10);
     QCOMPARE(editor.textCursor().position(), editor.document()->characterCount() - 1);
     QCOMPARE(editor.verticalScrollBar()->value(), 0);  // in blocks: the first line is at the top
@@ -207,8 +208,10 @@ void HostsEditorTest::saved_text_keeps_every_byte_data()
     const QList<std::pair<QByteArray, QByteArray>> rows = {
         {"10.0.0.1 a.test\n10.0.0.2 b.test", "10.0.0.1 a.test\n10.0.0.2 b.test"},
         {"\n\n10.0.0.1 a.test\n\n", "\n\n10.0.0.1 a.test\n\n"},
-        {"10.0.0.1 a.test\r\n10.0.0.2 b.test\r10.0.0.3 c.test\r\n", "10.0.0.1 a.test\n10.0.0.2 b.test\n10.0.0.3 c.test\n"},
-        {"# 此区块 — café 🖥️\n10.0.0.1 xn--caf-dma.test", "# 此区块 — café 🖥️\n10.0.0.1 xn--caf-dma.test"},
+        {"10.0.0.1 a.test\r\n10.0.0.2 b.test\r10.0.0.3 c.test\r\n",
+         "10.0.0.1 a.test\n10.0.0.2 b.test\n10.0.0.3 c.test\n"},
+        {"# 此区块 — café 🖥️\n10.0.0.1 xn--caf-dma.test",
+         "# 此区块 — café 🖥️\n10.0.0.1 xn--caf-dma.test"},
         {"10.0.0.1\u00a0a.test\u2028# kept\n", "10.0.0.1\u00a0a.test\u2028# kept\n"},
     };
     const QList<const char*> names = {"no final line feed", "blank lines at both ends", "CRLF and lone CR", "non-ASCII",
@@ -244,7 +247,8 @@ QString colour_at(const QTextBlock& block, int position)
 {
     QString colour;
     for (const QTextLayout::FormatRange& range : block.layout()->formats()) {
-        if (position >= range.start && position < range.start + range.length && range.format.hasProperty(QTextFormat::ForegroundBrush))
+        if (position >= range.start && position < range.start + range.length &&
+            range.format.hasProperty(QTextFormat::ForegroundBrush))
             colour = range.format.foreground().color().name(QColor::HexRgb).toUpper();
     }
     return colour;
@@ -254,7 +258,8 @@ QTextCharFormat::UnderlineStyle underline_at(const QTextBlock& block, int positi
 {
     QTextCharFormat::UnderlineStyle style = QTextCharFormat::NoUnderline;
     for (const QTextLayout::FormatRange& range : block.layout()->formats()) {
-        if (position >= range.start && position < range.start + range.length && range.format.hasProperty(QTextFormat::TextUnderlineStyle))
+        if (position >= range.start && position < range.start + range.length &&
+            range.format.hasProperty(QTextFormat::TextUnderlineStyle))
             style = range.format.underlineStyle();
     }
     return style;
@@ -277,17 +282,28 @@ void HostsEditorTest::fields_get_their_colours_data()
     QTest::addColumn<QString>("colour");
     using namespace corvane::ui::theme;
     const auto colour = [](const char* name) { return QString::fromLatin1(name).toUpper(); };
-    QTest::addRow("address") << "10.0.0.1 api.test" << "10.0.0.1" << colour(SYNTAX_ADDRESS);
-    QTest::addRow("host name") << "10.0.0.1 api.test" << "api.test" << colour(SYNTAX_HOST_NAME);
-    QTest::addRow("trailing comment") << "10.0.0.1 api.test # note" << "# note" << colour(SYNTAX_COMMENT);
-    QTest::addRow("comment line") << "  # 10.0.0.1 api.test" << "api.test" << colour(SYNTAX_COMMENT);
-    QTest::addRow("disable marker") << "# [DisabledBy:Dev] 10.0.0.1 api.test" << "[DisabledBy:" << colour(SYNTAX_DISABLE_MARKER);
-    QTest::addRow("profile the marker names") << "# [DisabledBy:Dev] 10.0.0.1 api.test" << "Dev" << colour(SYNTAX_DISABLED_BY);
-    QTest::addRow("switched-off line") << "# [DisabledBy:Dev] 10.0.0.1 api.test" << "api.test" << colour(SYNTAX_COMMENT);
-    QTest::addRow("begin marker") << "# === BEGIN CORVANE PROFILES ===" << "BEGIN" << colour(SYNTAX_BLOCK_MARKER);
-    QTest::addRow("end marker") << "# === END CORVANE PROFILES ===" << "END" << colour(SYNTAX_BLOCK_MARKER);
-    QTest::addRow("profile header") << "# [Profile: Dev]" << "Dev" << colour(SYNTAX_PROFILE_HEADER);
-    QTest::addRow("after non-ASCII") << "10.0.0.1 ok.test # 注释 🖥️ x" << "x" << colour(SYNTAX_COMMENT);
+    QTest::addRow("address") << "10.0.0.1 api.test"
+                             << "10.0.0.1" << colour(SYNTAX_ADDRESS);
+    QTest::addRow("host name") << "10.0.0.1 api.test"
+                               << "api.test" << colour(SYNTAX_HOST_NAME);
+    QTest::addRow("trailing comment") << "10.0.0.1 api.test # note"
+                                      << "# note" << colour(SYNTAX_COMMENT);
+    QTest::addRow("comment line") << "  # 10.0.0.1 api.test"
+                                  << "api.test" << colour(SYNTAX_COMMENT);
+    QTest::addRow("disable marker") << "# [DisabledBy:Dev] 10.0.0.1 api.test"
+                                    << "[DisabledBy:" << colour(SYNTAX_DISABLE_MARKER);
+    QTest::addRow("profile the marker names") << "# [DisabledBy:Dev] 10.0.0.1 api.test"
+                                              << "Dev" << colour(SYNTAX_DISABLED_BY);
+    QTest::addRow("switched-off line") << "# [DisabledBy:Dev] 10.0.0.1 api.test"
+                                       << "api.test" << colour(SYNTAX_COMMENT);
+    QTest::addRow("begin marker") << "# === BEGIN CORVANE PROFILES ==="
+                                  << "BEGIN" << colour(SYNTAX_BLOCK_MARKER);
+    QTest::addRow("end marker") << "# === END CORVANE PROFILES ==="
+                                << "END" << colour(SYNTAX_BLOCK_MARKER);
+    QTest::addRow("profile header") << "# [Profile: Dev]"
+                                    << "Dev" << colour(SYNTAX_PROFILE_HEADER);
+    QTest::addRow("after non-ASCII") << "10.0.0.1 ok.test # 注释 🖥️ x"
+                                     << "x" << colour(SYNTAX_COMMENT);
 }
 
 void HostsEditorTest::fields_get_their_colours()
@@ -346,7 +362,8 @@ void HostsEditorTest::check_counts_follow_the_typing()
 {
     HostsEditor editor;
     // Enough lines that a recount on every keystroke would show; the last ones carry no problem.
-    editor.load(QStringLiteral("10.0.0.1 a.test\n10.0.0.2 b.test\n") + numbered_lines(3 * HostsEditor::FIRST_SLICE_LINES));
+    editor.load(QStringLiteral("10.0.0.1 a.test\n10.0.0.2 b.test\n") +
+                numbered_lines(3 * HostsEditor::FIRST_SLICE_LINES));
     show_painted(editor);
     QTRY_VERIFY(!editor.loading());
     QCOMPARE(editor.line_errors(), std::size_t(0));
@@ -463,8 +480,10 @@ void HostsEditorTest::joined_lines_are_lines_to_the_user()
     const QTextBlock block = editor.textCursor().block();
     const int in_block = line.start - block.position();
     QCOMPARE(underline_at(block, in_block), QTextCharFormat::WaveUnderline);
-    QCOMPARE(underline_at(block, in_block + int(line.text.indexOf(QLatin1Char(' '))) + 1), QTextCharFormat::NoUnderline);
-    QCOMPARE(colour_at(block, in_block + int(line.text.size()) - 2), QString::fromLatin1(corvane::ui::theme::SYNTAX_HOST_NAME));
+    QCOMPARE(underline_at(block, in_block + int(line.text.indexOf(QLatin1Char(' '))) + 1),
+             QTextCharFormat::NoUnderline);
+    QCOMPARE(colour_at(block, in_block + int(line.text.size()) - 2),
+             QString::fromLatin1(corvane::ui::theme::SYNTAX_HOST_NAME));
 
     const QPoint point = editor.cursorRect().center() + QPoint(2, 0);
     QHelpEvent help(QEvent::ToolTip, point, editor.viewport()->mapToGlobal(point));
@@ -512,8 +531,11 @@ void HostsEditorTest::edits_across_joined_lines_keep_the_counts()
     QTextDocument& doc = *editor.document();
     const int joined_start = corvane::ui::line_number(doc, HostsEditor::FIRST_SLICE_LINES).start;
     std::mt19937 random(seed);
-    const QStringList pieces = {QStringLiteral("x"), QStringLiteral("\n"), QStringLiteral(" twice.test"),
-                                QStringLiteral("999.9.9.9 new.test\n"), QString(QChar(QChar::LineSeparator)),
+    const QStringList pieces = {QStringLiteral("x"),
+                                QStringLiteral("\n"),
+                                QStringLiteral(" twice.test"),
+                                QStringLiteral("999.9.9.9 new.test\n"),
+                                QString(QChar(QChar::LineSeparator)),
                                 QStringLiteral("0.0.0.0 a.test\n0.0.0.0 a.test\n")};
     for (int edit = 0; edit < 150; ++edit) {
         const int end = doc.characterCount() - 1;

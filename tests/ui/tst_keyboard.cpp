@@ -13,10 +13,10 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -87,9 +87,12 @@ void KeyboardTest::shortcuts_run_the_commands_data()
     QTest::addColumn<QKeySequence>("keys");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("initial");
-    QTest::addRow("new profile") << QKeySequence(Qt::CTRL | Qt::Key_N) << "New Host Profile" << "";
-    QTest::addRow("rename") << QKeySequence(Qt::Key_F2) << "Rename" << "Beta";
-    QTest::addRow("duplicate") << QKeySequence(Qt::CTRL | Qt::Key_D) << "Duplicate" << "Beta (Copy)";
+    QTest::addRow("new profile") << QKeySequence(Qt::CTRL | Qt::Key_N) << "New Host Profile"
+                                 << "";
+    QTest::addRow("rename") << QKeySequence(Qt::Key_F2) << "Rename"
+                            << "Beta";
+    QTest::addRow("duplicate") << QKeySequence(Qt::CTRL | Qt::Key_D) << "Duplicate"
+                               << "Beta (Copy)";
 }
 
 // From the editor, with Beta being edited: each shortcut asks its command's question about Beta.
@@ -371,8 +374,8 @@ void KeyboardTest::new_profile_takes_the_keyboard_to_its_editor_data()
     QTest::addColumn<bool>("from_row");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");  // the new profile's text
-    QTest::addRow("new profile, from Local Hosts")
-        << QKeySequence(Qt::CTRL | Qt::Key_N) << false << "Staging" << "# New Hosts Profile\n";
+    QTest::addRow("new profile, from Local Hosts") << QKeySequence(Qt::CTRL | Qt::Key_N) << false << "Staging"
+                                                   << "# New Hosts Profile\n";
     QTest::addRow("duplicate, from a row") << QKeySequence(Qt::CTRL | Qt::Key_D) << true << "Beta 2"
                                            << "10.0.0.2 b.test";
 }

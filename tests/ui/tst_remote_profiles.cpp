@@ -5,13 +5,13 @@
 // refreshes (saved, synced when enabled, refusals kept out, the interval honoured, conflicts noted).
 #include "tests/ui/remote_test_support.h"
 
+#include "core/remote/remote_profile.h"
+#include "core/store/profile_store.h"
+#include "tests/support/scripted_http_server.h"
 #include "ui/editor_tools.h"
 #include "ui/find_bar.h"
 #include "ui/profile_item.h"
-#include "core/store/profile_store.h"
 #include "ui/remote_bar.h"
-#include "core/remote/remote_profile.h"
-#include "tests/support/scripted_http_server.h"
 
 #include <QAction>
 #include <QDialog>
@@ -169,16 +169,23 @@ void RemoteProfilesTest::refused_entries_are_asked_again_data()
     const auto request = [](const char* name, const char* url) {
         return RemoteProfileRequest{QString::fromUtf8(name), QString::fromUtf8(url), RefreshInterval::Weekly, false};
     };
-    QTest::addRow("ftp address") << request("Ads", "ftp://lists.example/hosts") << "Invalid address" << "not ftp";
-    QTest::addRow("no scheme") << request("Ads", "lists.example/hosts") << "Invalid address" << "https://";
-    QTest::addRow("script address") << request("Ads", "javascript:alert(1)") << "Invalid address" << "https://";
-    QTest::addRow("no server") << request("Ads", "https:///hosts") << "Invalid address" << "no host";
+    QTest::addRow("ftp address") << request("Ads", "ftp://lists.example/hosts") << "Invalid address"
+                                 << "not ftp";
+    QTest::addRow("no scheme") << request("Ads", "lists.example/hosts") << "Invalid address"
+                               << "https://";
+    QTest::addRow("script address") << request("Ads", "javascript:alert(1)") << "Invalid address"
+                                    << "https://";
+    QTest::addRow("no server") << request("Ads", "https:///hosts") << "Invalid address"
+                               << "no host";
     QTest::addRow("password") << request("Ads", "https://me:secret@lists.example/hosts") << "Invalid address"
                               << "password";
-    QTest::addRow("no address") << request("Ads", "  ") << "Invalid address" << "empty";
-    QTest::addRow("blank name") << request(" \t", "https://lists.example/hosts") << "New Remote Profile" << "name";
-    QTest::addRow("name with a line feed") << request("Ads\nBank", "https://lists.example/hosts")
-                                           << "Invalid profile name" << "line breaks";
+    QTest::addRow("no address") << request("Ads", "  ") << "Invalid address"
+                                << "empty";
+    QTest::addRow("blank name") << request(" \t", "https://lists.example/hosts") << "New Remote Profile"
+                                << "name";
+    QTest::addRow("name with a line feed")
+        << request("Ads\nBank", "https://lists.example/hosts") << "Invalid profile name"
+        << "line breaks";
 }
 
 void RemoteProfilesTest::refused_entries_are_asked_again()
@@ -202,7 +209,8 @@ void RemoteProfilesTest::refused_entries_are_asked_again()
 
     QCOMPARE(fixture.dialogs.warnings.size(), std::size_t(1));
     QCOMPARE(fixture.dialogs.warnings[0].title, warning_title);
-    QVERIFY2(fixture.dialogs.warnings[0].message.contains(warning_part), qPrintable(fixture.dialogs.warnings[0].message));
+    QVERIFY2(fixture.dialogs.warnings[0].message.contains(warning_part),
+             qPrintable(fixture.dialogs.warnings[0].message));
     QCOMPARE(fixture.dialogs.remote_initial.size(), std::size_t(2));
     QCOMPARE(fixture.dialogs.remote_initial[1], refused);
     QCOMPARE(fixture.app().state().profiles.size(), std::size_t(1));
@@ -342,8 +350,7 @@ void RemoteProfilesTest::refusal_keeps_the_last_good_list_data()
     QTest::addColumn<QString>("message");
     QTest::addRow("refused") << int(FetchOutcome::Kind::Refused)
                              << QStringLiteral("Refused: the download is an HTML page, not a hosts list");
-    QTest::addRow("failed") << int(FetchOutcome::Kind::Failed)
-                            << QStringLiteral("Failed: no answer within 30 seconds");
+    QTest::addRow("failed") << int(FetchOutcome::Kind::Failed) << QStringLiteral("Failed: no answer within 30 seconds");
 }
 
 void RemoteProfilesTest::refusal_keeps_the_last_good_list()
@@ -371,8 +378,10 @@ void RemoteProfilesTest::refusal_keeps_the_last_good_list()
     QCOMPARE(remote_source(record)->last_success, NOW - 60);
     QCOMPARE(fixture.text()->toPlainText(), QStringLiteral("0.0.0.0 old.test\n"));
     const QString result = bar_text(fixture, "remote_result_label");
-    QVERIFY2(result.contains(message) && result.contains(QStringLiteral("the last good download, of %1, is kept").arg(refresh_time_text(NOW - 60))),
-             qPrintable(result));
+    QVERIFY2(
+        result.contains(message) &&
+            result.contains(QStringLiteral("the last good download, of %1, is kept").arg(refresh_time_text(NOW - 60))),
+        qPrintable(result));
     QCOMPARE(fixture.status()->text(), QStringLiteral("Remote profile Ads kept its last good list: ") + message);
     fixture.helper.settle();
     QVERIFY(fixture.helper.messages().isEmpty());
@@ -562,7 +571,9 @@ void RemoteProfilesTest::network_fetcher_against_a_local_server()
     source.url = server.url(QStringLiteral("/list")).toStdString();
     fixture.write_store(remote_store_json({{"id-ads", "Ads", "", true, source}}));
     fixture.start();
-    const auto content = [&fixture] { return QString::fromStdString(std::string(profile_content(held(fixture, "id-ads")))); };
+    const auto content = [&fixture] {
+        return QString::fromStdString(std::string(profile_content(held(fixture, "id-ads"))));
+    };
     const auto failures = [&fixture] { return remote_source(held(fixture, "id-ads"))->failures; };
 
     // Never fetched: fetched at start, the line that redirects a name dropped, and written.
@@ -617,8 +628,9 @@ void RemoteProfilesTest::network_fetcher_against_a_local_server()
     QTRY_COMPARE_WITH_TIMEOUT(failures(), 1, WAIT_MS);
     QCOMPARE(content(), QStringLiteral("0.0.0.0 new.example\n"));
     auto* result = widget<QLabel>(fixture, "remote_result_label");
-    QTRY_VERIFY2_WITH_TIMEOUT(result->text().contains(QStringLiteral("Failed: the download was cut short by a malformed chunk size")),
-                              qPrintable(result->text()), WAIT_MS);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        result->text().contains(QStringLiteral("Failed: the download was cut short by a malformed chunk size")),
+        qPrintable(result->text()), WAIT_MS);
 
     // A name written with a trailing dot is kept without it, and the bar counts it.
     list.body = "0.0.0.0 dot.test.\n";

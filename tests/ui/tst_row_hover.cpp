@@ -10,11 +10,11 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCursor>
+#include <QEnterEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTest>
-#include <QEnterEvent>
 
 using namespace corvane;
 using namespace corvane::ui;

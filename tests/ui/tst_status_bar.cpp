@@ -5,8 +5,8 @@
 // window says can be read whole at its first size, 900 × 600.
 #include "tests/ui/ui_test_support.h"
 
-#include "ui/elided_label.h"
 #include "commands/helper_starter.h"
+#include "ui/elided_label.h"
 #include "ui/window_actions.h"
 
 #include <QAction>
@@ -96,9 +96,10 @@ const std::vector<StatusCase>& status_cases()
          [](AppFixture& f) { start_then_prompt_ends(f, 127, NO_AGENT_OUTPUT); }},
         {"terminal prompt failed", "pkexec's terminal prompt failed",
          [](AppFixture& f) {
-             start_then_prompt_ends(f, 127, "polkit-agent-helper-1: error response to PolicyKit daemon: "
-                                            "GDBus.Error:org.freedesktop.PolicyKit1.Error.Failed: No session for "
-                                            "cookie\nError executing command as another user: Not authorized\n");
+             start_then_prompt_ends(f, 127,
+                                    "polkit-agent-helper-1: error response to PolicyKit daemon: "
+                                    "GDBus.Error:org.freedesktop.PolicyKit1.Error.Failed: No session for "
+                                    "cookie\nError executing command as another user: Not authorized\n");
          }},
         {"change kept, no agent", "Not written to /etc/hosts yet. No authentication agent is running",
          [](AppFixture& f) {
@@ -117,9 +118,7 @@ const std::vector<StatusCase>& status_cases()
              switch_first(f);
          }},
         {"launcher missing", HelperStarter::CANNOT_START_PREFIX,
-         [](AppFixture& f) {
-             f.start(false, failure("cannot start pkexec: [Errno 2] No such file or directory"));
-         }},
+         [](AppFixture& f) { f.start(false, failure("cannot start pkexec: [Errno 2] No such file or directory")); }},
         {"helper stopped", "The background helper stopped: ",
          [](AppFixture& f) {
              start_ready(f);
@@ -179,8 +178,8 @@ const std::vector<StatusCase>& status_cases()
         {"store changed elsewhere", "The profile store was changed by another program",
          [](AppFixture& f) {
              start_ready(f);
-             f.write_store(store_json({{"p-1", "Dev", "10.0.0.1 a.test\n", false},
-                                       {"p-2", "Staging", "10.0.0.2 b.test\n", false}}));
+             f.write_store(store_json(
+                 {{"p-1", "Dev", "10.0.0.1 a.test\n", false}, {"p-2", "Staging", "10.0.0.2 b.test\n", false}}));
          }},
         {"store unreadable at start", App::READY_TEXT,
          [](AppFixture& f) {
@@ -303,8 +302,8 @@ void StatusBarTest::every_status_text_is_read_whole_at_900_pixels()
             QCOMPARE(status->toolTip(), status->text());
     }
     // The lines have the room they need, and the Try again button keeps clear of them.
-    QVERIFY(status->contentsRect().height() >= status->fontMetrics().height() +
-                                                   int(lines.size() - 1) * status->fontMetrics().lineSpacing());
+    QVERIFY(status->contentsRect().height() >=
+            status->fontMetrics().height() + int(lines.size() - 1) * status->fontMetrics().lineSpacing());
     auto* button = status->findChild<QPushButton*>(QStringLiteral("try_again_button"));
     if (button != nullptr && button->isVisible()) {
         QVERIFY(button->geometry().left() >= status->contentsRect().right());

@@ -45,7 +45,8 @@ void run_tool(const AppFixture& fixture, QStringList arguments)
     QProcess tool;
     tool.start(QStringLiteral(STORE_WRITER_TOOL), QStringList{fixture.store_path} + arguments);
     QVERIFY2(tool.waitForFinished(10000), "the store writer did not finish");
-    QVERIFY2(tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0, tool.readAllStandardError().constData());
+    QVERIFY2(tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0,
+             tool.readAllStandardError().constData());
 }
 
 // id -> record, from the store file as it is now.

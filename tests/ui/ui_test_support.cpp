@@ -63,7 +63,8 @@ std::optional<RemoteProfileRequest> ScriptedDialogs::ask_remote_profile(const Re
         unexpected << QStringLiteral("remote profile form");
         return std::nullopt;
     }
-    const std::optional<RemoteProfileRequest>& scripted = std::get<std::optional<RemoteProfileRequest>>(answers_.front());
+    const std::optional<RemoteProfileRequest>& scripted =
+        std::get<std::optional<RemoteProfileRequest>>(answers_.front());
     const RemoteProfileRequest answer = scripted.value_or(RemoteProfileRequest{});
     const bool cancelled = !scripted.has_value();
     answers_.pop_front();
@@ -191,8 +192,7 @@ AppFixture::AppFixture()
       hosts_path(dir.filePath(QStringLiteral("hosts"))),
       socket_path(dir.filePath(QStringLiteral("sock"))),
       helper(socket_path)
-{
-}
+{}
 
 AppFixture::~AppFixture()
 {
@@ -260,8 +260,7 @@ void AppFixture::start(bool helper_running, writer::LaunchResult launch_result)
     if (real_dialogs)
         real_dialogs_ = std::make_unique<QtDialogs>(root_.get());
     app_ = std::make_unique<App>(*root_, config, real_dialogs ? *real_dialogs_ : static_cast<Dialogs&>(dialogs),
-                                 std::make_unique<RecordingLauncher>(launches, launcher,
-                                                                     socket_path.toStdString()));
+                                 std::make_unique<RecordingLauncher>(launches, launcher, socket_path.toStdString()));
     root_->show();
     QVERIFY(QTest::qWaitForWindowExposed(root_.get()));
 }

@@ -9,9 +9,9 @@
 
 #include <QByteArray>
 #include <QHash>
-#include <QSet>
-#include <QLocalSocket>
 #include <QLocalServer>
+#include <QLocalSocket>
+#include <QSet>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -75,8 +75,7 @@ class RecordingLauncher final : public writer::HelperLauncher {
 public:
     RecordingLauncher(int& launches, LauncherScript& script, std::string socket_path)
         : launches_(launches), script_(script), socket_path_(std::move(socket_path))
-    {
-    }
+    {}
     writer::LaunchResult launch() override;
     std::optional<writer::LauncherExit> poll_exit() override;
     // Whether a file stood at the socket path when launch() ran.

@@ -3,11 +3,11 @@
 
 // The window's side of the helper socket, against stand-in listeners in a temporary folder.
 
+#include "tests/writer/writer_test_support.h"
 #include "writer/client/helper_client.h"
 #include "writer/client/helper_exchange.h"
 #include "writer/protocol/local_socket.h"
 #include "writer/protocol/protocol.h"
-#include "tests/writer/writer_test_support.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -39,8 +39,7 @@ class PieceSource final : public corvane::TextSource {
 public:
     PieceSource(std::string text, std::size_t piece, std::size_t claimed)
         : text_(std::move(text)), piece_(piece), claimed_(claimed)
-    {
-    }
+    {}
     std::size_t size() const override { return claimed_; }
     std::string_view read_at(std::size_t offset) override
     {
@@ -108,13 +107,17 @@ void HelperClientTest::failuresDescribeTheReason_data()
     QTest::addColumn<QString>("standing");
     QTest::addColumn<QString>("description");
     const QString path = "<path>";
-    QTest::addRow("nothing at the path") << "nothing" << "[Errno 2] No such file or directory";
+    QTest::addRow("nothing at the path") << "nothing"
+                                         << "[Errno 2] No such file or directory";
     QTest::addRow("a plain file") << "file" << path + " is not a socket";
-    QTest::addRow("a socket nobody listens on") << "dead socket" << "[Errno 111] Connection refused";
+    QTest::addRow("a socket nobody listens on") << "dead socket"
+                                                << "[Errno 111] Connection refused";
     QTest::addRow("a link to a live socket") << "link" << path + " is a link, not the helper's socket";
-    QTest::addRow("a live socket open to all") << "open socket" << "the socket " + path + " has mode 0666, not 0600";
+    QTest::addRow("a live socket open to all") << "open socket"
+                                               << "the socket " + path + " has mode 0666, not 0600";
     QTest::addRow("a live socket of another user")
-        << "foreign socket" << QString("the socket %1 belongs to user %2, not to user %3").arg(path).arg(::getuid()).arg(::getuid() + 1);
+        << "foreign socket"
+        << QString("the socket %1 belongs to user %2, not to user %3").arg(path).arg(::getuid()).arg(::getuid() + 1);
 }
 
 // The path is checked before anything is sent: nothing reaches a listener that is not the helper's.
@@ -171,9 +174,8 @@ void HelperClientTest::helpersAnswerIsPassedOn()
     QFETCH(int, outcome);
     QFETCH(QString, description);
     const UniqueFd listener = test::listen_at(socket_path());
-    auto received = std::async(std::launch::async, [&] {
-        return test::accept_and_read(listener.get(), answer.toStdString());
-    });
+    auto received =
+        std::async(std::launch::async, [&] { return test::accept_and_read(listener.get(), answer.toStdString()); });
     const SendResult sent = HelperClient(socket_path(), ::getuid()).send_text("127.0.0.1 a\n", DEADLINE);
     QCOMPARE(received.get(), QByteArray("127.0.0.1 a\n"));
     QCOMPARE(int(outcome_of(sent)), outcome);
@@ -198,7 +200,8 @@ void HelperClientTest::silentListenerRunsIntoTheDeadline()
     const SendResult sent =
         HelperClient(socket_path(), ::getuid()).send_text("127.0.0.1 a\n", std::chrono::milliseconds(300));
     QCOMPARE(outcome_of(sent), SendOutcome::failed);
-    QCOMPARE(QString::fromStdString(description_of(sent)), QString("the background helper did not answer within 0.30 s"));
+    QCOMPARE(QString::fromStdString(description_of(sent)),
+             QString("the background helper did not answer within 0.30 s"));
 }
 
 // A helper stuck on an earlier connection fills its queue; the window must not hang in connect().
@@ -221,7 +224,8 @@ void HelperClientTest::busyHelperNeverBlocksTheProbe()
     timer.start();
     QCOMPARE(QString::fromStdString(corvane::error_text(client.probe())), QString("the background helper is busy"));
     const SendResult sent = client.send_text("127.0.0.1 a\n", std::chrono::milliseconds(300));
-    QCOMPARE(QString::fromStdString(description_of(sent)), QString("the background helper did not answer within 0.30 s"));
+    QCOMPARE(QString::fromStdString(description_of(sent)),
+             QString("the background helper did not answer within 0.30 s"));
     client.send_stop(std::chrono::milliseconds(200));
     QVERIFY(timer.elapsed() < 5000);
 }
@@ -313,7 +317,8 @@ void HelperClientTest::vanishedHelperDoesNotKillTheWindow()
     const SendResult sent = client.send_text(std::string(16 * 1024 * 1024, 'x'), DEADLINE);
     dropper.get();
     QCOMPARE(outcome_of(sent), SendOutcome::failed);
-    QVERIFY2(description_of(sent) == "[Errno 32] Broken pipe" || description_of(sent) == "[Errno 104] Connection reset by peer",
+    QVERIFY2(description_of(sent) == "[Errno 32] Broken pipe" ||
+                 description_of(sent) == "[Errno 104] Connection reset by peer",
              description_of(sent).c_str());
 }
 

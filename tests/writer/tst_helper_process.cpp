@@ -5,29 +5,29 @@
 // tmpfs and /etc/hosts a throw-away file mounted over the machine's, so nothing real is touched.
 
 #include "core/base/constants.h"
+#include "tests/support/private_namespace.h"
+#include "tests/writer/writer_test_support.h"
 #include "writer/client/helper_client.h"
 #include "writer/client/helper_launcher.h"
 #include "writer/protocol/local_socket.h"
 #include "writer/protocol/protocol.h"
-#include "tests/support/private_namespace.h"
-#include "tests/writer/writer_test_support.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
-#include <fcntl.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -186,7 +186,8 @@ QProcess* HelperProcessTest::start_helper(uid_t window_uid, const QString& progr
     processes_.push_back(std::move(process));
     QProcess* helper = processes_.back().get();
     const HelperClient window(std::string(corvane::SOCKET_PATH), 0, window_uid);
-    if (!QTest::qWaitFor([&] { return window.probe().has_value() || helper->state() == QProcess::NotRunning; }, 10000) ||
+    if (!QTest::qWaitFor([&] { return window.probe().has_value() || helper->state() == QProcess::NotRunning; },
+                         10000) ||
         helper->state() == QProcess::NotRunning)
         qWarning("the helper did not start: %s", helper->readAllStandardError().constData());
     return helper;
@@ -236,10 +237,11 @@ void HelperProcessTest::socketBelongsToTheWindowUser()
 void HelperProcessTest::otherUsersAreTurnedAway()
 {
     QProcess* helper = start_helper(65534);
-    QCOMPARE(as_user(65534, [] {
-                 const HelperClient window(std::string(corvane::SOCKET_PATH), 0);
-                 return window.send_text("10.5.5.5 window.test\n", DEADLINE).has_value() ? 0 : 1;
-             }),
+    QCOMPARE(as_user(65534,
+                     [] {
+                         const HelperClient window(std::string(corvane::SOCKET_PATH), 0);
+                         return window.send_text("10.5.5.5 window.test\n", DEADLINE).has_value() ? 0 : 1;
+                     }),
              0);
     QTRY_COMPARE(test::read_file(HOSTS), QByteArray("10.5.5.5 window.test\n"));
 
@@ -413,8 +415,10 @@ void HelperProcessTest::fullDiskKeepsTheOldText()
     start_helper(0);
     const SendResult sent = client_.send_text(many_lines(12'000, "new").toStdString(), DEADLINE);
     QCOMPARE(outcome_of(sent), SendOutcome::refused);
-    QVERIFY2(description_of(sent).find("[Errno 28] No space left on device") != std::string::npos, description_of(sent).c_str());
-    QVERIFY2(description_of(sent).find("the file was left as it was") != std::string::npos, description_of(sent).c_str());
+    QVERIFY2(description_of(sent).find("[Errno 28] No space left on device") != std::string::npos,
+             description_of(sent).c_str());
+    QVERIFY2(description_of(sent).find("the file was left as it was") != std::string::npos,
+             description_of(sent).c_str());
     QCOMPARE(test::read_file(HOSTS), old_text);
     QVERIFY(client_.send_text("10.2.2.2 small.test\n", DEADLINE).has_value());
     QCOMPARE(test::read_file(HOSTS), QByteArray("10.2.2.2 small.test\n"));
@@ -429,8 +433,9 @@ void HelperProcessTest::killAtTheTruncateStepIsFinishedAtNextStart()
     const QByteArray old_text = many_lines(3000, "old");
     test::write_file(HOSTS, old_text);
     const QByteArray new_text = many_lines(100, "new");
-    QProcess* traced = start_helper(0, "strace", {"-f", "-qq", "-o", "/dev/null", "-e", "trace=ftruncate", "-e",
-                                                 "inject=ftruncate:signal=SIGKILL", CORVANE_EXECUTABLE});
+    QProcess* traced = start_helper(0, "strace",
+                                    {"-f", "-qq", "-o", "/dev/null", "-e", "trace=ftruncate", "-e",
+                                     "inject=ftruncate:signal=SIGKILL", CORVANE_EXECUTABLE});
     const SendResult sent = client_.send_text(new_text.toStdString(), DEADLINE);
     QCOMPARE(outcome_of(sent), SendOutcome::failed);
     QVERIFY(traced->waitForFinished(10000));
@@ -540,9 +545,9 @@ void HelperProcessTest::systemFolderChecksAndLeftovers()
     const QByteArray label = "system_u:object_r:net_conf_t:s0";
     QCOMPARE(::setxattr("/etc/hosts", "security.selinux", label.constData(), size_t(label.size()), 0), 0);
     // An access list giving user 65534 read access: version 2, then (tag, permissions, id) entries.
-    const unsigned char acl[] = {2, 0, 0, 0,  1, 0, 6, 0, 0xff, 0xff, 0xff, 0xff,  2, 0, 4, 0, 0xfe, 0xff, 0, 0,
-                                 4, 0, 4, 0, 0xff, 0xff, 0xff, 0xff,  0x10, 0, 4, 0, 0xff, 0xff, 0xff, 0xff,
-                                 0x20, 0, 4, 0, 0xff, 0xff, 0xff, 0xff};
+    const unsigned char acl[] = {2, 0,    0,    0,    1,    0,    6,    0, 0xff, 0xff, 0xff, 0xff, 2,    0,    4,
+                                 0, 0xfe, 0xff, 0,    0,    4,    0,    4, 0,    0xff, 0xff, 0xff, 0xff, 0x10, 0,
+                                 4, 0,    0xff, 0xff, 0xff, 0xff, 0x20, 0, 4,    0,    0xff, 0xff, 0xff, 0xff};
     const bool acl_set = ::setxattr("/etc/hosts", "system.posix_acl_access", acl, sizeof acl, 0) == 0;
     QVERIFY(client_.send_text("10.6.6.9 labelled.test\n", DEADLINE).has_value());
     char value[128] = {};

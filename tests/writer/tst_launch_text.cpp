@@ -4,8 +4,8 @@
 // Quoting of the helper's path for the shell and for AppleScript, the launcher that runs it, which
 // helper files it agrees to elevate, and how it reports the end of its child.
 
-#include "writer/client/helper_launcher.h"
 #include "tests/writer/writer_test_support.h"
+#include "writer/client/helper_launcher.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,10 +14,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <grp.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -151,10 +151,14 @@ void LaunchTextTest::shellQuoteExact_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("quoted");
-    QTest::addRow("plain") << "/opt/corvane/bin/corvane" << "'/opt/corvane/bin/corvane'";
-    QTest::addRow("single quotes") << "it's 'here'" << "'it'\\''s '\\''here'\\'''";
-    QTest::addRow("left alone inside quotes") << "a \"b\" $c `d` \\e" << "'a \"b\" $c `d` \\e'";
-    QTest::addRow("empty") << "" << "''";
+    QTest::addRow("plain") << "/opt/corvane/bin/corvane"
+                           << "'/opt/corvane/bin/corvane'";
+    QTest::addRow("single quotes") << "it's 'here'"
+                                   << "'it'\\''s '\\''here'\\'''";
+    QTest::addRow("left alone inside quotes") << "a \"b\" $c `d` \\e"
+                                              << "'a \"b\" $c `d` \\e'";
+    QTest::addRow("empty") << ""
+                           << "''";
 }
 
 void LaunchTextTest::shellQuoteExact()
@@ -296,7 +300,8 @@ void LaunchTextTest::plainUserElevatesOnlyRootOnlyFiles()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path_folder = fake_pkexec_folder(dir, 126, "Error executing command as another user: Request dismissed\\n");
+    const QString path_folder =
+        fake_pkexec_folder(dir, 126, "Error executing command as another user: Request dismissed\\n");
     const QString log = dir.filePath("pkexec.log");
     const QString user_file = dir.filePath("corvane");
     test::write_file(user_file, "#!/bin/sh\n");
@@ -334,9 +339,9 @@ void LaunchTextTest::plainUserElevatesOnlyRootOnlyFiles()
                    : "unexpected text: " + launcher_exit_text(*exit);
     });
     QVERIFY2(dismissed.empty(), dismissed.c_str());
-    QCOMPARE(QString::fromUtf8(test::read_file(log)),
-             QString::fromStdString(trusted) + "|--server|" + QString::number(::geteuid() == 0 ? NOBODY : ::getuid()) +
-                 "|");
+    QCOMPARE(QString::fromUtf8(test::read_file(log)), QString::fromStdString(trusted) + "|--server|" +
+                                                          QString::number(::geteuid() == 0 ? NOBODY : ::getuid()) +
+                                                          "|");
 }
 
 void LaunchTextTest::rootOnlyPath_data()
@@ -344,14 +349,22 @@ void LaunchTextTest::rootOnlyPath_data()
     QTest::addColumn<QString>("layout");
     QTest::addColumn<QString>("problem");
     // layout: the folder's and the file's owner and mode, "-" for root 0755.
-    QTest::addRow("root-owned 0755 chain") << "-" << "";
-    QTest::addRow("folder owned by a user") << "folder-user" << "the folder %1 belongs to uid 65534, not root";
-    QTest::addRow("folder writable by its group") << "folder-0775" << "the folder %1 is writable by its group";
-    QTest::addRow("folder writable by others") << "folder-0757" << "the folder %1 is writable by others";
-    QTest::addRow("file owned by a user") << "file-user" << "the file %1/corvane belongs to uid 65534, not root";
-    QTest::addRow("file writable by others") << "file-0777" << "the file %1/corvane is writable by others";
-    QTest::addRow("link into a user's folder") << "link" << "the folder %1/user belongs to uid 65534, not root";
-    QTest::addRow("missing") << "missing" << "[Errno 2] No such file or directory: '%1/corvane'";
+    QTest::addRow("root-owned 0755 chain") << "-"
+                                           << "";
+    QTest::addRow("folder owned by a user") << "folder-user"
+                                            << "the folder %1 belongs to uid 65534, not root";
+    QTest::addRow("folder writable by its group") << "folder-0775"
+                                                  << "the folder %1 is writable by its group";
+    QTest::addRow("folder writable by others") << "folder-0757"
+                                               << "the folder %1 is writable by others";
+    QTest::addRow("file owned by a user") << "file-user"
+                                          << "the file %1/corvane belongs to uid 65534, not root";
+    QTest::addRow("file writable by others") << "file-0777"
+                                             << "the file %1/corvane is writable by others";
+    QTest::addRow("link into a user's folder") << "link"
+                                               << "the folder %1/user belongs to uid 65534, not root";
+    QTest::addRow("missing") << "missing"
+                             << "[Errno 2] No such file or directory: '%1/corvane'";
 }
 
 void LaunchTextTest::rootOnlyPath()
@@ -363,7 +376,8 @@ void LaunchTextTest::rootOnlyPath()
     // Beside the test program, under folders that belong to root, not under the shared /tmp.
     QTemporaryDir dir(QCoreApplication::applicationDirPath() + "/root-only-XXXXXX");
     QVERIFY(dir.isValid());
-    for (QString folder = QFileInfo(QFileInfo(dir.path()).canonicalFilePath()).path();; folder = QFileInfo(folder).path()) {
+    for (QString folder = QFileInfo(QFileInfo(dir.path()).canonicalFilePath()).path();;
+         folder = QFileInfo(folder).path()) {
         struct stat info {};
         if (::stat(QFile::encodeName(folder).constData(), &info) != 0 || info.st_uid != 0 ||
             (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
@@ -414,8 +428,9 @@ void LaunchTextTest::exitText_data()
     const int direct = int(LaunchRoute::direct);
     const int pkexec = int(LaunchRoute::pkexec);
     const int osascript = int(LaunchRoute::osascript);
-    QTest::addRow("pkexec dismissed") << pkexec << false << 126 << ""
-                                      << "The administrator prompt was dismissed, so the background helper did not start";
+    QTest::addRow("pkexec dismissed")
+        << pkexec << false << 126 << ""
+        << "The administrator prompt was dismissed, so the background helper did not start";
     QTest::addRow("pkexec dismissed, 127 wording")
         << pkexec << false << 127 << "Error executing command as another user: Request dismissed\n"
         << "The administrator prompt was dismissed, so the background helper did not start";
@@ -474,7 +489,8 @@ void LaunchTextTest::exitText_data()
                                         "execution error: something (-1)";
     QTest::addRow("helper stopped normally") << pkexec << false << 0 << ""
                                              << "The background helper has stopped";
-    QTest::addRow("killed") << direct << true << 9 << "" << "The background helper was ended by signal 9";
+    QTest::addRow("killed") << direct << true << 9 << ""
+                            << "The background helper was ended by signal 9";
     QTest::addRow("unexplained exit") << direct << false << 4 << "\n  last words  \n\n"
                                       << "The background helper ended with exit status 4: last words";
 }

@@ -4,13 +4,13 @@
 // The helper loop in-process, with its socket and hosts file in a temporary folder and the DNS flush
 // commands replaced by a script that logs each run.
 
+#include "tests/writer/writer_test_support.h"
 #include "writer/client/helper_client.h"
 #include "writer/protocol/local_socket.h"
-#include "writer/server/write_journal.h"
 #include "writer/protocol/protocol.h"
 #include "writer/server/one_shot_write.h"
 #include "writer/server/server.h"
-#include "tests/writer/writer_test_support.h"
+#include "writer/server/write_journal.h"
 
 #include <QDir>
 #include <QFile>
@@ -165,8 +165,7 @@ void ServerTest::writesTextExactly_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addRow("ASCII") << QByteArray("127.0.0.1 localhost\n10.0.0.1 example.test\n");
-    QTest::addRow("non-ASCII and no final line feed")
-        << QByteArray("# 此区块由 Corvane 自动管理 🚀\n::1 bücher.test");
+    QTest::addRow("non-ASCII and no final line feed") << QByteArray("# 此区块由 Corvane 自动管理 🚀\n::1 bücher.test");
     QTest::addRow("stop word with a line feed") << QByteArray("__SHUTDOWN__\n");
     QTest::addRow("stop word twice") << QByteArray("__SHUTDOWN____SHUTDOWN__");
     QTest::addRow("large") << QByteArray(5 * 1024 * 1024 + 7, 'h');
@@ -368,9 +367,9 @@ void ServerTest::missingHostsFileIsCreated()
     QVERIFY(send("10.5.5.5 new.test\n").has_value());
     QCOMPARE(stop(), 0);
     QCOMPARE(test::read_file(hosts_path()), QByteArray("10.5.5.5 new.test\n"));
-    QCOMPARE(QFileInfo(hosts_path()).permissions() & 0x7777,
-             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup |
-                 QFile::ReadOther);
+    QCOMPARE(QFileInfo(hosts_path()).permissions() & 0x7777, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
+                                                                 QFile::WriteUser | QFile::ReadGroup |
+                                                                 QFile::ReadOther);
 }
 
 void ServerTest::failedWriteLeavesNoTraceAndRunsNoCommand()
@@ -381,7 +380,8 @@ void ServerTest::failedWriteLeavesNoTraceAndRunsNoCommand()
     start(::getuid());
     const SendResult refused = send("10.4.4.4 lost.test\n");
     QCOMPARE(outcome_of(refused), SendOutcome::refused);
-    QVERIFY2(description_of(refused).find("is not a regular file") != std::string::npos, description_of(refused).c_str());
+    QVERIFY2(description_of(refused).find("is not a regular file") != std::string::npos,
+             description_of(refused).c_str());
     QVERIFY(client().probe().has_value());  // still serving
     QCOMPARE(stop(), 0);
     QVERIFY(QFileInfo(hosts_path()).isDir());
@@ -406,10 +406,10 @@ void ServerTest::refusesBadWindowUid_data()
     QTest::addRow("beyond uid range") << QStringList{"4294967296"} << QByteArray() << false;
     QTest::addRow("the no-user id") << QStringList{"4294967295"} << QByteArray() << false;
     QTest::addRow("not the pkexec caller") << QStringList{"0"} << QByteArray("1000") << false;
-    QTest::addRow("the pkexec caller") << QStringList{QString::number(::getuid())}
-                                       << QByteArray::number(::getuid()) << true;
-    QTest::addRow("leading zeros, extra words") << QStringList{"000" + QString::number(::getuid()), "more"}
-                                                << QByteArray() << true;
+    QTest::addRow("the pkexec caller") << QStringList{QString::number(::getuid())} << QByteArray::number(::getuid())
+                                       << true;
+    QTest::addRow("leading zeros, extra words")
+        << QStringList{"000" + QString::number(::getuid()), "more"} << QByteArray() << true;
 }
 
 void ServerTest::refusesBadWindowUid()
@@ -432,10 +432,12 @@ void ServerTest::refusesBadWindowUid()
     }
     server_ = std::async(std::launch::async, [this, words] { return run_server(words, paths_); });
     // A probe never waits, and fails as busy while earlier probes queue: give the helper time.
-    QVERIFY(QTest::qWaitFor([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        return client().probe().has_value();
-    }, 10000));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return client().probe().has_value();
+        },
+        10000));
     QCOMPARE(stop(), 0);
 }
 
@@ -448,16 +450,17 @@ void ServerTest::onlyAWholeValidTextIsWritten_data()
     QTest::addColumn<QString>("reason");
     QTest::addRow("cut in the header") << QByteArray::fromStdString(framed(text, 10)) << "without its frame";
     QTest::addRow("cut in the text") << QByteArray::fromStdString(framed(text, 219 * 1024)) << "arrived incomplete";
-    QTest::addRow("cut in the trailer")
-        << QByteArray::fromStdString(framed(text, framed(text).size() - 3)) << "arrived incomplete";
-    QTest::addRow("wrong trailer") << QByteArray::fromStdString(framed(text).substr(0, framed(text).size() - 4) + "XYZ\n")
+    QTest::addRow("cut in the trailer") << QByteArray::fromStdString(framed(text, framed(text).size() - 3))
+                                        << "arrived incomplete";
+    QTest::addRow("wrong trailer") << QByteArray::fromStdString(framed(text).substr(0, framed(text).size() - 4) +
+                                                                "XYZ\n")
                                    << "did not end where its header said";
     QTest::addRow("unframed") << QByteArray::fromStdString(text) << "without its frame";
     QTest::addRow("unframed and short") << QByteArray("1.2.3.4 a\n") << "without its frame";
     QTest::addRow("not UTF-8") << QByteArray::fromStdString(framed("10.0.0.1 bad\xff\xfe.test\n"))
                                << "not valid UTF-8 (byte 12)";
-    QTest::addRow("header declares too much") << QByteArray::fromStdString(frame_header(1ull << 40) + "x")
-                                              << "too-large";
+    QTest::addRow("header declares too much")
+        << QByteArray::fromStdString(frame_header(1ull << 40) + "x") << "too-large";
 }
 
 void ServerTest::onlyAWholeValidTextIsWritten()
@@ -479,13 +482,19 @@ void ServerTest::targetsAUserCouldChangeAreRefused_data()
 {
     QTest::addColumn<QString>("layout");
     QTest::addColumn<QString>("reason");
-    QTest::addRow("link into a folder anyone can change") << "open folder" << "can be changed by other users (mode 0777)";
-    QTest::addRow("dangling link") << "dangling" << "which does not exist";
-    QTest::addRow("hosts file writable by others") << "open file" << "can be changed by other users (mode 0646)";
-    QTest::addRow("link into a shared sticky folder") << "sticky" << "";
+    QTest::addRow("link into a folder anyone can change") << "open folder"
+                                                          << "can be changed by other users (mode 0777)";
+    QTest::addRow("dangling link") << "dangling"
+                                   << "which does not exist";
+    QTest::addRow("hosts file writable by others") << "open file"
+                                                   << "can be changed by other users (mode 0646)";
+    QTest::addRow("link into a shared sticky folder") << "sticky"
+                                                      << "";
     if (::geteuid() == 0) {
-        QTest::addRow("link into a user's folder") << "user folder" << "belongs to user 65534";
-        QTest::addRow("user's link in a sticky folder") << "user link" << "belongs to user 65534";
+        QTest::addRow("link into a user's folder") << "user folder"
+                                                   << "belongs to user 65534";
+        QTest::addRow("user's link in a sticky folder") << "user link"
+                                                        << "belongs to user 65534";
     }
 }
 

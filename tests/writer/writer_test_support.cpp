@@ -4,8 +4,8 @@
 #include "tests/writer/writer_test_support.h"
 
 #include "writer/protocol/local_socket.h"
-#include "writer/server/message_reader.h"
 #include "writer/protocol/protocol.h"
+#include "writer/server/message_reader.h"
 
 #include <QFile>
 

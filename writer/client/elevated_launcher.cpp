@@ -52,8 +52,7 @@ ElevatedLauncher::ElevatedLauncher(std::string executable_path, uid_t window_uid
     : executable_path_(std::move(executable_path)),
       window_uid_(window_uid),
       direct_environment_(std::move(direct_environment))
-{
-}
+{}
 
 ElevatedLauncher::~ElevatedLauncher()
 {

@@ -11,8 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <thread>
 #include <utility>
@@ -61,8 +61,7 @@ SendResult run_exchange(HelperExchange& exchange, std::chrono::milliseconds dead
 
 HelperClient::HelperClient(std::string socket_path, uid_t trusted_uid, uid_t socket_owner)
     : socket_path_(std::move(socket_path)), trusted_uid_(trusted_uid), socket_owner_(socket_owner)
-{
-}
+{}
 
 void HelperClient::clear_stale_socket() const
 {
@@ -87,10 +86,9 @@ Status HelperClient::check_socket_path() const
         return failure(socket_path_ + " is not a socket");
     if (info.st_uid != socket_owner_)
         return failure("the socket " + socket_path_ + " belongs to user " + std::to_string(info.st_uid) +
-                               ", not to user " + std::to_string(socket_owner_));
+                       ", not to user " + std::to_string(socket_owner_));
     if ((info.st_mode & 07777) != 0600)
-        return failure("the socket " + socket_path_ + " has mode " + octal_mode(info.st_mode) +
-                               ", not 0600");
+        return failure("the socket " + socket_path_ + " has mode " + octal_mode(info.st_mode) + ", not 0600");
     return Status{};
 }
 
@@ -116,8 +114,8 @@ Status HelperClient::check_listener(int connection_fd) const
     if (!listener)
         return failure("cannot tell who listens on the socket " + socket_path_);
     if (*listener != trusted_uid_)
-        return failure("the socket " + socket_path_ + " belongs to a process of user " +
-                               std::to_string(*listener) + ", not the helper");
+        return failure("the socket " + socket_path_ + " belongs to a process of user " + std::to_string(*listener) +
+                       ", not the helper");
     return Status{};
 }
 

@@ -37,19 +37,18 @@ std::string too_large_description(std::size_t text_bytes, std::size_t limit)
 
 HelperExchange::HelperExchange(const HelperClient& client, std::string_view text, bool wait_for_answer)
     : HelperExchange(client, std::make_unique<StringSource>(text), wait_for_answer)
-{
-}
+{}
 
 HelperExchange::HelperExchange(const HelperClient& client, std::string&& text, bool wait_for_answer)
-    : client_(client), owned_text_(std::move(text)), text_(std::make_unique<StringSource>(owned_text_)),
+    : client_(client),
+      owned_text_(std::move(text)),
+      text_(std::make_unique<StringSource>(owned_text_)),
       wait_for_answer_(wait_for_answer)
-{
-}
+{}
 
 HelperExchange::HelperExchange(const HelperClient& client, std::unique_ptr<TextSource> text, bool wait_for_answer)
     : client_(client), text_(std::move(text)), wait_for_answer_(wait_for_answer)
-{
-}
+{}
 
 HelperExchange::Need HelperExchange::step()
 {
@@ -173,9 +172,8 @@ HelperExchange::Need HelperExchange::read()
     }
     Answer answer;
     if (!parse_answer(answer_.substr(0, answer_.find('\n')), answer))
-        return finish(SendError::Kind::failed, answer_.empty()
-                                                       ? "the helper closed the connection without an answer"
-                                                       : "the helper's answer was not understood");
+        return finish(SendError::Kind::failed, answer_.empty() ? "the helper closed the connection without an answer"
+                                                               : "the helper's answer was not understood");
     switch (answer.kind) {
     case Answer::Kind::written:
         return finish_written();

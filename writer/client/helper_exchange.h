@@ -3,8 +3,8 @@
 
 #pragma once
 
-#include "writer/client/helper_client.h"
 #include "core/text/text_source.h"
+#include "writer/client/helper_client.h"
 #include "writer/protocol/unique_fd.h"
 
 #include <memory>

@@ -102,8 +102,8 @@ LauncherEnd classify_launcher_exit(const LauncherExit& exit)
 
     if (exit.route == LaunchRoute::pkexec) {
         if (const std::optional<LauncherEnd::Kind> refusal = pkexec_refusal(exit)) {
-            const bool says_more = *refusal == LauncherEnd::Kind::launcher_failed ||
-                                   *refusal == LauncherEnd::Kind::agent_unused;
+            const bool says_more =
+                *refusal == LauncherEnd::Kind::launcher_failed || *refusal == LauncherEnd::Kind::agent_unused;
             return {*refusal, says_more ? last_line(lines) : std::string()};
         }
     }
@@ -147,11 +147,10 @@ std::string launcher_exit_text(const LauncherExit& exit)
                std::string(TRY_AGAIN);
     case LauncherEnd::Kind::agent_unused:
     case LauncherEnd::Kind::launcher_failed: {
-        const std::string failed = exit.route == LaunchRoute::osascript
-                                       ? "osascript could not start the background helper (" +
-                                             launcher_exit_words(exit) + ")"
-                                       : "pkexec could not start the background helper (exit status " +
-                                             std::to_string(exit.code) + ")";
+        const std::string failed =
+            exit.route == LaunchRoute::osascript
+                ? "osascript could not start the background helper (" + launcher_exit_words(exit) + ")"
+                : "pkexec could not start the background helper (exit status " + std::to_string(exit.code) + ")";
         return with_detail(failed, end.detail);
     }
     case LauncherEnd::Kind::ended:

@@ -123,9 +123,9 @@ std::optional<SendResult> read_answer(const std::string& output, std::size_t tex
     case Answer::Kind::refused:
         return std::unexpected(SendError{SendError::Kind::refused, answer.reason});
     case Answer::Kind::too_large:
-        return std::unexpected(SendError{
-            SendError::Kind::refused,
-            too_large_description(text_bytes, std::strtoull(answer.reason.c_str(), nullptr, 10))});
+        return std::unexpected(
+            SendError{SendError::Kind::refused,
+                      too_large_description(text_bytes, std::strtoull(answer.reason.c_str(), nullptr, 10))});
     }
     return std::nullopt;
 }

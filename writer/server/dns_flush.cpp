@@ -9,19 +9,19 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <thread>
-#include <cerrno>
 #include <optional>
 #include <string_view>
+#include <thread>
 
 namespace corvane::writer {
 
 namespace {
 
-constexpr std::array<std::string_view, 6> SYSTEM_PROGRAM_DIRS = {
-    "/usr/local/sbin", "/usr/local/bin", "/usr/sbin", "/usr/bin", "/sbin", "/bin"};
+constexpr std::array<std::string_view, 6> SYSTEM_PROGRAM_DIRS = {"/usr/local/sbin", "/usr/local/bin", "/usr/sbin",
+                                                                 "/usr/bin",        "/sbin",          "/bin"};
 
 std::optional<std::string> find_program(const std::string& name)
 {
@@ -58,8 +58,7 @@ void run_and_wait(const std::string& program, const CommandLine& command, std::c
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&attributes, 0);
     pid_t child = -1;
-    const int error =
-        ::posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environment.data());
+    const int error = ::posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), environment.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0)
@@ -76,8 +75,7 @@ void run_and_wait(const std::string& program, const CommandLine& command, std::c
     }
     ::kill(-child, SIGKILL);
     ::kill(child, SIGKILL);
-    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {}
 }
 
 }  // namespace

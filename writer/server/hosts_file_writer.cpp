@@ -55,8 +55,8 @@ Status write_in_place(const HostsTarget& target, std::string_view text, WriteJou
         return failure(errno_description(error, path) + "; the file was left as it was");
     if (journal != nullptr) {
         if (Status recorded = journal->record(path, text); !recorded)
-            return failure("cannot keep a copy of the text before writing " + path + ": " +
-                                   recorded.error() + "; the file was left as it was");
+            return failure("cannot keep a copy of the text before writing " + path + ": " + recorded.error() +
+                           "; the file was left as it was");
     }
     int error = write_streaming(file.get(), text, 0);
     if (error == 0 && ::ftruncate(file.get(), static_cast<off_t>(text.size())) != 0)

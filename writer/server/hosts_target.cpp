@@ -92,8 +92,7 @@ class PathWalk {
 public:
     PathWalk(const std::string& hosts_path, std::deque<std::string> parts)
         : hosts_path_(hosts_path), pending_(std::move(parts))
-    {
-    }
+    {}
 
     bool finished() const { return pending_.empty(); }
 
@@ -140,8 +139,7 @@ public:
 private:
     // A component that is not there: only the last one, not named by a link and not in a shared
     // folder, may be created.
-    Result<bool> missing(int error, const std::string& part, const std::string& here, bool last,
-                         HostsTarget& target)
+    Result<bool> missing(int error, const std::string& part, const std::string& here, bool last, HostsTarget& target)
     {
         if (error == ENOENT && last && !last_came_through_link_ && !shared_sticky(folder_info_)) {
             target.directory = std::move(folder_);
@@ -188,8 +186,7 @@ private:
         if (!trusted_owner(info.st_uid))
             return refuse(hosts_path_, here + " belongs to user " + std::to_string(info.st_uid));
         if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-            return refuse(hosts_path_,
-                          here + " can be changed by other users (mode " + octal_mode(info.st_mode) + ")");
+            return refuse(hosts_path_, here + " can be changed by other users (mode " + octal_mode(info.st_mode) + ")");
         target.directory = std::move(folder_);
         target.directory_path = join(resolved_);
         target.name = part;

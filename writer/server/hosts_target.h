@@ -20,7 +20,7 @@ struct HostsTarget {
     std::string directory_path;  // its path, links resolved
     std::string name;            // the file's name in that folder
     bool exists = false;
-    struct stat file {};         // the file as found, when it exists
+    struct stat file {};  // the file as found, when it exists
 
     std::string path() const { return directory_path == "/" ? "/" + name : directory_path + "/" + name; }
 };

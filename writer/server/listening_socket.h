@@ -7,8 +7,8 @@
 #include "writer/protocol/unique_fd.h"
 
 #include <string>
-#include <vector>
 #include <sys/types.h>
+#include <vector>
 
 namespace corvane::writer {
 

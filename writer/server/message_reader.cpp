@@ -40,8 +40,7 @@ ReadResult read_message(int connection_fd, std::size_t max_bytes, int deadline_m
     bool have_header = false;
     std::size_t expected = READ_CHUNK;
     for (;;) {
-        const auto remaining =
-            std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (remaining <= 0)
             return std::unexpected(ReadError{ReadOutcome::timed_out, 0, header});
         pollfd watched{connection_fd, POLLIN, 0};

@@ -54,10 +54,8 @@ int run_one_shot_write(const std::vector<std::string>& args, int input_fd, int a
         report(note);
 
     std::string message;
-    const ReadResult read =
-        read_message(input_fd, options.max_message_bytes, options.connection_deadline_ms, message);
-    const Answer reply =
-        answer_message(read, message, paths.hosts_path, journal, options).value_or(nothing_read(read));
+    const ReadResult read = read_message(input_fd, options.max_message_bytes, options.connection_deadline_ms, message);
+    const Answer reply = answer_message(read, message, paths.hosts_path, journal, options).value_or(nothing_read(read));
     write_all(answer_fd, format_answer(reply));
     return reply.kind == Answer::Kind::written ? 0 : 1;
 }

@@ -4,12 +4,12 @@
 #include "writer/server/server.h"
 
 #include "core/base/constants.h"
+#include "writer/protocol/local_socket.h"
+#include "writer/protocol/socket_platform.h"
 #include "writer/server/hosts_file_writer.h"
 #include "writer/server/listening_socket.h"
-#include "writer/protocol/local_socket.h"
 #include "writer/server/message_answer.h"
 #include "writer/server/message_reader.h"
-#include "writer/protocol/socket_platform.h"
 #include "writer/server/uid_argument.h"
 
 #include <sys/socket.h>

@@ -3,8 +3,8 @@
 
 #pragma once
 
-#include "writer/server/dns_flush.h"
 #include "writer/protocol/protocol.h"
+#include "writer/server/dns_flush.h"
 
 #include <cstddef>
 #include <string>

@@ -4,9 +4,9 @@
 #include "writer/server/write_journal.h"
 
 #include "core/platform/file_io.h"
+#include "writer/protocol/protocol.h"
 #include "writer/server/file_platform.h"
 #include "writer/server/hosts_target.h"
-#include "writer/protocol/protocol.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -34,7 +34,7 @@ Status WriteJournal::open_folder(bool create, UniqueFd& folder) const
     if (!folder.valid()) {
         const int error = errno;
         return failure(error == ELOOP ? "the journal folder " + folder_ + " is a link"
-                                              : errno_description(error, folder_));
+                                      : errno_description(error, folder_));
     }
     struct stat info {};
     if (::fstat(folder.get(), &info) != 0)
@@ -55,8 +55,8 @@ Status WriteJournal::record(const std::string& target_path, std::string_view tex
     if (Status opened = open_folder(true, folder); !opened)
         return opened;
     ::unlinkat(folder.get(), JOURNAL_TEMP_NAME, 0);
-    UniqueFd file(::openat(folder.get(), JOURNAL_TEMP_NAME, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                           0600));
+    UniqueFd file(
+        ::openat(folder.get(), JOURNAL_TEMP_NAME, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!file.valid())
         return failure(errno_description(errno, folder_ + "/" + JOURNAL_TEMP_NAME));
     const std::string head = std::string(TARGET_PREFIX) + target_path + "\n" + frame_header(text.size());

@@ -27,7 +27,7 @@ public:
     // never acted on.
     struct Pending {
         std::string target_path;
-        std::string bytes;       // the journal file; text points into it
+        std::string bytes;  // the journal file; text points into it
         std::string_view text;
     };
     bool pending(Pending& write);
