@@ -359,6 +359,8 @@ void HistoryTest::damagedHistoryIsShownAndNeverEndsTheWindow()
     start_with_profiles(fixture);
     switch_row(fixture, 0, 1);
     switch_row(fixture, 1, 2);
+    // The window records a version once the helper has answered: the damage goes to what is kept.
+    QTRY_COMPARE(kept(fixture).numbers, (QList<int>{2, 1, 0}));
     damage(fixture.dir.filePath(QStringLiteral("history")));
     if (QTest::currentTestFailed())
         return;
