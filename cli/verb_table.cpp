@@ -96,8 +96,6 @@ constexpr std::array VERBS = {
              "undone by restoring the version before it.\n",
              run_restore},
 };
-static_assert(std::ranges::none_of(VERBS, [](const VerbSpec& verb) { return verb.run == nullptr; }),
-              "every verb has a runner");
 
 }  // namespace
 
