@@ -37,6 +37,19 @@ std::vector<std::size_t> import_matches(const AppState& state, const ProfileList
 
 }  // namespace
 
+std::vector<std::size_t> group_peers_on(const AppState& state, std::size_t index)
+{
+    std::vector<std::size_t> peers;
+    const std::string_view group = profile_group(state.profiles[index]);
+    if (group.empty())
+        return peers;
+    for (std::size_t i = 0; i < state.profiles.size(); ++i) {
+        if (i != index && profile_checked(state.profiles[i]) && profile_group(state.profiles[i]) == group)
+            peers.push_back(i);
+    }
+    return peers;
+}
+
 ActionOutcome create_profile(AppState& state, const std::string& name, std::string content)
 {
     Profile profile = make_profile(name, std::move(content));
@@ -69,19 +82,43 @@ ActionOutcome delete_profile(AppState& state, std::size_t index, bool keep_lines
 
 EnableConflicts switch_on_conflicts(const AppState& state, std::size_t index)
 {
-    return state.enable_conflicts(index);
+    if (group_peers_on(state, index).empty())
+        return state.enable_conflicts(index);
+    // The lines of the group's profile that goes off are not in force once this one is on, and the
+    // lines it had switched off are back: ask about the state the switch leaves.
+    AppState after = state;
+    for (const std::size_t peer : group_peers_on(after, index))
+        disable_profile(after, peer);
+    return after.enable_conflicts(index);
 }
 
 ActionOutcome switch_on(AppState& state, std::size_t index, const EnableConflicts& accepted)
 {
+    for (const std::size_t peer : group_peers_on(state, index))
+        disable_profile(state, peer);
     enable_profile(state, index, accepted);
-    return {true, "Enabled " + name_at(state, index), {}};
+    const std::string_view group = profile_group(state.profiles[index]);
+    if (group.empty())
+        return {true, "Enabled " + name_at(state, index), {}};
+    return {true, "Switched " + std::string(group) + " to " + name_at(state, index), {}};
 }
 
 ActionOutcome switch_off(AppState& state, std::size_t index)
 {
     disable_profile(state, index);
     return {true, "Disabled " + name_at(state, index), {}};
+}
+
+ActionOutcome switch_all_off(AppState& state)
+{
+    bool any = false;
+    for (std::size_t index = 0; index < state.profiles.size(); ++index) {
+        if (profile_checked(state.profiles[index])) {
+            disable_profile(state, index);
+            any = true;
+        }
+    }
+    return {any, "All profiles off", {}};
 }
 
 std::size_t switched_off_lines(const EnableConflicts& conflicts)

@@ -44,11 +44,19 @@ ActionOutcome rename_profile(AppState& state, std::size_t index, const std::stri
 // profile: <name>". The hosts file follows when the profile was on.
 ActionOutcome delete_profile(AppState& state, std::size_t index, bool keep_lines);
 
-// What switching a profile on would switch off: the question to ask when it is not empty.
+// A profile of a group (an environment) is switched on alone: the other profiles of its group that
+// are on go off in the same change. These are they.
+std::vector<std::size_t> group_peers_on(const AppState& state, std::size_t index);
+// What switching a profile on would switch off, its group's profiles already off: the question to
+// ask when it is not empty.
 EnableConflicts switch_on_conflicts(const AppState& state, std::size_t index);
-// `accepted` are the conflicts the user agreed to switch off (empty when there were none).
+// `accepted` are the conflicts the user agreed to switch off (empty when there were none). The
+// group's other profiles go off first.
 ActionOutcome switch_on(AppState& state, std::size_t index, const EnableConflicts& accepted);
 ActionOutcome switch_off(AppState& state, std::size_t index);
+// Every profile off in one change, each giving back the lines it switched off; the hosts file
+// follows only when one was on.
+ActionOutcome switch_all_off(AppState& state);
 // How many lines switching on with these conflicts switches off.
 std::size_t switched_off_lines(const EnableConflicts& conflicts);
 

@@ -93,6 +93,9 @@ public:
     void on_close();
 
     void create_profile();
+    // The one switch behind a row's check box (and every other way to switch a profile): asks about
+    // conflicts, switches, saves and syncs. False when the user declined, and nothing changed.
+    bool switch_profile(std::size_t index, bool on);
     // After New Host Profile and Duplicate: the new profile is selected and the keyboard goes on in
     // its editor, at the end of its text.
     void edit_new_profile(std::string profile_id);

@@ -55,30 +55,37 @@ void App::create_profile()
     edit_new_profile(std::move(created.added_id));
 }
 
-void ProfileItem::on_check()
+bool App::switch_profile(std::size_t index, bool on)
 {
-    app_.save_current_to_memory();
-    AppState& state = app_.state();
-    const bool enabling = cb_->isChecked();
-
+    save_current_to_memory();
+    // Rows other than the one switched change too when its group's profile goes off.
+    const bool others_change = on && !commands::group_peers_on(state_, index).empty();
     commands::ActionOutcome outcome;
-    if (enabling) {
-        const EnableConflicts conflicts = commands::switch_on_conflicts(state, profile_index_);
+    if (on) {
+        const EnableConflicts conflicts = commands::switch_on_conflicts(state_, index);
         if (!conflicts.empty()) {
-            const QString report = to_qstring(conflict_report(conflicts, state.profiles));
-            if (!app_.dialogs().ask_yes_no(QStringLiteral("冲突检测"), report)) {
-                cb_->setChecked(false);
-                return;
-            }
+            const QString report = to_qstring(conflict_report(conflicts, state_.profiles));
+            if (!dialogs_.ask_yes_no(QStringLiteral("冲突检测"), report))
+                return false;
         }
-        outcome = commands::switch_on(state, profile_index_, conflicts);
+        outcome = commands::switch_on(state_, index, conflicts);
     } else {
-        outcome = commands::switch_off(state, profile_index_);
+        outcome = commands::switch_off(state_, index);
     }
 
-    app_.save_data();
-    app_.compile_and_sync(std::move(outcome.cause));
-    app_.refresh_editor();
+    save_data();
+    if (others_change)
+        refresh_sidebar();
+    compile_and_sync(std::move(outcome.cause));
+    refresh_editor();
+    return true;
+}
+
+void ProfileItem::on_check()
+{
+    const bool enabling = cb_->isChecked();
+    if (!app_.switch_profile(profile_index_, enabling))
+        cb_->setChecked(!enabling);
 }
 
 void ProfileItem::rename_profile()

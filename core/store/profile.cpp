@@ -109,6 +109,11 @@ bool profile_checked(const Profile& p)
     return found != p.end() && found->is_boolean() && found->get<bool>();
 }
 
+std::string_view profile_group(const Profile& p)
+{
+    return string_member(p, "group");
+}
+
 void set_profile_content(Profile& p, std::string content)
 {
     set_member(p, "content", std::move(content));
@@ -122,6 +127,16 @@ void set_profile_checked(Profile& p, bool checked)
 void set_profile_name(Profile& p, std::string name)
 {
     set_member(p, "name", std::move(name));
+}
+
+void set_profile_group(Profile& p, std::string group)
+{
+    if (group.empty()) {
+        if (p.is_object())
+            p.erase("group");
+        return;
+    }
+    set_member(p, "group", std::move(group));
 }
 
 }  // namespace corvane

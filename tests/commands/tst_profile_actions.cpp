@@ -110,6 +110,50 @@ private slots:
         QCOMPARE(off.cause, std::string("Disabled Dev"));
     }
 
+    void switch_all_off_gives_back_every_profiles_lines()
+    {
+        AppState state;
+        state.base_system_hosts = "1.1.1.1 a\n3.3.3.3 c\n";
+        state.profiles = {profile("Dev", "2.2.2.2 a\n", false), profile("Off", "4.4.4.4 c\n", false),
+                          profile("Ci", "5.5.5.5 c\n", false)};
+        commands::switch_on(state, 0, commands::switch_on_conflicts(state, 0));
+        commands::switch_on(state, 2, commands::switch_on_conflicts(state, 2));
+        QVERIFY(state.base_system_hosts != "1.1.1.1 a\n3.3.3.3 c\n");
+        const commands::ActionOutcome all_off = commands::switch_all_off(state);
+        QVERIFY(all_off.reaches_hosts);
+        QCOMPARE(state.base_system_hosts, std::string("1.1.1.1 a\n3.3.3.3 c\n"));
+        for (const Profile& p : state.profiles)
+            QVERIFY(!profile_checked(p));
+        QVERIFY(!commands::switch_all_off(state).reaches_hosts);  // nothing was on: nothing to write
+    }
+
+    // Switching a profile of a group on switches the group's other profile off in the same change; the
+    // question is about the state the switch leaves, so the outgoing profile's lines are not in it.
+    void switching_on_in_a_group_switches_the_rest_of_the_group_off()
+    {
+        AppState state;
+        state.base_system_hosts = "1.1.1.1 api\n";
+        state.profiles = {profile("Local", "127.0.0.1 api\n", false), profile("Staging", "10.0.0.2 api\n", false),
+                          profile("Other", "", true)};
+        set_profile_group(state.profiles[0], "Servers");
+        set_profile_group(state.profiles[1], "Servers");
+        commands::switch_on(state, 0, commands::switch_on_conflicts(state, 0));
+        QCOMPARE(state.base_system_hosts, std::string("# [DisabledBy:Local] 1.1.1.1 api\n"));
+
+        const EnableConflicts asked = commands::switch_on_conflicts(state, 1);
+        QCOMPARE(asked.profiles.size(), std::size_t(0));  // Local's line is not asked about
+        QCOMPARE(asked.base.size(), std::size_t(1));      // the base line Local gives back is
+        const commands::ActionOutcome on = commands::switch_on(state, 1, asked);
+        QCOMPARE(on.cause, std::string("Switched Servers to Staging"));
+        QVERIFY(!profile_checked(state.profiles[0]));
+        QVERIFY(profile_checked(state.profiles[1]));
+        QVERIFY(profile_checked(state.profiles[2]));  // not of the group
+        QCOMPARE(state.base_system_hosts, std::string("# [DisabledBy:Staging] 1.1.1.1 api\n"));
+
+        commands::switch_off(state, 1);  // the group is left empty
+        QVERIFY(!profile_checked(state.profiles[0]) && !profile_checked(state.profiles[1]));
+    }
+
     void create_and_duplicate_add_an_off_profile()
     {
         AppState state;
