@@ -207,11 +207,25 @@ bool same_text(const VersionManifest& previous, std::size_t size, const TextPiec
                       [](const ChunkHash& hash, const ChunkRef& ref) { return hash == ref.hash; });
 }
 
-KnownPieces known_pieces(const VersionManifest& manifest)
+// How many of the newest versions lend their pieces to a new one. Switching a long list on and off
+// alternates between two texts: the one before the newest holds the pieces of the text coming back.
+constexpr std::size_t LENDING_VERSIONS = 4;
+
+// The pieces of the newest versions (newest first, so a piece stored twice is taken from the newer
+// file); a version whose manifest does not read lends none.
+KnownPieces known_pieces(const HistoryFolder& folder, const Index& index, const VersionManifest& newest)
 {
     KnownPieces known;
-    for (const ChunkRef& ref : manifest.chunks)
+    for (const ChunkRef& ref : newest.chunks)
         known.emplace(piece_key(ref.hash), ref);
+    const std::size_t count = index.versions.size();
+    for (std::size_t back = 2; back <= std::min(count, LENDING_VERSIONS); ++back) {
+        VersionManifest older;
+        if (!read_version_manifest(folder, index.versions[count - back].entry.number, older))
+            continue;
+        for (const ChunkRef& ref : older.chunks)
+            known.emplace(piece_key(ref.hash), ref);
+    }
     return known;
 }
 
@@ -434,7 +448,7 @@ Status HistoryStore::record(TextSource& text, std::string_view cause, std::int64
                     *number = index.versions.back().entry.number;
                 return Status{};
             }
-            known = known_pieces(*previous);
+            known = known_pieces(folder, index, *previous);
         }
 
         std::map<std::uint64_t, std::uint64_t> files = folder.version_files();

@@ -175,6 +175,7 @@ private slots:
     void limitsPruneTheOldestFirst();
     void equalTextAddsNoVersion();
     void manySmallEditsOfALargeListStayCheap();
+    void switchingAListOnAndOffStoresItOnce();
     void folderAndFilesAreTheUsersAlone();
     void diffMarksLinesAndSetsTheBlockApart_data();
     void diffMarksLinesAndSetsTheBlockApart();
@@ -572,6 +573,34 @@ void HistoryTest::manySmallEditsOfALargeListStayCheap()
     std::string back;
     QVERIFY(store.read_text(17, back));
     QVERIFY(back == block_list(LINES, (16 * 3089) % LINES, 16));
+}
+
+// A list switched on again takes its pieces from the version before the newest, which keeps them
+// stored for as long as a version that uses them is kept.
+void HistoryTest::switchingAListOnAndOffStoresItOnce()
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.filePath("history").toStdString();
+    const std::string off = "127.0.0.1 localhost\n";
+    const std::string on = off + block_list(50'000);
+    {
+        HistoryStore store(folder);
+        QVERIFY(store.record(off, "Disabled Block list", 1, nullptr));
+        QVERIFY(store.record(on, "Enabled Block list", 2, nullptr));
+        const std::uint64_t once = store.stored_bytes();
+        for (int i = 3; i <= 8; ++i)
+            QVERIFY(store.record(i % 2 == 0 ? on : off, "Switched", i, nullptr));
+        const std::uint64_t all = store.stored_bytes();
+        QVERIFY2(all - once < on.size() / 100,
+                 qPrintable(
+                     QStringLiteral("%1 bytes for the list once, %2 after switching it six times").arg(once).arg(all)));
+    }
+    HistoryStore pruned(folder, HistoryLimits{UINT64_MAX, 1});
+    QVERIFY(pruned.record(on + "# edited\n", "Typing in Block list", 9, nullptr));
+    QCOMPARE(numbers(pruned), std::vector<std::uint64_t>{9});
+    std::string back;
+    QVERIFY(pruned.read_text(9, back));
+    QVERIFY(back == on + "# edited\n");
 }
 
 void HistoryTest::folderAndFilesAreTheUsersAlone()
