@@ -42,9 +42,9 @@ Status StoreSession::read_base()
     return Status{};
 }
 
-Status StoreSession::save()
+Status StoreSession::save(const std::function<void()>& before_replace)
 {
-    if (Status saved = store_.save(state_.profiles); !saved)
+    if (Status saved = store_.save(state_.profiles, before_replace); !saved)
         return failure("Error saving data: " + saved.error());
     return Status{};
 }

@@ -30,7 +30,8 @@ public:
     // then write the error line over its unread lines.
     Status read_base();
 
-    Status save();
+    // before_replace: see ProfileStore::save.
+    Status save(const std::function<void()>& before_replace = {});
 
     AppState& state() { return state_; }
     StoreLock& lock() { return lock_; }

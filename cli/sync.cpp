@@ -13,6 +13,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <new>
+#include <thread>
 
 namespace corvane::cli {
 
@@ -107,40 +112,105 @@ private:
     std::string helper_path_;
 };
 
-Status write_hosts(Route route, std::string_view text, StoreLock& lock, std::string_view cause)
+// Runs `ended` once the text's send has ended, written or not.
+class SendEndTold final : public commands::SyncTransport {
+public:
+    SendEndTold(commands::SyncTransport& transport, const std::function<void()>& ended)
+        : transport_(transport), ended_(ended)
+    {
+    }
+    Status prepare() override { return transport_.prepare(); }
+    Status send(std::string_view text) override
+    {
+        Status sent = transport_.send(text);
+        if (ended_)
+            ended_();
+        return sent;
+    }
+
+private:
+    commands::SyncTransport& transport_;
+    const std::function<void()>& ended_;
+};
+
+Status write_hosts(Route route, std::string_view text, StoreLock& lock, std::string_view cause,
+                   const std::function<void()>& send_ended = {})
 {
     commands::HostsSync pipeline = hosts_sync();
+    auto sync = [&](commands::SyncTransport& transport) {
+        SendEndTold told(transport, send_ended);
+        return pipeline.sync_now(text, cause, told);
+    };
     switch (route) {
     case Route::running_helper: {
         RunningHelper helper;
-        return pipeline.sync_now(text, cause, helper);
+        return sync(helper);
     }
     case Route::as_root: {
         AsRoot root;
-        return pipeline.sync_now(text, cause, root);
+        return sync(root);
     }
     case Route::password:
         break;
     }
     PasswordHelper helper(lock);
-    return pipeline.sync_now(text, cause, helper);
+    return sync(helper);
 }
+
+// The store's save on a thread of its own, waiting before its new text takes the store's place until
+// the send has ended; the wait is released, and the thread joined, however this scope ends.
+class StoreSaveBeside {
+public:
+    explicit StoreSaveBeside(const StoreSave& save_store)
+        : ended_future_(ended_.get_future()), thread_([this, &save_store] {
+              try {
+                  saved_ = save_store([this] { ended_future_.wait(); });
+              } catch (const std::bad_alloc&) {
+                  saved_ = failure("out of memory while saving the profiles");
+              }
+          })
+    {
+    }
+    ~StoreSaveBeside() { finish(); }
+    StoreSaveBeside(const StoreSaveBeside&) = delete;
+    StoreSaveBeside& operator=(const StoreSaveBeside&) = delete;
+
+    void send_ended()
+    {
+        std::call_once(ended_once_, [this] { ended_.set_value(); });
+    }
+    Status finish()
+    {
+        send_ended();
+        if (thread_.joinable())
+            thread_.join();
+        return saved_;
+    }
+
+private:
+    std::promise<void> ended_;
+    std::future<void> ended_future_;
+    std::once_flag ended_once_;
+    Status saved_ = Status{};
+    std::thread thread_;
+};
 
 }  // namespace
 
-SavedAndSynced save_and_sync(std::string_view text, StoreLock& lock, const std::function<Status()>& save_store,
+SavedAndSynced save_and_sync(std::string_view text, StoreLock& lock, const StoreSave& save_store,
                              std::string_view cause)
 {
     SavedAndSynced result;
     const Route route = choose_route();
     if (route == Route::password) {
-        result.saved = save_store();
+        result.saved = save_store({});
         if (!result.saved)
             return result;
         result.synced = write_hosts(route, text, lock, cause);
     } else {
-        result.synced = write_hosts(route, text, lock, cause);
-        result.saved = save_store();
+        StoreSaveBeside save(save_store);
+        result.synced = write_hosts(route, text, lock, cause, [&save] { save.send_ended(); });
+        result.saved = save.finish();
         if (!result.saved && result.synced)
             result.saved = failure(result.saved.error() + "; " + std::string(HOSTS_FILE) + " already holds the change");
     }
@@ -149,9 +219,7 @@ SavedAndSynced save_and_sync(std::string_view text, StoreLock& lock, const std::
 
 Status sync_hosts(std::string_view text, StoreLock& lock, std::string_view cause)
 {
-    return save_and_sync(
-               text, lock, [] { return Status{}; }, cause)
-        .synced;
+    return write_hosts(choose_route(), text, lock, cause);
 }
 
 std::string pending_until_apply(std::string_view what)

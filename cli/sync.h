@@ -41,8 +41,8 @@ struct SavedAndSynced {
 
 // A change of the store that reaches /etc/hosts: saves the store with save_store and writes text as
 // sync_hosts does, in the order that keeps the two in step when this process is killed on the way.
-// The store is saved only once the text is on disk (the helper has confirmed it), with the lock held
-// throughout, so a kill before that leaves the store as it was, matching the file. A failed write
+// The store takes its new text only once the helper has answered, with the lock held throughout, so a
+// kill before that leaves the store as it was, matching the file. A failed write
 // still saves the store (the change is the user's; the failure is said). When a password has to be
 // asked for, the store is saved first, as before: the lock is released for the prompt, and a save
 // after it could overwrite what the window saved meanwhile.
@@ -50,7 +50,11 @@ struct SavedAndSynced {
 // what is pending, and the command that writes it (apply composes the file from the store).
 std::string pending_until_apply(std::string_view what);
 
-SavedAndSynced save_and_sync(std::string_view text, StoreLock& lock, const std::function<Status()>& save_store,
+// save_store gets a wait to run before the saved text takes the store's place (see ProfileStore::save):
+// it is written and flushed while the helper writes /etc/hosts, and replaces the store only once the
+// helper has answered.
+using StoreSave = std::function<Status(const std::function<void()>& before_replace)>;
+SavedAndSynced save_and_sync(std::string_view text, StoreLock& lock, const StoreSave& save_store,
                              std::string_view cause = {});
 
 }  // namespace corvane::cli

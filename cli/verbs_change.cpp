@@ -34,7 +34,7 @@ int finish(Io& io, StoreSession& session, bool sync, const std::string& done)
             return fail(io, saved.error());
     } else {
         const SavedAndSynced result =
-            save_and_sync(session.state().compose(), session.lock(), [&] { return session.save(); });
+            save_and_sync(session.state().compose(), session.lock(), [&](const std::function<void()>& wait) { return session.save(wait); });
         if (!result.saved)
             return fail(io, result.saved.error());
         if (!result.synced)

@@ -210,7 +210,7 @@ int run_restore(const Invocation& call, Io& io)
     const commands::RestoreOutcome restored = commands::restore_version(state, entry, text);
     // The store is saved once the hosts file holds the restored text (see save_and_sync).
     const SavedAndSynced result = save_and_sync(
-        restored.text, session.lock(), [&] { return session.save(); }, restored.action.cause);
+        restored.text, session.lock(), [&](const std::function<void()>& wait) { return session.save(wait); }, restored.action.cause);
     if (!result.saved)
         return fail(io, result.saved.error());
     if (!result.synced)

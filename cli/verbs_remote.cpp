@@ -164,7 +164,7 @@ int run_refresh(const Invocation& call, Io& io)
 
     // With a sync, the store is saved once the hosts file holds the text (see save_and_sync).
     const SavedAndSynced result = applied.sync
-                                      ? save_and_sync(state.compose(), session.lock(), [&] { return session.save(); })
+                                      ? save_and_sync(state.compose(), session.lock(), [&](const std::function<void()>& wait) { return session.save(wait); })
                                       : SavedAndSynced{session.save(), Status{}};
     if (!result.saved)
         return fail(io, result.saved.error());

@@ -207,21 +207,27 @@ StoreLoad ProfileStore::load()
     return std::move(held.load);
 }
 
-Status ProfileStore::save(const ProfileList& profiles)
+Status ProfileStore::save(const ProfileList& profiles, const std::function<void()>& before_replace)
 {
     if (keep_aside_before_save_) {
         if (Status kept = keep_original_aside(); !kept)
             return kept;
     }
     // Piece by piece: the whole store's text would cost a long profile's size once more.
-    const ContentWriter content = [&profiles](int fd) {
+    const ContentWriter content = [&profiles, &before_replace](int fd) {
         // The profiles' texts can name internal hosts: the store is its owner's alone, whatever the
         // mode of the file it replaces (older copies left it 0644).
         if (::fchmod(fd, 0600) != 0)
             return errno;
         TextSink out(STORE_WRITE_PIECE, [fd](std::string_view piece) { return write_all(fd, piece); });
         write_store(out, profiles);
-        return out.flush();
+        if (const int error = out.flush(); error != 0 || !before_replace)
+            return error;
+        // The data's flush runs during the wait; the one before the rename is then only the metadata's.
+        if (::fdatasync(fd) != 0)
+            return errno;
+        before_replace();
+        return 0;
     };
     if (folder_fd_ >= 0)
         return replace_file_at(folder_fd_, name_, path_, content);

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,7 +50,10 @@ public:
 
     // save_data. On failure returns the description; the caller prints
     // "Error saving data: " + description on standard output.
-    Status save(const ProfileList& profiles);
+    // before_replace, when given, runs once the new text is on disk and before it takes the store's
+    // place: a caller that must not change the store before something else has happened waits there,
+    // and the long write and its flush overlap that wait.
+    Status save(const ProfileList& profiles, const std::function<void()>& before_replace = {});
 
     // Where the unusable original was copied, once that has happened.
     const std::optional<std::string>& kept_aside_path() const { return kept_aside_path_; }
