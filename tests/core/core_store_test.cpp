@@ -341,6 +341,24 @@ private slots:
         QVERIFY(folder_entries(*dir_).empty());
     }
 
+    // A save that must wait (corvanectl's, until the helper has written /etc/hosts) has its new text
+    // beside the store during the wait, and the store as it was until the wait ends.
+    void save_replaces_the_store_only_after_its_wait()
+    {
+        write_bytes(path_, ONE_GOOD_RECORD);
+        ProfileStore store(path_);
+        bool waited = false;
+        const Status saved = store.save(fixture_profiles(), [&] {
+            waited = true;
+            QCOMPARE(read_bytes(path_), ONE_GOOD_RECORD);
+            QCOMPARE(folder_entries(*dir_).size(), std::size_t(2));  // the store and its new text
+        });
+        QVERIFY(saved.has_value());
+        QVERIFY(waited);
+        QCOMPARE(QByteArray::fromStdString(read_bytes(path_)), QByteArray::fromStdString(FIXTURE_TEXT));
+        QCOMPARE(folder_entries(*dir_), std::vector<std::string>{"data.json"});
+    }
+
     // The profiles' texts can name internal hosts: a save leaves the store readable by its owner only,
     // whatever mode the file it replaces had.
     void save_makes_the_store_its_owners_alone()
