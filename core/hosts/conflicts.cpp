@@ -85,6 +85,48 @@ NameSet names_of_content(std::string_view content)
     return names;
 }
 
+std::size_t text_bytes(const std::vector<std::string_view>& lines)
+{
+    std::size_t bytes = 0;
+    for (const std::string_view line : lines)
+        bytes += line.size() + 1;
+    return bytes;
+}
+
+// The names of `content` that a searched line names too, or all of them: the search below asks the
+// table only about names of the searched lines, so both give the same conflicts. A block list
+// switched on beside a few short texts tables those texts' names and only looks its own up, which
+// is several times faster than tabling its 200,000 names; the other way round, its names are tabled.
+NameSet wanted_names(std::string_view content, const std::vector<const std::vector<std::string_view>*>& searched)
+{
+    std::size_t searched_bytes = 0;
+    for (const std::vector<std::string_view>* lines : searched)
+        searched_bytes += text_bytes(*lines);
+    if (content.size() <= 4 * searched_bytes)
+        return names_of_content(content);
+
+    NameSet in_force(searched_bytes / 16 + 1);
+    for (const std::vector<std::string_view>* lines : searched) {
+        for (const std::string_view line : *lines) {
+            if (is_switched_off(line))
+                continue;
+            text_scan::for_each_hostname(
+                line, [&](std::string_view name) { in_force.insert(name, NameSet::hash_of(name)); });
+        }
+    }
+    NameSet shared(16);
+    if (in_force.empty())
+        return shared;
+    text_scan::for_each_line(content, [&](std::string_view line) {
+        text_scan::for_each_hostname(line, [&](std::string_view name) {
+            const std::size_t hash = NameSet::hash_of(name);
+            if (in_force.contains(name, hash))
+                shared.insert(name, hash);
+        });
+    });
+    return shared;
+}
+
 void collect_conflicts(const NameSet& wanted, const std::vector<std::string_view>& existing_lines,
                        Conflicts::Builder& conflicts)
 {
@@ -139,7 +181,7 @@ Conflicts get_conflicts(std::string_view new_content, const std::vector<std::str
 {
     Conflicts::Builder conflicts(existing_lines);
     {
-        const NameSet wanted = names_of_content(new_content);
+        const NameSet wanted = wanted_names(new_content, {&existing_lines});
         if (!wanted.empty())
             collect_conflicts(wanted, existing_lines, conflicts);
     }  // the table is gone before the lines are copied, so the two never add up
@@ -175,9 +217,11 @@ EnableConflicts find_enable_conflicts(std::string_view base_system_hosts, const 
     for (const std::vector<std::string_view>& lines : other_lines)
         other_conflicts.emplace_back(lines);
     {
-        // One name table for every text searched: a block list's table takes far longer to build
-        // than the few lines of each other profile take to search.
-        const NameSet wanted = names_of_content(content);
+        // One name table for every text searched.
+        std::vector<const std::vector<std::string_view>*> searched{&base_lines};
+        for (const std::vector<std::string_view>& lines : other_lines)
+            searched.push_back(&lines);
+        const NameSet wanted = wanted_names(content, searched);
         if (!wanted.empty()) {
             collect_conflicts(wanted, base_lines, base_conflicts);
             for (std::size_t k = 0; k < others.size(); ++k)

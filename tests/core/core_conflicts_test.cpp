@@ -153,12 +153,23 @@ private slots:
         QVERIFY(get_conflicts("# only a comment\n9.9.9.9\n", lines).empty());
     }
 
+    // Which side's names are tabled depends on the texts' sizes (a long comment makes the new text
+    // the larger); both must find the same.
+    void long_lists_match_the_plain_rule_data()
+    {
+        QTest::addColumn<int>("comment_lines");
+        QTest::newRow("the new text shorter than the lines in force") << 0;
+        QTest::newRow("the new text far longer") << 4'000;
+    }
     // The search works in batches; a long mixed list checks it against the plain rule line by line.
     void long_lists_match_the_plain_rule()
     {
+        QFETCH(int, comment_lines);
         std::string content;
         for (int i = 0; i < 150; i += 3)
             content += "10.0.0.1 host-" + std::to_string(i) + ".test alias-" + std::to_string(i % 7) + "\n";
+        for (int i = 0; i < comment_lines; ++i)
+            content += "# a long note about host-" + std::to_string(i) + ".test\n";
         std::string existing;
         for (int i = 0; i < 400; ++i) {
             switch (i % 5) {
@@ -244,11 +255,18 @@ private slots:
         QCOMPARE(checked, conflicts.size());
     }
 
+    void enabling_searches_base_and_other_enabled_profiles_data()
+    {
+        QTest::addColumn<QString>("note");
+        QTest::newRow("a short profile") << QString();
+        QTest::newRow("a profile far longer than the lines in force") << QString("\n# note").repeated(100);
+    }
     void enabling_searches_base_and_other_enabled_profiles()
     {
+        QFETCH(QString, note);
         AppState state;
         state.base_system_hosts = "127.0.0.1 localhost\n10.0.0.1 api.test\n";
-        state.profiles = {enabled_profile("New", "10.0.0.2 api.test web.test"),
+        state.profiles = {enabled_profile("New", "10.0.0.2 api.test web.test" + note.toStdString()),
                           make_profile("Off", "10.0.0.3 api.test"),
                           enabled_profile("On", "# first\n10.0.0.4 web.test")};
         const EnableConflicts conflicts = state.enable_conflicts(0);
