@@ -100,6 +100,19 @@ void BM_get_conflicts_small_profile(benchmark::State& state)
 }
 BENCHMARK(BM_get_conflicts_small_profile)->Unit(benchmark::kMillisecond);
 
+// Switching the block list on: its 200,000 names against the base text and the small profiles in force.
+void BM_enable_conflicts_of_the_block_list(benchmark::State& state)
+{
+    corvane::ProfileList profiles = fixture().profiles;
+    corvane::set_profile_checked(profiles[0], false);
+    for (auto _ : state) {
+        corvane::EnableConflicts conflicts = corvane::find_enable_conflicts(fixture().base, profiles, 0);
+        benchmark::DoNotOptimize(conflicts);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fixture().block_list.size()));
+}
+BENCHMARK(BM_enable_conflicts_of_the_block_list)->Unit(benchmark::kMillisecond);
+
 // The editor's line marks: every line of the block list checked on its own, and the whole list
 // counted into a fresh tally as when a large profile is opened.
 void BM_check_lines(benchmark::State& state)
