@@ -30,6 +30,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -39,6 +40,14 @@
 using namespace corvane;
 
 namespace {
+
+// Whether the program on the terminal reads without echo, as a password prompt does; on Linux the
+// controlling side of a pseudo-terminal reports the other side's settings.
+bool echo_is_off(int terminal)
+{
+    termios settings{};
+    return ::tcgetattr(terminal, &settings) == 0 && (settings.c_lflag & ECHO) == 0;
+}
 
 constexpr const char* NAMESPACE_MARK = "CORVANE_ELEVATION_TEST_NAMESPACE";
 const QString HOSTS = QString::fromUtf8(HOSTS_FILE.data(), HOSTS_FILE.size());
@@ -313,6 +322,10 @@ Outcome TerminalElevationTest::run_as_tester(const QStringList& args, bool on_te
                     outcome.terminal.append(buffer, count);
             }
             while (outcome.terminal.count("Password:") > outcome.prompts) {
+                // The agent prints its prompt before it turns echo off, and turning it off discards
+                // what was typed already: a person types once the prompt waits, and so does this.
+                if (!echo_is_off(terminal))
+                    break;
                 ++outcome.prompts;
                 const QByteArray line = answer + "\n";
                 if (::write(terminal, line.constData(), std::size_t(line.size())) != line.size())
