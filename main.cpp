@@ -9,7 +9,7 @@
 #include "core/command_line.h"
 #include "core/display_check.h"
 #include "core/store/data_folder.h"
-#include "core/window_module_location.h"
+#include "core/module_location.h"
 #include "ui/window_module.h"
 #include "writer/client/helper_launcher.h"
 #include "writer/protocol/protocol.h"
@@ -41,7 +41,7 @@ bool create_data_folder()
 // build tree it sits beside the executable.
 int run_window_module(int argc, char** argv)
 {
-    const std::filesystem::path module_path = corvane::find_window_module(
+    const std::filesystem::path module_path = corvane::find_module(
         corvane::writer::own_executable_path(), CORVANE_MODULE_RELATIVE_DIR, "libcorvane_window" CORVANE_MODULE_SUFFIX);
     void* module = dlopen(module_path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr) {

@@ -3,40 +3,55 @@
 
 #include "cli/remote_download.h"
 
-#include "remote/remote_fetcher.h"
+#include "cli/installed_helper.h"
+#include "core/base/result.h"
+#include "core/module_location.h"
+#include "remote/download_module.h"
+#include "writer/client/helper_launcher.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
+#include <dlfcn.h>
+#include <unistd.h>
 
-#include <memory>
+#include <string>
 
 namespace corvane::cli {
+
+namespace {
+
+// The downloader's entry, or why it cannot be had. Root runs no file a user could change: the module
+// and every folder above it must be root's and writable by nobody else.
+Result<DownloadEntry> download_entry()
+{
+    const std::filesystem::path path =
+        find_module(writer::own_executable_path(), CORVANE_MODULE_RELATIVE_DIR,
+                    std::string(DOWNLOAD_MODULE_NAME) + CORVANE_MODULE_SUFFIX);
+    if (::geteuid() == 0) {
+        if (Status owned = check_root_only_path(path.string()); !owned)
+            return failure("the downloader " + path.string() + " is not root's alone: " + owned.error());
+    }
+    void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr)
+        return failure("cannot load the downloader: " + std::string(::dlerror()));
+    auto entry = reinterpret_cast<DownloadEntry>(::dlsym(module, DOWNLOAD_ENTRY));
+    if (entry == nullptr)
+        return failure("the downloader " + path.string() + " has no entry point");
+    return entry;  // the module stays loaded: Qt's objects in it live until the process ends
+}
+
+}  // namespace
 
 std::vector<FetchOutcome> download_now(const std::vector<RemoteSource>& sources)
 {
     std::vector<FetchOutcome> outcomes(sources.size());
     if (sources.empty())
         return outcomes;
-    // Qt's network code needs an application object for its event loop; corvanectl has none otherwise.
-    std::unique_ptr<QCoreApplication> application;
-    static int argc = 1;
-    static char name[] = "corvanectl";
-    static char* argv[] = {name, nullptr};
-    if (QCoreApplication::instance() == nullptr)
-        application = std::make_unique<QCoreApplication>(argc, argv);
-
-    RemoteFetcher fetcher;
-    QEventLoop loop;
-    std::size_t left = sources.size();
-    QObject::connect(&fetcher, &RemoteFetcher::finished, &loop, [&](const QString& id, const FetchOutcome& outcome) {
-        outcomes[id.toULongLong()] = outcome;
-        if (--left == 0)
-            loop.quit();
-    });
-    for (std::size_t i = 0; i < sources.size(); ++i)
-        fetcher.fetch(QString::number(i), sources[i]);
-    // Every fetch answers within its time limit, whatever the server does.
-    loop.exec();
+    const Result<DownloadEntry> entry = download_entry();
+    if (!entry) {
+        for (FetchOutcome& outcome : outcomes)
+            outcome.message = entry.error();
+        return outcomes;
+    }
+    (*entry)(&sources, &outcomes);
     return outcomes;
 }
 

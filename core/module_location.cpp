@@ -1,13 +1,13 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "core/window_module_location.h"
+#include "core/module_location.h"
 
 #include <system_error>
 
 namespace corvane {
 
-std::vector<std::filesystem::path> window_module_candidates(const std::filesystem::path& executable,
+std::vector<std::filesystem::path> module_candidates(const std::filesystem::path& executable,
                                                             std::string_view relative_module_dir,
                                                             std::string_view module_file_name)
 {
@@ -19,11 +19,11 @@ std::vector<std::filesystem::path> window_module_candidates(const std::filesyste
     return candidates;
 }
 
-std::filesystem::path find_window_module(const std::filesystem::path& executable, std::string_view relative_module_dir,
+std::filesystem::path find_module(const std::filesystem::path& executable, std::string_view relative_module_dir,
                                          std::string_view module_file_name)
 {
     const std::vector<std::filesystem::path> candidates =
-        window_module_candidates(executable, relative_module_dir, module_file_name);
+        module_candidates(executable, relative_module_dir, module_file_name);
     for (const std::filesystem::path& candidate : candidates) {
         std::error_code error;
         if (std::filesystem::is_regular_file(candidate, error))

@@ -26,6 +26,7 @@ multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 contents=$(dpkg-deb -c "$package" | awk '{print $NF}')
 missing=0
 for path in usr/bin/corvane usr/bin/corvanectl "usr/lib/$multiarch/corvane/libcorvane_window.so" \
+    "usr/lib/$multiarch/corvane/libcorvane_download.so" \
     usr/share/applications/io.github.corvane.Corvane.desktop \
     usr/share/metainfo/io.github.corvane.Corvane.metainfo.xml \
     usr/share/icons/hicolor/scalable/apps/io.github.corvane.Corvane.svg \

@@ -4,7 +4,7 @@
 // The entry point as a user meets it: the real executable, run with no display and a fresh home.
 
 #include "core/command_line.h"
-#include "core/window_module_location.h"
+#include "core/module_location.h"
 #include "writer/protocol/protocol.h"
 
 #include <QDir>
@@ -204,16 +204,16 @@ void CommandLineTest::windowModuleFoundInstalledOrBeside()
         return file.open(QIODevice::WriteOnly);
     };
 
-    QCOMPARE(corvane::window_module_candidates(executable, relative, "libcorvane_window.so"),
+    QCOMPARE(corvane::module_candidates(executable, relative, "libcorvane_window.so"),
              (std::vector<fs::path>{installed, beside}));
-    QCOMPARE(corvane::window_module_candidates(executable, ".", "libcorvane_window.so"), std::vector<fs::path>{beside});
+    QCOMPARE(corvane::module_candidates(executable, ".", "libcorvane_window.so"), std::vector<fs::path>{beside});
 
     // Neither there: the error names the installed place.
-    QCOMPARE(corvane::find_window_module(executable, relative, "libcorvane_window.so"), installed);
+    QCOMPARE(corvane::find_module(executable, relative, "libcorvane_window.so"), installed);
     QVERIFY(touch(beside));
-    QCOMPARE(corvane::find_window_module(executable, relative, "libcorvane_window.so"), beside);
+    QCOMPARE(corvane::find_module(executable, relative, "libcorvane_window.so"), beside);
     QVERIFY(touch(installed));
-    QCOMPARE(corvane::find_window_module(executable, relative, "libcorvane_window.so"), installed);
+    QCOMPARE(corvane::find_module(executable, relative, "libcorvane_window.so"), installed);
 }
 
 QTEST_GUILESS_MAIN(CommandLineTest)

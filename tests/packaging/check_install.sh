@@ -31,6 +31,7 @@ expect "$root/$bindir/corvane"
 [ -x "$root/$bindir/corvane" ] || fail "corvane is not executable"
 expect "$root/$bindir/corvanectl"
 expect "$root/$moduledir/libcorvane_window$suffix"
+expect "$root/$moduledir/libcorvane_download$suffix"
 # The path the executable tries first must be the place the module was installed to.
 [ "$(realpath -m "$root/$bindir/$module_relative")" = "$(realpath -m "$root/$moduledir")" ] ||
     fail "the executable looks for the module in $bindir/$module_relative, it is installed in $moduledir"
