@@ -27,7 +27,7 @@ Result<DownloadEntry> download_entry()
                     std::string(DOWNLOAD_MODULE_NAME) + CORVANE_MODULE_SUFFIX);
     if (::geteuid() == 0) {
         if (Status owned = check_root_only_path(path.string()); !owned)
-            return failure("the downloader " + path.string() + " is not root's alone: " + owned.error());
+            return failure("root does not open the downloader: " + owned.error());
     }
     void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr)

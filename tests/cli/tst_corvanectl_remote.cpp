@@ -24,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <unistd.h>
+
 #include <memory>
 
 using namespace corvane;
@@ -109,9 +111,10 @@ private slots:
     void brokenDownloadKeepsTheLastGoodListAndTheHostsFile_data();
     void brokenDownloadKeepsTheLastGoodListAndTheHostsFile();
     void namesWithATrailingDotAreBlocked();
+    void rootRefusesADownloaderAUserCanChange();
 
 private:
-    Run run(const QStringList& args);
+    Run run(const QStringList& args, const QString& program = CORVANECTL_EXECUTABLE);
     QString store_path() const { return home_->filePath(".local/share/Corvane/data.json"); }
     ProfileList load_store() const;
     QString url(const char* path) const { return server_->url(path); }
@@ -140,7 +143,7 @@ void CorvanectlRemoteTest::cleanup()
 }
 
 // The server lives in this process, so the wait must keep the event loop turning.
-Run CorvanectlRemoteTest::run(const QStringList& args)
+Run CorvanectlRemoteTest::run(const QStringList& args, const QString& program)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -148,7 +151,7 @@ Run CorvanectlRemoteTest::run(const QStringList& args)
     env.remove("XDG_DATA_HOME");
     process.setProcessEnvironment(env);
     QSignalSpy finished(&process, &QProcess::finished);
-    process.start(CORVANECTL_EXECUTABLE, args);
+    process.start(program, args);
     process.closeWriteChannel();
     Run result;
     if (!finished.wait(60000))
@@ -451,6 +454,29 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     CorvanectlRemoteTest test;
     return QTest::qExec(&test, argc, argv);
+}
+
+// Root opens the downloader only where no user can change it: a copy beside corvanectl in a user's
+// folder is refused, and nothing is fetched.
+void CorvanectlRemoteTest::rootRefusesADownloaderAUserCanChange()
+{
+    if (::geteuid() != 0)
+        QSKIP("the downloader is checked when root opens it");
+    constexpr uid_t USER = 65534;
+    const QString tree = home_->filePath("tree");
+    QVERIFY(QDir().mkpath(tree));
+    const QString built = QFileInfo(CORVANECTL_EXECUTABLE).path();
+    for (const char* name : {"corvanectl", "libcorvane_download.so"}) {
+        QVERIFY(QFile::copy(built + "/" + name, tree + "/" + name));
+        QCOMPARE(::chown(QFile::encodeName(tree + "/" + name).constData(), USER, USER), 0);
+    }
+    QCOMPARE(::chown(QFile::encodeName(tree).constData(), USER, USER), 0);
+    server_->set_response("/ads.txt", ok("0.0.0.0 ads.test\n"));
+
+    const Run added = run({"add", "Ads", "--url", url("/ads.txt")}, tree + "/corvanectl");
+    QVERIFY2(added.out.contains("root does not open the downloader: "), added.out.constData());
+    QVERIFY(server_->requests().isEmpty());
+    QVERIFY(profile_content(load_store()[1]).empty());
 }
 
 #include "tst_corvanectl_remote.moc"
