@@ -5,6 +5,7 @@
 
 #include "core/base/constants.h"
 #include "core/platform/file_io.h"
+#include "core/platform/huge_page_advice.h"
 #include "core/text/text.h"
 #include "core/text/text_scan.h"
 #include "core/text/utf8.h"
@@ -127,6 +128,7 @@ std::string compose_hosts_text(std::string_view base_system_hosts, const Profile
 
     std::string text;
     text.reserve(size);
+    platform::offer_huge_pages(text);
     TextSink out(text);
     compose_hosts_text(base_system_hosts, profiles, out);
     return text;

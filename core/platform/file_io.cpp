@@ -3,6 +3,7 @@
 
 #include "core/platform/file_io.h"
 
+#include "core/platform/huge_page_advice.h"
 #include "core/platform/random_bytes.h"
 
 #include <fcntl.h>
@@ -179,7 +180,10 @@ Status read_whole_file(const std::string& path, std::string& bytes, int* error_n
         return failure_at(errno, path, error_number);
     struct stat info {};
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+    {
         bytes.reserve(static_cast<std::size_t>(info.st_size));
+        platform::offer_huge_pages(bytes);
+    }
     char buffer[1 << 16];
     while (true) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);

@@ -3,6 +3,8 @@
 
 #include "core/platform/stored_file.h"
 
+#include "core/platform/huge_page_advice.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,6 +62,8 @@ Status read_stored_fd(int fd, std::string_view shown_path, std::string& bytes, s
     // The size may change while we read (someone appends): read one byte past it to notice a file
     // that grew beyond the cap, but never more.
     const auto expected = static_cast<std::size_t>(info.st_size);
+    bytes.reserve(expected);
+    platform::offer_huge_pages(bytes);
     bytes.resize(expected);
     std::size_t done = 0;
     while (true) {

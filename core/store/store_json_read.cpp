@@ -4,6 +4,7 @@
 #include "core/store/store_json.h"
 
 #include "core/platform/c_locale_number.h"
+#include "core/platform/huge_page_advice.h"
 #include "core/text/utf8.h"
 
 #include <charconv>
@@ -321,6 +322,7 @@ private:
         // text a little longer than what it reads as, so a string that came out much shorter (one
         // written with every non-ASCII character escaped) is fitted afterwards.
         out.reserve(out.size() + raw_string_length());
+        platform::offer_huge_pages(out);
         if (!read_string_body(out))
             return false;
         if (out.capacity() - out.size() > out.size() / 16 + 64)

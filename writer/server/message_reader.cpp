@@ -3,6 +3,8 @@
 
 #include "writer/server/message_reader.h"
 
+#include "core/platform/huge_page_advice.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -25,6 +27,7 @@ void make_room(std::string& bytes, std::size_t expected)
     if (bytes.capacity() >= needed)
         return;
     bytes.reserve(std::max(needed, std::min(bytes.capacity() * 2, expected + READ_CHUNK)));
+    platform::offer_huge_pages(bytes);
 }
 
 }  // namespace
