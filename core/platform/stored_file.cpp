@@ -64,39 +64,43 @@ Status read_stored_fd(int fd, std::string_view shown_path, std::string& bytes, s
     const auto expected = static_cast<std::size_t>(info.st_size);
     bytes.reserve(expected);
     platform::offer_huge_pages(bytes);
-    bytes.resize(expected);
-    std::size_t done = 0;
-    while (true) {
-        char* target = nullptr;
-        std::size_t room = 0;
-        char spill[4096];
-        if (done < bytes.size()) {
-            target = bytes.data() + done;
-            room = bytes.size() - done;
-        } else {
-            target = spill;
-            room = sizeof spill;
-        }
-        const ssize_t got = ::read(fd, target, room);
-        if (got < 0) {
-            if (errno == EINTR)
+    // Read straight into the text's room: filling it with zeros first would touch 8 MB for nothing.
+    int error = 0;
+    bytes.resize_and_overwrite(expected, [fd, &error](char* data, std::size_t size) {
+        std::size_t done = 0;
+        while (done < size) {
+            const ssize_t got = ::read(fd, data + done, size - done);
+            if (got < 0 && errno == EINTR)
                 continue;
-            const int error = errno;
-            bytes.clear();
-            return failure(errno_description(error, shown_path));
+            if (got < 0)
+                error = errno;
+            if (got <= 0)
+                break;
+            done += static_cast<std::size_t>(got);
         }
-        if (got == 0)
+        return done;
+    });
+    // A file that grew while it was read is read on, up to the cap.
+    const bool filled = bytes.size() == expected;
+    while (error == 0 && filled) {
+        char spill[4096];
+        const ssize_t got = ::read(fd, spill, sizeof spill);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            error = errno;
+        if (got <= 0)
             break;
-        if (target == spill) {
-            if (done + static_cast<std::size_t>(got) > max_bytes) {
-                bytes.clear();
-                return failure("'" + std::string(shown_path) + "' is larger than " + describe_size(max_bytes));
-            }
-            bytes.append(spill, static_cast<std::size_t>(got));
+        if (bytes.size() + static_cast<std::size_t>(got) > max_bytes) {
+            bytes.clear();
+            return failure("'" + std::string(shown_path) + "' is larger than " + describe_size(max_bytes));
         }
-        done += static_cast<std::size_t>(got);
+        bytes.append(spill, static_cast<std::size_t>(got));
     }
-    bytes.resize(done);
+    if (error != 0) {
+        bytes.clear();
+        return failure(errno_description(error, shown_path));
+    }
     return Status{};
 }
 

@@ -21,12 +21,15 @@ namespace {
 // buffer the only sizeable allocation.
 constexpr std::size_t READ_CHUNK = 128 * 1024;
 
+// Room for the whole frame once its header is read (its size is checked against the limit first):
+// one block, offered for huge pages before anything is written to it. Reserved room that no byte
+// reaches costs no memory.
 void make_room(std::string& bytes, std::size_t expected)
 {
-    const std::size_t needed = bytes.size() + READ_CHUNK;
-    if (bytes.capacity() >= needed)
+    const std::size_t needed = std::max(bytes.size() + READ_CHUNK, expected + READ_CHUNK);
+    if (bytes.capacity() >= bytes.size() + READ_CHUNK)
         return;
-    bytes.reserve(std::max(needed, std::min(bytes.capacity() * 2, expected + READ_CHUNK)));
+    bytes.reserve(needed);
     platform::offer_huge_pages(bytes);
 }
 
@@ -57,11 +60,15 @@ ReadResult read_message(int connection_fd, std::size_t max_bytes, int deadline_m
             continue;  // the deadline check above ends the wait
 
         make_room(message, expected);
-        const std::size_t old_size = message.size();
-        message.resize(old_size + READ_CHUNK);
-        const ssize_t received = ::read(connection_fd, message.data() + old_size, READ_CHUNK);
-        const int read_error = errno;
-        message.resize(old_size + static_cast<std::size_t>(std::max<ssize_t>(received, 0)));
+        ssize_t received = 0;
+        int read_error = 0;
+        // Straight into the message's room, without filling it with zeros first.
+        message.resize_and_overwrite(message.size() + READ_CHUNK, [&](char* data, std::size_t size) {
+            const std::size_t old_size = size - READ_CHUNK;
+            received = ::read(connection_fd, data + old_size, READ_CHUNK);
+            read_error = errno;
+            return old_size + static_cast<std::size_t>(std::max<ssize_t>(received, 0));
+        });
         if (received == 0)
             return std::unexpected(ReadError{have_header ? ReadOutcome::truncated : ReadOutcome::closed, 0, header});
         if (received < 0) {
