@@ -110,7 +110,7 @@ QByteArray read_file(const QString& path)
 // the history, newest first.
 struct Outcome {
     QStringList profiles;
-    QByteArray hosts;
+    QByteArray hosts = {};
     QStringList versions;  // "cause: text"
     QStringList causes;
 };
@@ -161,8 +161,8 @@ struct Case {
     // The causes the window records; corvanectl records its command line, which the history shows.
     QStringList window_causes;
     // Where both start; empty: start_store() and start_hosts().
-    QByteArray store;
-    QByteArray hosts;
+    QByteArray store = {};
+    QByteArray hosts = {};
 };
 
 Step check_box(int row, QStringList arguments, bool answer_conflict = false)
