@@ -77,6 +77,10 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args)
             call.yes = true;
         } else if (arg == "--replace" && verb->takes_replace) {
             call.replace = true;
+        } else if (arg == "--all" && call.verb == "off") {
+            call.all = true;
+        } else if (arg == "--none" && call.verb == "group") {
+            call.none = true;
         } else if (takes_remote_switches(call.verb) && (is_switch(arg, "--url") || is_switch(arg, "--every"))) {
             const bool url = is_switch(arg, "--url");
             const std::string name = url ? "--url" : "--every";
@@ -107,6 +111,15 @@ ParsedCommandLine parse_command_line(const std::vector<std::string>& args)
         }
         if (!call.url.empty() && call.operands.size() > 1) {
             parsed.usage_error = "'" + call.verb + "' takes a FILE or '--url', not both";
+            return parsed;
+        }
+        // 'off NAME' or 'off --all'; 'group NAME GROUP' or 'group NAME --none': one of the two, not both.
+        if (call.verb == "off" && call.all == (call.operands.size() == 1)) {
+            parsed.usage_error = "'off' takes a NAME or '--all'";
+            return parsed;
+        }
+        if (call.verb == "group" && call.none == (call.operands.size() == 2)) {
+            parsed.usage_error = "'group' takes a NAME and a GROUP, or a NAME and '--none'";
             return parsed;
         }
         if (!call.every.empty() && !parse_interval(call.every)) {

@@ -18,6 +18,8 @@ struct Invocation {
     bool yes = false;
     bool replace = false;
     bool help = false;
+    bool all = false;   // 'off --all'
+    bool none = false;  // 'group NAME --none'
     // A remote profile ('add NAME --url URL [--every WORD] [--no-block-list]').
     std::string url;
     std::string every;

@@ -19,20 +19,32 @@ constexpr std::size_t ANY = SIZE_MAX;
 // A profile is named by its exact name or by its id everywhere below.
 constexpr std::array VERBS = {
     VerbSpec{"list", 0, 0, true, false, false, "list [--json]",
-             "Lists every profile in store order: on or off, name, id and line count.\n"
-             "--json prints an array of objects with id, name, checked and lines.\n",
+             "Lists every profile in store order: on or off, id, line count, name, and its group when it\n"
+             "has one. --json prints an array of objects with id, name, checked and lines, and \"group\"\n"
+             "for a profile of a group.\n",
              run_list},
     VerbSpec{"show", 1, 1, false, false, false, "show NAME", "Prints the profile's content exactly as stored.\n",
              run_show},
     VerbSpec{"enable", 1, 1, false, true, false, "enable NAME [--yes]",
              "Switches the profile on and writes /etc/hosts. When lines in force (the base text or other\n"
              "enabled profiles) map one of its host names, prints the conflict report and exits with 3,\n"
-             "changing nothing; with --yes those lines are switched off with this profile's marker.\n",
+             "changing nothing; with --yes those lines are switched off with this profile's marker.\n"
+             "The other profiles of its group, if it has one, go off in the same write.\n",
              run_enable},
     VerbSpec{"disable", 1, 1, false, false, false, "disable NAME",
              "Switches the profile off and writes /etc/hosts; the lines it had switched off come back.\n", run_disable},
     VerbSpec{"toggle", 1, 1, false, true, false, "toggle NAME [--yes]",
              "Disables the profile when it is on, otherwise enables it as 'enable' does.\n", run_toggle},
+    VerbSpec{"use", 1, 1, false, true, false, "use NAME [--yes]",
+             "Switches the profile on and the other profiles of its group (its environment) off, in one\n"
+             "write of /etc/hosts. Conflicts are reported as for 'enable' (exit 3 unless --yes), about the\n"
+             "lines in force once the rest of the group is off. A profile that is on already is left on\n"
+             "and the rest of its group switched off; for a profile without a group, 'use' is 'enable'.\n",
+             run_use},
+    VerbSpec{"off", 0, 1, false, false, false, "off NAME | off --all",
+             "Switches the profile off, as 'disable' does. With --all every profile goes off in one write\n"
+             "of /etc/hosts, each giving back the lines it switched off.\n",
+             run_off},
     VerbSpec{"add", 1, 2, false, false, false,
              "add NAME [FILE|-] | add NAME --url URL [--every WHEN] [--no-block-list]",
              "Adds a new profile, off, at the end of the list. Its content is read from FILE, or from\n"
@@ -53,6 +65,12 @@ constexpr std::array VERBS = {
              "Adds a copy of the profile, off, at the end of the list, named NEW_NAME or\n"
              "'NAME (Copy)'.\n",
              run_duplicate},
+    VerbSpec{"group", 1, 2, false, false, false, "group NAME GROUP | group NAME --none",
+             "Puts the profile in GROUP, an environment of which one profile is on at a time: switching one\n"
+             "on switches the others off. --none takes it out of its group. Nothing is switched now: a group\n"
+             "left with two profiles on keeps them until 'use' (or 'enable') switches one of it on. A group\n"
+             "name is trimmed, at most 64 characters, without line breaks or other control characters.\n",
+             run_group},
     VerbSpec{"remove", 1, 1, false, true, false, "remove NAME [--yes]",
              "Removes the profile. An enabled profile first gives back the lines it switched off; its\n"
              "own lines stay in /etc/hosts under '# Preserved from deleted profile: NAME' unless --yes\n"
@@ -79,7 +97,7 @@ constexpr std::array VERBS = {
     VerbSpec{"import", 1, 1, false, false, true, "import FILE [--replace]",
              "Adds the profiles of an exported JSON file ('-' for standard input), off. A profile whose id\n"
              "is already in the store is left alone unless --replace is given, which takes the imported\n"
-             "name and content and keeps its on or off state.\n",
+             "name, content and group and keeps its on or off state.\n",
              run_import},
     VerbSpec{"history", 0, 2, true, false, false, "history [show N|original] [--json]",
              "Lists the versions of /etc/hosts that Corvane wrote, newest first: number, time, size and\n"

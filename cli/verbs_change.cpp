@@ -11,12 +11,15 @@
 #include "cli/store_session.h"
 #include "cli/sync.h"
 #include "cli/verbs.h"
+#include "commands/group_name.h"
 #include "commands/profile_actions.h"
 #include "core/base/constants.h"
 #include "core/hosts/conflicts.h"
 #include "core/remote/remote_profile.h"
 #include "core/store/store_json.h"
+#include "core/text/text.h"
 
+#include <algorithm>
 #include <ostream>
 #include <unordered_set>
 
@@ -61,12 +64,26 @@ std::string name_of(StoreSession& session, std::size_t index)
     return std::string(profile_name(session.state().profiles[index]));
 }
 
+std::string joined_names(StoreSession& session, const std::vector<std::size_t>& indexes)
+{
+    std::string names;
+    for (std::size_t i = 0; i < indexes.size(); ++i) {
+        if (i != 0)
+            names += i + 1 == indexes.size() ? " and " : ", ";
+        names += name_of(session, indexes[i]);
+    }
+    return names;
+}
+
 // Enabling: the base text as it stands now, the conflicts, and on consent this profile's markers.
-int enable_at(Io& io, StoreSession& session, std::size_t index, bool yes)
+// The group's other profiles go off in the same change; `alone` (use) also takes an enabled
+// profile's group down to it.
+int enable_at(Io& io, StoreSession& session, std::size_t index, bool yes, bool alone = false)
 {
     AppState& state = session.state();
     const std::string name = name_of(session, index);
-    if (profile_checked(state.profiles[index])) {
+    const std::vector<std::size_t> peers = commands::group_peers_on(state, index);
+    if (profile_checked(state.profiles[index]) && (!alone || peers.empty())) {
         io.out << name << " is already on\n";
         return EXIT_DONE;
     }
@@ -81,8 +98,11 @@ int enable_at(Io& io, StoreSession& session, std::size_t index, bool yes)
         return EXIT_CONFLICT;
     }
     const std::size_t switched_off = commands::switched_off_lines(conflicts);
+    const std::string peers_off = joined_names(session, peers);
     commands::switch_on(state, index, conflicts);
     std::string done = name + " is on";
+    if (!peers.empty())
+        done += "; " + peers_off + " of " + std::string(profile_group(state.profiles[index])) + " switched off";
     if (switched_off != 0)
         done += "; " + std::to_string(switched_off) + " conflicting line" + (switched_off == 1 ? "" : "s") +
                 " switched off with its marker";
@@ -150,6 +170,19 @@ Status imported_records(std::string_view text, ProfileList& records, std::size_t
         const auto content = record.find("content");
         if (content != record.end() && !content->is_string())
             return failure(where + " has content that is not text");
+        // A record's group is checked as one typed for it; a lone blank one is dropped.
+        if (const auto group = record.find("group"); group != record.end()) {
+            if (!group->is_string())
+                return failure(where + " has a group that is not text");
+            if (trim(group->get_ref<const std::string&>()).empty()) {
+                record.erase(group);
+            } else {
+                Result<std::string> checked = commands::checked_group_name(group->get_ref<const std::string&>());
+                if (!checked)
+                    return failure(where + ": " + checked.error());
+                *group = std::move(*checked);
+            }
+        }
         const auto id = record.find("id");
         if (id == record.end() || !id->is_string() || !is_profile_id(id->get_ref<const std::string&>()))
             record["id"] = new_profile_id();
@@ -189,6 +222,70 @@ int run_toggle(const Invocation& call, Io& io)
     if (profile_checked(session.state().profiles[index]))
         return disable_at(io, session, index);
     return enable_at(io, session, index, call.yes);
+}
+
+int run_use(const Invocation& call, Io& io)
+{
+    StoreSession session;
+    std::size_t index = 0;
+    if (const int opened = open_with_profile(io, session, call.operands[0], index); opened != EXIT_DONE)
+        return opened;
+    return enable_at(io, session, index, call.yes, true);
+}
+
+int run_off(const Invocation& call, Io& io)
+{
+    if (!call.all)
+        return run_disable(call, io);
+    StoreSession session;
+    if (Status opened = session.open_for_change(); !opened)
+        return fail(io, opened.error());
+    AppState& state = session.state();
+    const bool any_on = std::any_of(state.profiles.begin(), state.profiles.end(), profile_checked);
+    if (!any_on) {
+        io.out << "Every profile is already off\n";
+        return EXIT_DONE;
+    }
+    if (Status read = session.read_base(); !read)
+        return fail(io, read.error());
+    const commands::ActionOutcome off = commands::switch_all_off(state);
+    return finish(io, session, off.reaches_hosts, "Every profile is off");
+}
+
+int run_group(const Invocation& call, Io& io)
+{
+    // Checked before the store is locked, as a profile name is.
+    std::string group;
+    if (!call.none) {
+        Result<std::string> checked = commands::checked_group_name(call.operands[1]);
+        if (!checked)
+            return fail(io, checked.error());
+        group = std::move(*checked);
+    }
+    StoreSession session;
+    std::size_t index = 0;
+    if (const int opened = open_with_profile(io, session, call.operands[0], index); opened != EXIT_DONE)
+        return opened;
+    AppState& state = session.state();
+    const std::string name = name_of(session, index);
+    if (profile_group(state.profiles[index]) == group) {
+        io.out << name << (group.empty() ? " is in no group" : " is already in " + group) << '\n';
+        return EXIT_DONE;
+    }
+    if (group.empty()) {
+        const commands::ActionOutcome cleared = commands::clear_group(state, index);
+        return finish(io, session, false, cleared.cause);
+    }
+    const Result<commands::ActionOutcome> set = commands::set_group(state, index, group);
+    if (!set)
+        return fail(io, set.error());
+    std::string done = set->cause;
+    // Setting a group switches nothing; say how the group comes back to one profile on.
+    const std::vector<std::size_t> peers = commands::group_peers_on(state, index);
+    if (profile_checked(state.profiles[index]) && !peers.empty())
+        done += "; " + joined_names(session, peers) + " of " + group + (peers.size() == 1 ? " is" : " are") +
+                " on too, until 'corvanectl use' switches one of the group on";
+    return finish(io, session, false, done);
 }
 
 int run_add(const Invocation& call, Io& io)

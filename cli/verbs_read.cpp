@@ -108,6 +108,8 @@ int run_list(const Invocation& call, Io& io)
                              {"name", display_name(p)},
                              {"checked", profile_checked(p)},
                              {"lines", line_count(profile_content(p))}});
+            if (!profile_group(p).empty())
+                array.back()["group"] = profile_group(p);
             if (is_remote(p))
                 array.back()["remote"] = remote_json(p);
         }
@@ -117,6 +119,8 @@ int run_list(const Invocation& call, Io& io)
     for (const Profile& p : profiles) {
         io.out << (profile_checked(p) ? "on " : "off") << "  " << profile_id(p) << "  "
                << line_count(profile_content(p)) << "  " << display_name(p);
+        if (!profile_group(p).empty())
+            io.out << "  group: " << profile_group(p);
         if (is_remote(p))
             io.out << "  [" << remote_summary(p) << "]";
         io.out << '\n';

@@ -3,9 +3,11 @@
 
 #include "commands/profile_actions.h"
 
+#include "commands/group_name.h"
 #include "core/hosts/marker_renames.h"
 #include "core/hosts/profile_switch.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace corvane::commands {
@@ -60,7 +62,10 @@ ActionOutcome create_profile(AppState& state, const std::string& name, std::stri
 
 ActionOutcome duplicate_profile(AppState& state, std::size_t index, const std::string& name)
 {
-    return create_profile(state, name, std::string(profile_content(state.profiles[index])));
+    const std::string group(profile_group(state.profiles[index]));
+    ActionOutcome outcome = create_profile(state, name, std::string(profile_content(state.profiles[index])));
+    set_profile_group(state.profiles.back(), group);
+    return outcome;
 }
 
 ActionOutcome rename_profile(AppState& state, std::size_t index, const std::string& new_name)
@@ -82,18 +87,24 @@ ActionOutcome delete_profile(AppState& state, std::size_t index, bool keep_lines
 
 EnableConflicts switch_on_conflicts(const AppState& state, std::size_t index)
 {
-    if (group_peers_on(state, index).empty())
+    const std::vector<std::size_t> peers = group_peers_on(state, index);
+    const bool already_on = profile_checked(state.profiles[index]);
+    if (peers.empty() && !already_on)
         return state.enable_conflicts(index);
-    // The lines of the group's profile that goes off are not in force once this one is on, and the
-    // lines it had switched off are back: ask about the state the switch leaves.
+    // The lines of the group's profiles that go off are not in force once this one is on, and the
+    // lines they had switched off are back: ask about the state the switch leaves.
     AppState after = state;
-    for (const std::size_t peer : group_peers_on(after, index))
+    if (already_on)
+        disable_profile(after, index);
+    for (const std::size_t peer : peers)
         disable_profile(after, peer);
     return after.enable_conflicts(index);
 }
 
 ActionOutcome switch_on(AppState& state, std::size_t index, const EnableConflicts& accepted)
 {
+    if (profile_checked(state.profiles[index]))
+        disable_profile(state, index);
     for (const std::size_t peer : group_peers_on(state, index))
         disable_profile(state, peer);
     enable_profile(state, index, accepted);
@@ -119,6 +130,34 @@ ActionOutcome switch_all_off(AppState& state)
         }
     }
     return {any, "All profiles off", {}};
+}
+
+std::vector<std::string> group_names(const AppState& state)
+{
+    std::vector<std::string> names;
+    for (const Profile& p : state.profiles) {
+        const std::string_view group = profile_group(p);
+        if (!group.empty() && std::find(names.begin(), names.end(), group) == names.end())
+            names.emplace_back(group);
+    }
+    return names;
+}
+
+Result<ActionOutcome> set_group(AppState& state, std::size_t index, std::string_view group)
+{
+    Result<std::string> name = checked_group_name(group);
+    if (!name)
+        return failure(name.error());
+    ActionOutcome outcome{false, "Put " + name_at(state, index) + " in " + *name, {}};
+    set_profile_group(state.profiles[index], std::move(*name));
+    return outcome;
+}
+
+ActionOutcome clear_group(AppState& state, std::size_t index)
+{
+    const std::string group(profile_group(state.profiles[index]));
+    set_profile_group(state.profiles[index], {});
+    return {false, "Took " + name_at(state, index) + " out of " + group, {}};
 }
 
 std::size_t switched_off_lines(const EnableConflicts& conflicts)
@@ -185,6 +224,7 @@ ImportOutcome import_profiles(AppState& state, ProfileList records, bool replace
             Profile& existing = state.profiles[matches[i]];
             set_profile_name(existing, std::string(profile_name(record)));
             set_profile_content(existing, std::string(profile_content(record)));
+            set_profile_group(existing, std::string(profile_group(record)));
             ++outcome.replaced;
         } else {
             outcome.kept.emplace_back(profile_name(state.profiles[matches[i]]));

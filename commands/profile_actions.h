@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "core/base/result.h"
 #include "core/history/history_restore.h"
 #include "core/hosts/app_state.h"
 #include "core/hosts/conflicts.h"
@@ -33,7 +34,8 @@ struct ActionOutcome {
 ActionOutcome create_profile(AppState& state, const std::string& name,
                              std::string content = std::string(NEW_PROFILE_CONTENT));
 
-// The copy is off even when the source is on, so the hosts file does not change.
+// The copy is off even when the source is on, so the hosts file does not change. It stays in the
+// source's group: a second set-up of the same environment.
 ActionOutcome duplicate_profile(AppState& state, std::size_t index, const std::string& name);
 
 // The profile's markers move with its name in every text (see MarkerRenames: a marker inside a longer
@@ -51,21 +53,33 @@ std::vector<std::size_t> group_peers_on(const AppState& state, std::size_t index
 // ask when it is not empty.
 EnableConflicts switch_on_conflicts(const AppState& state, std::size_t index);
 // `accepted` are the conflicts the user agreed to switch off (empty when there were none). The
-// group's other profiles go off first.
+// group's other profiles go off first. A profile that is on already (a group with two on, from a
+// store edited by hand or a group set on a second enabled profile) is switched off and on again
+// with them, so the group is left with this one alone and the question above is about that state.
 ActionOutcome switch_on(AppState& state, std::size_t index, const EnableConflicts& accepted);
 ActionOutcome switch_off(AppState& state, std::size_t index);
 // Every profile off in one change, each giving back the lines it switched off; the hosts file
 // follows only when one was on.
 ActionOutcome switch_all_off(AppState& state);
+// The groups the profiles belong to, each once, in the order of their first profile.
+std::vector<std::string> group_names(const AppState& state);
+// Puts the profile in a group, the name checked (checked_group_name) or refused with nothing changed.
+// Nothing is switched: a group that now has two profiles on keeps them until one of it is switched
+// on, which switches the others off. The hosts file does not change.
+Result<ActionOutcome> set_group(AppState& state, std::size_t index, std::string_view group);
+// Takes the profile out of its group; the hosts file does not change.
+ActionOutcome clear_group(AppState& state, std::size_t index);
+
 // How many lines switching on with these conflicts switches off.
 std::size_t switched_off_lines(const EnableConflicts& conflicts);
 
 // The hosts file follows when the profile is on.
 ActionOutcome set_content(AppState& state, std::size_t index, std::string content);
 
-// Profiles read from an exported file, matched to the store's by id: new ones come in off; with
-// `replace` a known id takes the file's name and text (moving its markers), otherwise the store's own
-// is kept and named in `kept`.
+// Profiles read from an exported file, matched to the store's by id: new ones come in off, their
+// records whole (a group included); with `replace` a known id takes the file's name, text and group
+// (moving its markers; its on or off state stays, switching nothing in the group), otherwise the
+// store's own is kept and named in `kept`.
 struct ImportOutcome {
     ActionOutcome action;
     std::size_t added = 0;

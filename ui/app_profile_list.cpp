@@ -4,6 +4,7 @@
 // The sidebar's profile list: its rows, their order for the keyboard, and Local Hosts above them.
 #include "ui/app.h"
 
+#include "commands/qt_text.h"
 #include "ui/hosts_editor.h"
 #include "ui/hover_label.h"
 #include "ui/list_navigation.h"
@@ -12,12 +13,37 @@
 #include "ui/scrollable_frame.h"
 #include "ui/theme.h"
 
+#include <QBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace corvane::ui {
+
+namespace {
+
+// A profile of a group carries its group's name after its own, in the list's quiet colour; a profile
+// without one keeps the row it always had.
+void mark_group(ProfileItem& row, const Profile& profile)
+{
+    const QString group = to_qstring(profile_group(profile));
+    if (group.isEmpty())
+        return;
+    auto* mark = new QLabel(group, &row);
+    mark->setObjectName(QStringLiteral("group_mark"));
+    mark->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme::SECTION_TITLE_TEXT));
+    mark->setFont(theme::label_font(11));
+    mark->setContentsMargins(6, 0, 0, 0);
+    mark->setToolTip(QStringLiteral("Group %1: switching this profile on switches the others of %1 off").arg(group));
+    mark->setAccessibleName(QStringLiteral("Group %1").arg(group));
+    // After the name, before the row's right margin.
+    if (auto* layout = qobject_cast<QBoxLayout*>(row.layout()))
+        layout->insertWidget(layout->count() - 1, mark);
+}
+
+}  // namespace
 
 void App::refresh_sidebar()
 {
@@ -52,6 +78,7 @@ void App::refresh_sidebar()
         layout->addWidget(row);
         row->show();  // at once, not on the layout's queued show, so the list never flashes empty
         row->installEventFilter(navigation_);
+        mark_group(*row, profiles[index]);
         remote_->decorate_row(*row, profiles[index]);
         rows_.emplace_back(row);
     }

@@ -3,6 +3,7 @@
 
 #include "ui/dialogs.h"
 
+#include "ui/group_dialog.h"
 #include "ui/new_remote_profile_dialog.h"
 
 #include <QFontMetrics>
@@ -63,6 +64,15 @@ std::optional<RemoteProfileRequest> QtDialogs::ask_remote_profile(const RemotePr
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.request();
+}
+
+std::optional<QString> QtDialogs::ask_group(const QString& profile_name, const QString& current,
+                                            const QStringList& groups)
+{
+    GroupDialog dialog(profile_name, current, groups, parent_);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.group();
 }
 
 }  // namespace corvane::ui

@@ -6,6 +6,7 @@
 #include "commands/remote_profile_request.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -27,6 +28,14 @@ public:
     // A message with a warning icon and one OK button, for input that was refused. Scripts that
     // never meet refused input need not answer it.
     virtual void show_warning(const QString& /*title*/, const QString& /*message*/) {}
+
+    // Group…: the profile's group, chosen from `groups` or typed, starting from `current`; an empty
+    // answer (No Group) takes the profile out of its group; nothing when cancelled.
+    virtual std::optional<QString> ask_group(const QString& /*profile_name*/, const QString& /*current*/,
+                                             const QStringList& /*groups*/)
+    {
+        return std::nullopt;
+    }
 
     // New Remote Profile: name, address, refresh interval and block-list mode, filled in from initial
     // (a refused answer comes back this way, so nothing typed is lost); nothing when cancelled.
@@ -51,6 +60,8 @@ public:
     std::optional<QString> ask_text(const QString& title, const QString& prompt, const QString& initial) override;
     void show_warning(const QString& title, const QString& message) override;
     std::optional<RemoteProfileRequest> ask_remote_profile(const RemoteProfileRequest& initial) override;
+    std::optional<QString> ask_group(const QString& profile_name, const QString& current,
+                                     const QStringList& groups) override;
 
 private:
     QWidget* parent_;

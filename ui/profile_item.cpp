@@ -66,6 +66,8 @@ ProfileItem::ProfileItem(App& app, std::size_t profile_index, const Profile& pro
     add_entry(QStringLiteral("Delete"), &ProfileItem::delete_profile, shortcuts::remove());
     add_entry(QStringLiteral("Rename"), &ProfileItem::rename_profile, shortcuts::rename());
     add_entry(QStringLiteral("Duplicate"), &ProfileItem::copy_profile, shortcuts::duplicate());
+    menu_->addAction(QStringLiteral("Group…"), this, &ProfileItem::group_profile)
+        ->setObjectName(QStringLiteral("group_entry"));
 
     show_state(is_current() ? RowState::selected : RowState::rest);
     hover_check_.setInterval(HOVER_CHECK_MS);

@@ -41,6 +41,7 @@ public:
     void rename_profile();
     void delete_profile();
     void copy_profile();
+    void group_profile();
     void show_menu(const QPoint& global_position);
     void on_enter();
     void on_leave();

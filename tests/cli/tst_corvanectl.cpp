@@ -181,11 +181,14 @@ private slots:
     void importKeepsOrReplacesProfilesWithTheSameId();
     void damagedStoreIsNeverWrittenOver();
     void profilesAreReadableByTheirOwnerOnly();
+    void groupsAreSetListedAndTakenAway();
 
     void enableWithoutConflictsWritesTheHostsFile();
     void conflictRefusedLeavesBothFilesByteIdentical();
     void yesSwitchesConflictsOffAndDisableBringsThemBack();
     void toggleSwitchesBackAndForth();
+    void useSwitchesTheRestOfTheGroupOffInOneWrite();
+    void offAllIsOneWriteAndOneVersion();
     void setOfAnEnabledProfileReachesTheHostsFile();
     void renameCarriesMarkersInTheHostsFile();
     void removeEnabledKeepsOrDropsItsLines_data();
@@ -304,6 +307,18 @@ void CorvanectlTest::usageAndFailures_data()
     QTest::newRow("import of a missing file") << QStringList{"import", "/nonexistent/file"} << 1 << "[Errno 2]";
     QTest::newRow("export of an unknown profile")
         << QStringList{"export", "Dev", "Nope"} << 1 << "no profile is named 'Nope'";
+    QTest::newRow("use of nothing") << QStringList{"use"} << 2 << "'use' needs more arguments";
+    QTest::newRow("off of nothing") << QStringList{"off"} << 2 << "'off' takes a NAME or '--all'";
+    QTest::newRow("off of a profile and all") << QStringList{"off", "Dev", "--all"} << 2 << "a NAME or '--all'";
+    QTest::newRow("--all elsewhere") << QStringList{"disable", "--all"} << 2 << "'disable' has no option '--all'";
+    QTest::newRow("group without a group") << QStringList{"group", "Dev"} << 2 << "a GROUP, or a NAME and '--none'";
+    QTest::newRow("group and --none") << QStringList{"group", "Dev", "A", "--none"} << 2 << "or a NAME and '--none'";
+    QTest::newRow("blank group") << QStringList{"group", "Dev", "  "} << 1 << "the group name is empty";
+    QTest::newRow("group with a tab") << QStringList{"group", "Dev", "a\tb"} << 1 << "control character";
+    QTest::newRow("group too long") << QStringList{"group", "Dev", QString(65, 'g')} << 1
+                                    << "the group name is longer than 64 characters";
+    QTest::newRow("group of an unknown profile")
+        << QStringList{"group", "Nope", "A"} << 1 << "no profile is named 'Nope'";
 }
 
 void CorvanectlTest::usageAndFailures()
@@ -323,8 +338,9 @@ void CorvanectlTest::usageAndFailures()
 
 void CorvanectlTest::everyVerbHasHelp()
 {
-    const QStringList verbs = {"list",      "show",   "enable", "disable", "toggle", "add",    "set",   "rename",
-                               "duplicate", "remove", "apply",  "status",  "lookup", "export", "import"};
+    const QStringList verbs = {"list",   "show",  "enable", "disable", "toggle",    "use",
+                               "off",    "add",   "set",    "rename",  "duplicate", "group",
+                               "remove", "apply", "status", "lookup",  "export",    "import"};
     const Run general = run({"--help"});
     QCOMPARE(general.code, 0);
     for (const QString& verb : verbs) {
@@ -371,6 +387,33 @@ void CorvanectlTest::listsInStoreOrder()
     QCOMPARE(result.code, 0);
     QCOMPARE(result.out.trimmed(), QByteArray("[]"));
     QVERIFY(!QFile::exists(store_path()));
+}
+
+// 'group' changes only the record's "group" member (never /etc/hosts); list shows it, list --json has
+// the key only for a profile of a group; --none gives back the record as it was.
+void CorvanectlTest::groupsAreSetListedAndTakenAway()
+{
+    const QByteArray hosts = read_file(HOSTS);
+    QCOMPARE(run({"group", "Dev", " Servers "}).code, 0);
+    const Run second = run({"group", STAGING_ID, "Servers"});
+    QCOMPARE(second.code, 0);
+    QCOMPARE(second.out, QByteArray("Put Staging in Servers\n"));
+    QCOMPARE(run({"group", "Dev", "Servers"}).out, QByteArray("Dev is already in Servers\n"));
+
+    const QList<QByteArray> lines = run({"list"}).out.trimmed().split('\n');
+    QCOMPARE(lines[0], QByteArray("off  ") + DEV_ID + "  3  Dev  group: Servers");
+    QCOMPARE(lines[2], QByteArray("off  ") + TWIN_A_ID + "  1  Twin");
+    const QJsonArray array = QJsonDocument::fromJson(run({"list", "--json"}).out).array();
+    QCOMPARE(array[1].toObject().value("group").toString(), QString("Servers"));
+    QVERIFY(!array[2].toObject().contains("group"));
+    QCOMPARE(array[1].toObject().keys(), (QStringList{"checked", "group", "id", "lines", "name"}));
+
+    QCOMPARE(run({"group", "Dev", "--none"}).code, 0);
+    QCOMPARE(run({"group", "Dev", "--none"}).out, QByteArray("Dev is in no group\n"));
+    ProfileList expected = fixture();
+    set_profile_group(expected[1], "Servers");
+    QCOMPARE(load_store(), expected);
+    QCOMPARE(read_file(HOSTS), hosts);
 }
 
 void CorvanectlTest::showGivesTheContentByteForByte()
@@ -602,6 +645,66 @@ void CorvanectlTest::toggleSwitchesBackAndForth()
     QCOMPARE(run({"toggle", "Dev"}).code, 0);
     QVERIFY(!profile_checked(load_store()[0]));
     QCOMPARE(read_file(HOSTS), ORIGINAL_HOSTS);
+}
+
+// Dev and Staging form the group Servers: 'use Staging' asks only about the lines in force once Dev
+// is off, then writes Staging on and Dev off in one write and one version. A profile without a group
+// is switched on as 'enable' does.
+void CorvanectlTest::useSwitchesTheRestOfTheGroupOffInOneWrite()
+{
+    NEED_NAMESPACE();
+    QCOMPARE(run({"group", "Dev", "Servers"}).code, 0);
+    QCOMPARE(run({"group", "Staging", "Servers"}).code, 0);
+    QCOMPARE(run({"use", "Dev"}).code, 0);
+    QCOMPARE(history_numbers(), (QList<int>{1, 0}));
+    const QByteArray store = read_file(store_path());
+    const QByteArray hosts = read_file(HOSTS);
+
+    const Run refused = run({"use", "Staging"});
+    QCOMPARE(refused.code, 3);
+    QVERIFY(refused.out.contains("Local Hosts: 10.0.0.9 web.test (Domain: web.test)"));
+    QVERIFY2(!refused.out.contains("Profile [Dev]"), refused.out.constData());  // Dev goes off
+    QCOMPARE(read_file(store_path()), store);
+    QCOMPARE(read_file(HOSTS), hosts);
+
+    const Run used = run({"use", "Staging", "--yes"});
+    QCOMPARE(used.code, 0);
+    QVERIFY2(used.out.startsWith("Staging is on; Dev of Servers switched off; 1 conflicting line"),
+             used.out.constData());
+    ProfileList expected = load_store();
+    QVERIFY(!profile_checked(expected[0]) && profile_checked(expected[1]));
+    QCOMPARE(std::string(profile_content(expected[0])), DEV_CONTENT);  // no marker of Staging in Dev
+    QCOMPARE(read_file(HOSTS), composed("127.0.0.1 localhost\n# [DisabledBy:Staging] 10.0.0.9 web.test\n", expected));
+    QCOMPARE(history_numbers(), (QList<int>{2, 1, 0}));
+
+    QCOMPARE(run({"use", "Staging"}).out, QByteArray("Staging is already on\n"));
+    QCOMPARE(run({"use", TWIN_A_ID}).code, 0);  // no group: as enable
+    expected = load_store();
+    QVERIFY(profile_checked(expected[1]) && profile_checked(expected[2]));
+    QCOMPARE(history_numbers(), (QList<int>{3, 2, 1, 0}));
+}
+
+// Every profile off in one write: the lines they had switched off come back, one version is kept; with
+// none on, nothing is written.
+void CorvanectlTest::offAllIsOneWriteAndOneVersion()
+{
+    NEED_NAMESPACE();
+    QCOMPARE(run({"enable", "Dev"}).code, 0);
+    QCOMPARE(run({"enable", "Staging", "--yes"}).code, 0);
+    QCOMPARE(run({"enable", TWIN_B_ID}).code, 0);
+    QCOMPARE(history_numbers(), (QList<int>{3, 2, 1, 0}));
+
+    const Run off = run({"off", "--all"});
+    QCOMPARE(off.code, 0);
+    QCOMPARE(off.out, QByteArray("Every profile is off\n"));
+    QCOMPARE(read_file(HOSTS), ORIGINAL_HOSTS);
+    QCOMPARE(load_store(), fixture());  // Dev's line that Staging had switched off is back too
+    QCOMPARE(history_numbers(), (QList<int>{4, 3, 2, 1, 0}));
+    QCOMPARE(history_json()[0].toObject().value("cause").toString(), QString("Command line: off --all"));
+
+    QCOMPARE(run({"off", "--all"}).out, QByteArray("Every profile is already off\n"));
+    QCOMPARE(history_numbers(), (QList<int>{4, 3, 2, 1, 0}));
+    QCOMPARE(run({"off", "Dev"}).out, QByteArray("Dev is already off\n"));
 }
 
 void CorvanectlTest::setOfAnEnabledProfileReachesTheHostsFile()

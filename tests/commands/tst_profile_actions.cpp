@@ -1,8 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Corvane developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "commands/group_name.h"
 #include "commands/hosts_sync.h"
 #include "commands/profile_actions.h"
+#include "core/hosts/profile_switch.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -152,6 +154,143 @@ private slots:
 
         commands::switch_off(state, 1);  // the group is left empty
         QVERIFY(!profile_checked(state.profiles[0]) && !profile_checked(state.profiles[1]));
+    }
+
+    // A group's name is trimmed, and refused with a message when it is empty, too long, holds a line
+    // break or another control character, or is not UTF-8.
+    void group_names_are_checked_data()
+    {
+        QTest::addColumn<QByteArray>("typed");
+        QTest::addColumn<QString>("kept");  // empty: refused
+        QTest::addColumn<QString>("refusal");
+        const QByteArray longest = QString(qsizetype(commands::GROUP_NAME_MAX_CHARACTERS), QChar(0x00E9)).toUtf8();
+        QTest::newRow("trimmed") << QByteArray(" \t Servers \u3000") << "Servers"
+                                 << "";
+        QTest::newRow("blank") << QByteArray("  ") << ""
+                               << "the group name is empty";
+        QTest::newRow("empty") << QByteArray() << ""
+                               << "the group name is empty";
+        QTest::newRow("line feed") << QByteArray("Ser\nvers") << ""
+                                   << "control character";
+        QTest::newRow("tab inside") << QByteArray("Ser\tvers") << ""
+                                    << "control character";
+        QTest::newRow("line separator") << QString("a\u2028b").toUtf8() << ""
+                                        << "control character";
+        QTest::newRow("not UTF-8") << QByteArray("Serv\xff") << ""
+                                   << "not valid UTF-8";
+        // The limit counts characters, not bytes: 64 two-byte characters pass, one more does not.
+        QTest::newRow("at the limit") << longest << QString::fromUtf8(longest) << "";
+        QTest::newRow("over the limit") << longest + "x"
+                                        << ""
+                                        << "longer than 64 characters";
+    }
+    void group_names_are_checked()
+    {
+        QFETCH(QByteArray, typed);
+        QFETCH(QString, kept);
+        QFETCH(QString, refusal);
+        AppState state;
+        state.profiles = {profile("Staging", "", false)};
+        const Profile before = state.profiles[0];
+        const Result<commands::ActionOutcome> set = commands::set_group(state, 0, typed.toStdString());
+        if (kept.isEmpty()) {
+            QVERIFY(!set);
+            QVERIFY2(QString::fromStdString(set.error()).contains(refusal), set.error().c_str());
+            QCOMPARE(state.profiles[0], before);  // nothing changed
+            return;
+        }
+        QVERIFY2(set.has_value(), error_text(set).c_str());
+        QCOMPARE(QString::fromStdString(std::string(profile_group(state.profiles[0]))), kept);
+        QVERIFY(!set->reaches_hosts);
+    }
+
+    // Setting a group switches nothing, even when the group then has two profiles on; taking the
+    // profile out gives back the record it had; the groups are listed once each, in store order.
+    void setting_and_clearing_a_group_switches_nothing()
+    {
+        AppState state;
+        state.base_system_hosts = "1.1.1.1 api\n";
+        state.profiles = {profile("Local", "127.0.0.1 api\n", true), profile("Staging", "10.0.0.2 api\n", true),
+                          profile("Ci", "", false)};
+        state.profiles[1]["note"] = "kept in place";
+        const AppState before = state;
+        QVERIFY(commands::set_group(state, 1, "Servers").has_value());
+        QVERIFY(commands::set_group(state, 2, "Office").has_value());
+        const Result<commands::ActionOutcome> second = commands::set_group(state, 0, "Servers");
+        QVERIFY(second.has_value());
+        QCOMPARE(second->cause, std::string("Put Local in Servers"));
+        QVERIFY(profile_checked(state.profiles[0]) && profile_checked(state.profiles[1]));
+        QCOMPARE(state.compose(), before.compose());
+        QCOMPARE(commands::group_names(state), (std::vector<std::string>{"Servers", "Office"}));
+
+        for (std::size_t i = 0; i < state.profiles.size(); ++i)
+            QVERIFY(!commands::clear_group(state, i).reaches_hosts);
+        QCOMPARE(state.profiles, before.profiles);  // the member is gone, the others where they were
+        QVERIFY(commands::group_names(state).empty());
+    }
+
+    // A group with two profiles on (a hand-edited store, or a group set on a second enabled profile)
+    // is mended by the next switch-on in it, of either of them or of a third; the question is about
+    // the state the switch leaves.
+    void switching_on_in_a_group_with_two_on_leaves_one_data()
+    {
+        QTest::addColumn<int>("switched");
+        QTest::newRow("a third, off") << 2;
+        QTest::newRow("one of the two, on already") << 0;
+    }
+    void switching_on_in_a_group_with_two_on_leaves_one()
+    {
+        QFETCH(int, switched);
+        const auto index = std::size_t(switched);
+        AppState state;
+        state.base_system_hosts = "1.1.1.1 api\n";
+        state.profiles = {profile("Local", "127.0.0.1 api\n", false), profile("Staging", "10.0.0.2 web\n", false),
+                          profile("Prod", "10.0.0.3 api\n", false)};
+        for (Profile& p : state.profiles)
+            set_profile_group(p, "Servers");
+        commands::switch_on(state, 0, commands::switch_on_conflicts(state, 0));
+        set_profile_checked(state.profiles[1], true);  // as a hand-edited store holds it
+        AppState expected = state;
+        disable_profile(expected, 0);
+        disable_profile(expected, 1);
+        enable_profile(expected, index, expected.enable_conflicts(index));
+
+        const EnableConflicts asked = commands::switch_on_conflicts(state, index);
+        QCOMPARE(asked.base.size(), std::size_t(1));  // the base line Local gives back meets api
+        const commands::ActionOutcome on = commands::switch_on(state, index, asked);
+        QCOMPARE(on.cause, "Switched Servers to " + std::string(profile_name(state.profiles[index])));
+        for (std::size_t i = 0; i < state.profiles.size(); ++i)
+            QCOMPARE(profile_checked(state.profiles[i]), i == index);
+        QCOMPARE(state.compose(), expected.compose());
+        QCOMPARE(state.base_system_hosts,
+                 "# [DisabledBy:" + std::string(profile_name(state.profiles[index])) + "] 1.1.1.1 api\n");
+    }
+
+    // A copy stays in its source's group, off; imported records bring their group, and --replace takes
+    // the file's group (or its lack of one) without switching anything.
+    void duplicate_and_import_carry_the_group()
+    {
+        AppState state;
+        state.profiles = {profile("Local", "", true), profile("Staging", "", false)};
+        set_profile_group(state.profiles[0], "Servers");
+        commands::duplicate_profile(state, 0, "Local 2");
+        QCOMPARE(profile_group(state.profiles[2]), std::string_view("Servers"));
+        QVERIFY(!profile_checked(state.profiles[2]));
+
+        Profile from_file = profile("Prod", "", true);
+        set_profile_group(from_file, "Servers");
+        Profile local_again = state.profiles[0];  // the same id, now without a group
+        set_profile_group(local_again, {});
+        Profile staging_again = state.profiles[1];
+        set_profile_group(staging_again, "Servers");
+        const commands::ImportOutcome imported =
+            commands::import_profiles(state, {from_file, local_again, staging_again}, true);
+        QCOMPARE(imported.added, std::size_t(1));
+        QCOMPARE(profile_group(state.profiles[3]), std::string_view("Servers"));
+        QVERIFY(!profile_checked(state.profiles[3]));  // comes in off, as every new record
+        QVERIFY(!state.profiles[0].contains("group"));
+        QCOMPARE(profile_group(state.profiles[1]), std::string_view("Servers"));
+        QVERIFY(profile_checked(state.profiles[0]) && !profile_checked(state.profiles[1]));
     }
 
     void create_and_duplicate_add_an_off_profile()

@@ -5,6 +5,7 @@
 // both front ends call the same command layer, so they must end with the same store, the same hosts
 // text and the same versions in the history. The window writes through a stand-in helper that keeps
 // the texts; corvanectl, as root in a private mount namespace, writes a throw-away /etc/hosts itself.
+#include "commands/profile_actions.h"
 #include "core/base/constants.h"
 #include "core/history/history_store.h"
 #include "core/hosts/app_state.h"
@@ -60,6 +61,38 @@ QByteArray start_hosts()
     return QByteArray::fromStdString(state.compose());
 }
 
+// The environment Servers: Local on, Staging off; Dev beside them, on, in no group.
+const QString LOCAL_CONTENT = QStringLiteral("127.0.0.1 app.test\n");
+const QString STAGING_CONTENT = QStringLiteral("10.0.0.2 app.test\n10.0.0.1 api.test\n");
+
+QByteArray grouped_store()
+{
+    QJsonArray profiles;
+    const auto record = [&profiles](const char* id, const char* name, const QString& content, bool on,
+                                    const char* group) {
+        QJsonObject object{{"id", id}, {"name", name}, {"content", content}, {"checked", on}};
+        if (group != nullptr)
+            object.insert("group", group);
+        profiles.append(object);
+    };
+    record("33333333-3333-4333-8333-333333333333", "Local", LOCAL_CONTENT, true, "Servers");
+    record("44444444-4444-4444-8444-444444444444", "Staging", STAGING_CONTENT, false, "Servers");
+    record("11111111-1111-4111-8111-111111111111", "Dev", DEV_CONTENT, true, nullptr);
+    return QJsonDocument(QJsonObject{{"profiles", profiles}}).toJson();
+}
+
+QByteArray grouped_hosts()
+{
+    AppState state;
+    state.base_system_hosts = BASE;
+    state.profiles = {make_profile("Local", LOCAL_CONTENT.toStdString()),
+                      make_profile("Staging", STAGING_CONTENT.toStdString()),
+                      make_profile("Dev", DEV_CONTENT.toStdString())};
+    set_profile_checked(state.profiles[0], true);
+    set_profile_checked(state.profiles[2], true);
+    return QByteArray::fromStdString(state.compose());
+}
+
 void write_file(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
@@ -77,7 +110,7 @@ QByteArray read_file(const QString& path)
 // the history, newest first.
 struct Outcome {
     QStringList profiles;
-    QByteArray hosts;
+    QByteArray hosts = {};
     QStringList versions;  // "cause: text"
     QStringList causes;
 };
@@ -88,7 +121,8 @@ QStringList stored_profiles(const QString& store_path)
     const QJsonArray list = QJsonDocument::fromJson(read_file(store_path)).object().value("profiles").toArray();
     for (const QJsonValue& value : list) {
         const QJsonObject record = value.toObject();
-        shown << record.value("name").toString() + (record.value("checked").toBool() ? " on: " : " off: ") +
+        const QString group = record.contains("group") ? " in " + record.value("group").toString() : QString();
+        shown << record.value("name").toString() + group + (record.value("checked").toBool() ? " on: " : " off: ") +
                      record.value("content").toString();
     }
     return shown;
@@ -126,6 +160,9 @@ struct Case {
     std::vector<Step> steps;
     // The causes the window records; corvanectl records its command line, which the history shows.
     QStringList window_causes;
+    // Where both start; empty: start_store() and start_hosts().
+    QByteArray store = {};
+    QByteArray hosts = {};
 };
 
 Step check_box(int row, QStringList arguments, bool answer_conflict = false)
@@ -181,6 +218,25 @@ Case action_case(const QString& name)
         return {{check_box(1, {"enable", "Other", "--yes"}, true)}, {"Enabled Other"}};
     if (name == "switch off")
         return {{check_box(0, {"disable", "Dev"})}, {"Disabled Dev"}};
+    // Staging's api.test meets Dev's line (asked about, and switched off); its app.test meets only
+    // Local's, which goes off in the same write.
+    if (name == "switch on in a group")
+        return {{check_box(1, {"use", "Staging", "--yes"}, true)},
+                {"Switched Servers to Staging"},
+                grouped_store(),
+                grouped_hosts()};
+    // What every front end does for "All profiles off": the one action, saved, then one sync.
+    if (name == "all off")
+        return {{{{"off", "--all"},
+                  {},
+                  [](AppFixture& fixture) {
+                      commands::ActionOutcome off = commands::switch_all_off(fixture.app().state());
+                      fixture.app().save_data();
+                      fixture.app().compile_and_sync(std::move(off.cause));
+                  }}},
+                {"All profiles off"},
+                grouped_store(),
+                grouped_hosts()};
     if (name == "set content")
         return {{{{"set", "Dev", "-"},
                   NEW_CONTENT.toUtf8(),
@@ -222,8 +278,9 @@ private slots:
     void same_store_hosts_and_history_data()
     {
         QTest::addColumn<QString>("action");
-        for (const char* action : {"create", "rename", "duplicate", "delete, lines kept", "delete, lines removed",
-                                   "switch on", "switch off", "set content", "restore"})
+        for (const char* action :
+             {"create", "rename", "duplicate", "delete, lines kept", "delete, lines removed", "switch on", "switch off",
+              "set content", "restore", "switch on in a group", "all off"})
             QTest::newRow(action) << QString::fromLatin1(action);
     }
 
@@ -231,13 +288,15 @@ private slots:
     {
         QFETCH(QString, action);
         const Case steps = action_case(action);
+        const QByteArray store_at_start = steps.store.isEmpty() ? start_store() : steps.store;
+        const QByteArray hosts_at_start = steps.hosts.isEmpty() ? start_hosts() : steps.hosts;
 
         // corvanectl: the store under $XDG_DATA_HOME/Corvane, /etc/hosts the namespace's own file.
         QTemporaryDir home;
         QVERIFY(QDir(home.path()).mkpath(QStringLiteral("Corvane")));
         const QString cli_folder = home.filePath(QStringLiteral("Corvane"));
-        write_file(cli_folder + "/data.json", start_store());
-        write_file(HOSTS, start_hosts());
+        write_file(cli_folder + "/data.json", store_at_start);
+        write_file(HOSTS, hosts_at_start);
         Outcome cli;
         std::vector<int> versions_after;  // after each step
         for (const Step& step : steps.steps) {
@@ -263,8 +322,8 @@ private slots:
         QVERIFY(QDir(fixture.dir.path()).mkpath(QStringLiteral("Corvane")));
         const QString window_folder = fixture.dir.filePath(QStringLiteral("Corvane"));
         fixture.store_path = window_folder + "/data.json";
-        fixture.write_store(start_store());
-        fixture.write_hosts(start_hosts());
+        fixture.write_store(store_at_start);
+        fixture.write_hosts(hosts_at_start);
         fixture.start();
         for (std::size_t i = 0; i < steps.steps.size(); ++i) {
             steps.steps[i].window(fixture);
@@ -277,12 +336,17 @@ private slots:
         QVERIFY(fixture.dialogs.script_used_up());
         Outcome window;
         window.profiles = stored_profiles(fixture.store_path);
-        window.hosts = fixture.helper.messages().isEmpty() ? start_hosts() : fixture.helper.messages().last();
+        window.hosts = fixture.helper.messages().isEmpty() ? hosts_at_start : fixture.helper.messages().last();
+        // Each step of either front end was one write, kept as one version.
+        QCOMPARE(fixture.helper.messages().size(), qsizetype(steps.window_causes.size()));
         read_history(window_folder, window);
 
         QCOMPARE(window.profiles, cli.profiles);
         QCOMPARE(window.hosts, cli.hosts);
         QCOMPARE(window.versions, cli.versions);
+        // One version for each write, besides the file as first found.
+        QCOMPARE(cli.versions.size() - cli.versions.count(QStringLiteral("original")),
+                 qsizetype(steps.window_causes.size()));
         // The window names each version by its action; corvanectl by its command line as given, unless
         // the action names it (a restore).
         QCOMPARE(window.causes, steps.window_causes);

@@ -6,8 +6,10 @@
 
 #include "ui/profile_item.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -60,6 +62,10 @@ private slots:
     void enabling_without_conflicts_asks_nothing();
     void conflict_answered_yes_then_disabled();
     void conflict_answered_no_changes_nothing();
+    void group_is_set_offered_and_removed();
+    void group_refused_or_cancelled_changes_nothing_data();
+    void group_refused_or_cancelled_changes_nothing();
+    void switching_on_in_a_group_clears_the_other_rows_box();
 };
 
 void CommandsTest::create_profile()
@@ -431,6 +437,104 @@ void CommandsTest::conflict_answered_no_changes_nothing()
     QCOMPARE(fixture.store_bytes(), store);
     fixture.helper.settle();
     QVERIFY(fixture.helper.messages().isEmpty());
+}
+
+// Group… puts a profile in a group (offering the groups there are) and takes it out again; the
+// row shows its group, the rows without one are as they were, and nothing reaches the hosts file.
+void CommandsTest::group_is_set_offered_and_removed()
+{
+    AppFixture fixture;
+    start_standard(fixture);
+    const auto entry = fixture.row(0)->menu()->findChild<QAction*>(QStringLiteral("group_entry"));
+    QVERIFY(entry != nullptr);
+    QCOMPARE(entry->text(), QStringLiteral("Group…"));
+
+    fixture.dialogs.answer_text(QStringLiteral("  Servers "));
+    entry->trigger();
+    QCOMPARE(fixture.dialogs.asked.at(0).title, QStringLiteral("Group"));
+    QCOMPARE(fixture.dialogs.asked.at(0).message, QStringLiteral("Dev"));
+    QCOMPARE(fixture.dialogs.asked.at(0).initial, QString());
+    QVERIFY(fixture.dialogs.offered_groups.isEmpty());
+    QCOMPARE(profile_group(fixture.app().state().profiles.at(0)), std::string_view("Servers"));
+    QVERIFY(fixture.store_bytes().contains("\"group\": \"Servers\""));
+    const auto* mark = fixture.row(0)->findChild<QLabel*>(QStringLiteral("group_mark"));
+    QVERIFY(mark != nullptr);
+    QCOMPARE(mark->text(), QStringLiteral("Servers"));
+    QVERIFY(fixture.row(1)->findChild<QLabel*>(QStringLiteral("group_mark")) == nullptr);
+
+    // The second profile is offered the first one's group.
+    fixture.dialogs.answer_text(QStringLiteral("Servers"));
+    fixture.row(1)->group_profile();
+    QCOMPARE(fixture.dialogs.offered_groups, QStringList{QStringLiteral("Servers")});
+    QCOMPARE(profile_group(fixture.app().state().profiles.at(1)), std::string_view("Servers"));
+
+    // No Group: the record is as it was before.
+    const QByteArray before = fixture.store_bytes();
+    fixture.dialogs.answer_text(QString());
+    fixture.row(0)->group_profile();
+    QCOMPARE(fixture.dialogs.asked.back().initial, QStringLiteral("Servers"));
+    QVERIFY(!fixture.app().state().profiles.at(0).contains("group"));
+    QVERIFY(fixture.row(0)->findChild<QLabel*>(QStringLiteral("group_mark")) == nullptr);
+    QVERIFY(fixture.store_bytes() != before);
+    QVERIFY(fixture.dialogs.unexpected.isEmpty() && fixture.dialogs.warnings.empty());
+    fixture.helper.settle();
+    QVERIFY(fixture.helper.messages().isEmpty());
+}
+
+void CommandsTest::group_refused_or_cancelled_changes_nothing_data()
+{
+    QTest::addColumn<std::optional<QString>>("answer");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("cancelled") << std::optional<QString>() << false;
+    QTest::newRow("the same group") << std::optional<QString>(QStringLiteral(" Office ")) << false;
+    QTest::newRow("too long") << std::optional<QString>(QString(65, QLatin1Char('g'))) << true;
+    QTest::newRow("a line break") << std::optional<QString>(QStringLiteral("Off\nice")) << true;
+}
+void CommandsTest::group_refused_or_cancelled_changes_nothing()
+{
+    QFETCH(std::optional<QString>, answer);
+    QFETCH(bool, warned);
+    AppFixture fixture;
+    fixture.write_hosts(BASE);
+    fixture.write_store(R"({"profiles": [{"id": "id-dev", "name": "Dev", "content": "", "checked": false,
+                           "group": "Office"}]})");
+    fixture.start();
+    const QByteArray store = fixture.store_bytes();
+
+    fixture.dialogs.answer_text(answer);
+    fixture.row(0)->group_profile();
+
+    QCOMPARE(fixture.store_bytes(), store);
+    QCOMPARE(profile_group(fixture.app().state().profiles.at(0)), std::string_view("Office"));
+    QCOMPARE(fixture.dialogs.warnings.size(), std::size_t(warned ? 1 : 0));
+    if (warned) {
+        QCOMPARE(fixture.dialogs.warnings.at(0).title, QStringLiteral("Invalid group name"));
+        QVERIFY(fixture.dialogs.warnings.at(0).message.endsWith(QStringLiteral("Nothing was changed.")));
+    }
+}
+
+// The row's box goes through the one switch: the group's other profile goes off in the same write,
+// and its row shows it.
+void CommandsTest::switching_on_in_a_group_clears_the_other_rows_box()
+{
+    AppFixture fixture;
+    fixture.write_hosts(BASE);
+    fixture.write_store(R"({"profiles": [
+        {"id": "id-local", "name": "Local", "content": "127.0.0.1 app.test", "checked": true, "group": "Servers"},
+        {"id": "id-staging", "name": "Staging", "content": "10.0.0.2 app.test", "checked": false, "group": "Servers"},
+        {"id": "id-other", "name": "Other", "content": "10.0.0.6 other.test", "checked": true}]})");
+    fixture.start();
+
+    fixture.click_check_box(1);
+
+    QVERIFY(fixture.dialogs.asked.empty());  // Local's line is not asked about: it goes off
+    QVERIFY(!fixture.row(0)->cb()->isChecked());
+    QVERIFY(fixture.row(1)->cb()->isChecked());
+    QVERIFY(fixture.row(2)->cb()->isChecked());
+    QTRY_COMPARE(fixture.helper.messages().size(), 1);
+    const QByteArray written = fixture.helper.messages().first();
+    QVERIFY(!written.contains("# [Profile: Local]"));
+    QVERIFY(written.contains("# [Profile: Staging]\n10.0.0.2 app.test\n#\n# [Profile: Other]"));
 }
 
 QTEST_MAIN(CommandsTest)

@@ -195,8 +195,9 @@ void KeyboardTest::row_menu_shows_the_shortcuts()
     QStringList entries;
     for (QAction* action : fixture.row(0)->menu()->actions())
         entries << action->text() + QLatin1Char('=') + action->shortcut().toString();
+    // Group… has no key of its own: the menu (its key, or the pointer) reaches it.
     QCOMPARE(entries, (QStringList{QStringLiteral("Delete=Del"), QStringLiteral("Rename=F2"),
-                                   QStringLiteral("Duplicate=Ctrl+D")}));
+                                   QStringLiteral("Duplicate=Ctrl+D"), QStringLiteral("Group…=")}));
 
     WindowActions& actions = fixture.app().actions();
     QCOMPARE(actions.new_profile()->shortcut(), QKeySequence(QKeySequence::New));

@@ -172,7 +172,8 @@ void WindowTest::row_clicks_select_and_label_opens_menu()
     QStringList entries;
     for (QAction* action : row->menu()->actions())
         entries << action->text();
-    QCOMPARE(entries, (QStringList{QStringLiteral("Delete"), QStringLiteral("Rename"), QStringLiteral("Duplicate")}));
+    QCOMPARE(entries, (QStringList{QStringLiteral("Delete"), QStringLiteral("Rename"), QStringLiteral("Duplicate"),
+                                   QStringLiteral("Group…")}));
     QVERIFY(!row->menu()->isTearOffEnabled());
     row->menu()->close();
     QVERIFY(fixture.app().is_current("id-1"));

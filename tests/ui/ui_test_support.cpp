@@ -73,6 +73,13 @@ std::optional<RemoteProfileRequest> ScriptedDialogs::ask_remote_profile(const Re
     return answer;
 }
 
+std::optional<QString> ScriptedDialogs::ask_group(const QString& profile_name, const QString& current,
+                                                  const QStringList& groups)
+{
+    offered_groups = groups;
+    return ask_text(QStringLiteral("Group"), profile_name, current);
+}
+
 void ScriptedDialogs::show_warning(const QString& title, const QString& message)
 {
     asked.push_back({title, message, {}});

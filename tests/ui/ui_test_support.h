@@ -52,10 +52,16 @@ public:
     void show_warning(const QString& title, const QString& message) override;
     // Recorded in `asked` (title "New Remote Profile") and its initial entries in `remote_initial`.
     std::optional<RemoteProfileRequest> ask_remote_profile(const RemoteProfileRequest& initial) override;
+    // Answered as a prompt (answer_text; an empty text is No Group), recorded in `asked` with the title
+    // "Group", the profile's name as message and the current group as initial, and the offered groups
+    // in `offered_groups`.
+    std::optional<QString> ask_group(const QString& profile_name, const QString& current,
+                                     const QStringList& groups) override;
 
     std::vector<Question> asked;
     std::vector<Question> warnings;
     std::vector<RemoteProfileRequest> remote_initial;
+    QStringList offered_groups;
     QStringList unexpected;
     bool script_used_up() const { return answers_.empty(); }
 
