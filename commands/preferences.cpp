@@ -27,7 +27,8 @@ bool flag(const nlohmann::ordered_json& record, const char* key)
 std::string preferences_path(std::string_view store_path)
 {
     const std::size_t slash = store_path.rfind('/');
-    const std::string_view folder = slash == std::string_view::npos ? std::string_view(".") : store_path.substr(0, slash);
+    const std::string_view folder =
+        slash == std::string_view::npos ? std::string_view(".") : store_path.substr(0, slash);
     return std::string(folder) + "/" + std::string(PREFERENCES_FILE_NAME);
 }
 
@@ -54,8 +55,8 @@ PreferencesRead read_preferences(const std::string& path)
 
 Status write_preferences(const std::string& path, const Preferences& preferences)
 {
-    nlohmann::ordered_json record = preferences.record.is_object() ? preferences.record
-                                                                     : nlohmann::ordered_json::object();
+    nlohmann::ordered_json record =
+        preferences.record.is_object() ? preferences.record : nlohmann::ordered_json::object();
     record[KEEP_IN_TRAY] = preferences.keep_in_tray;
     record[START_AT_LOGIN] = preferences.start_at_login;
     return replace_file_through_links(path, record.dump(2) + "\n");
