@@ -27,8 +27,9 @@ Status own_folder(const std::string& folder)
         ::mkdir(folder.substr(0, slash).c_str(), 0700);
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         return failure(errno_text(errno, folder));
+    // A user's autostart folder may be a link into a dotfiles folder; root follows none.
     struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0)
+    if ((::geteuid() == 0 ? ::lstat(folder.c_str(), &info) : ::stat(folder.c_str(), &info)) != 0)
         return failure(errno_text(errno, folder));
     if (!S_ISDIR(info.st_mode))
         return failure(folder + " is not a folder; the entry that starts Corvane at login was not written");

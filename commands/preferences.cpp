@@ -7,6 +7,8 @@
 #include "core/platform/file_io.h"
 #include "core/platform/stored_file.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 
 namespace corvane::commands {
@@ -20,6 +22,13 @@ bool flag(const nlohmann::ordered_json& record, const char* key)
 {
     const auto found = record.find(key);
     return found != record.end() && found->is_boolean() && found->get<bool>();
+}
+
+// Root's data folder is its own, and a link in it is not followed (see DataFolder); a user's file may be
+// a link into a dotfiles folder, as the store may.
+Links links_allowed()
+{
+    return ::geteuid() == 0 ? Links::refuse : Links::follow;
 }
 
 }  // namespace
@@ -37,7 +46,7 @@ PreferencesRead read_preferences(const std::string& path)
     PreferencesRead read;
     std::string bytes;
     int error_number = 0;
-    if (Status status = read_stored_file(path, bytes, MAX_PREFERENCES_BYTES, Links::follow, &error_number); !status) {
+    if (Status status = read_stored_file(path, bytes, MAX_PREFERENCES_BYTES, links_allowed(), &error_number); !status) {
         if (error_number != ENOENT)
             read.problem = status.error();
         return read;
@@ -59,7 +68,8 @@ Status write_preferences(const std::string& path, const Preferences& preferences
         preferences.record.is_object() ? preferences.record : nlohmann::ordered_json::object();
     record[KEEP_IN_TRAY] = preferences.keep_in_tray;
     record[START_AT_LOGIN] = preferences.start_at_login;
-    return replace_file_through_links(path, record.dump(2) + "\n");
+    const std::string text = record.dump(2) + "\n";
+    return links_allowed() == Links::refuse ? replace_file(path, text) : replace_file_through_links(path, text);
 }
 
 Status set_start_at_login(const std::string& path, Preferences& preferences, bool on, std::string_view executable)

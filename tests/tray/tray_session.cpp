@@ -152,6 +152,7 @@ StandInServices::StandInServices(const std::string& bus_address)
     : watcher_(std::make_unique<Watcher>()), notifications_(std::make_unique<Notifications>())
 {
     thread_.start();
+    anchor_.moveToThread(&thread_);
     watcher_->moveToThread(&thread_);
     notifications_->moveToThread(&thread_);
     // The connection is made in the thread that serves it.
@@ -173,8 +174,14 @@ StandInServices::StandInServices(const std::string& bus_address)
 
 StandInServices::~StandInServices()
 {
+    // Gone in the thread that serves them, before it ends.
     QMetaObject::invokeMethod(
-        watcher_.get(), [] { QDBusConnection::disconnectFromBus(QStringLiteral("stand-ins")); },
+        &anchor_,
+        [this] {
+            QDBusConnection::disconnectFromBus(QStringLiteral("stand-ins"));
+            notifications_.reset();
+            watcher_.reset();
+        },
         Qt::BlockingQueuedConnection);
     thread_.quit();
     thread_.wait();

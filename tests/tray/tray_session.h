@@ -61,6 +61,7 @@ public:
 
 private:
     QThread thread_;
+    QObject anchor_;  // the thread's own object, which outlives the services
     std::unique_ptr<Watcher> watcher_;
     std::unique_ptr<Notifications> notifications_;
     bool running_ = false;

@@ -103,14 +103,26 @@ void TrayBackgroundTest::fourNotesWhileTheWindowIsInTheBackground()
     auto* refresh = fixture.root().findChild<QPushButton*>(QStringLiteral("remote_refresh_button"));
     QVERIFY(refresh != nullptr);
 
-    // With the window in front, nothing goes to the desktop.
+    const FetchOutcome html = refused("Refused: the download is an HTML page, not a hosts list");
+    const auto refresh_and_wait = [&] {
+        const std::size_t before = script.requests.size();
+        refresh->click();
+        QTRY_COMPARE(script.requests.size(), before + 1);
+        QTest::qWait(50);
+    };
+
+    // With the window in front, three failures in a row go to the status bar only.
     now = NOW + 5;
-    script.answers.push_back(refused("Refused: the download is an HTML page, not a hosts list"));
-    script.answers.push_back(refused("Refused: the download is an HTML page, not a hosts list"));
-    script.answers.push_back(refused("Refused: the download is an HTML page, not a hosts list"));
     fixture.activate();
-    refresh->click();
-    QTRY_COMPARE(script.requests.size(), std::size_t(1));
+    for (int i = 0; i < 3; ++i) {
+        script.answers.push_back(html);
+        refresh_and_wait();
+    }
+    QVERIFY(!tray.window_in_background());
+    QVERIFY(note_summaries().isEmpty());
+    // A good refresh starts the count again.
+    script.answers.push_back(unchanged());
+    refresh_and_wait();
 
     // Another window takes the focus: the third failure in a row is told.
     QWidget other;
@@ -118,10 +130,12 @@ void TrayBackgroundTest::fourNotesWhileTheWindowIsInTheBackground()
     other.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&other));
     QVERIFY(tray.window_in_background());
-    refresh->click();
-    QTRY_COMPARE(script.requests.size(), std::size_t(2));
-    QTest::qWait(200);
+    for (int i = 0; i < 2; ++i) {
+        script.answers.push_back(html);
+        refresh_and_wait();
+    }
     QVERIFY(note_summaries().isEmpty());
+    script.answers.push_back(html);
     refresh->click();
     const QString failed = QStringLiteral("Remote profile Ads could not be refreshed");
     QTRY_VERIFY(note_summaries().contains(failed));
