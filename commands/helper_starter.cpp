@@ -50,6 +50,7 @@ void HelperStarter::stop_watching()
 void HelperStarter::helper_answered()
 {
     failure_.clear();
+    answered_ = true;
     set_can_retry(false);
 }
 
@@ -74,6 +75,7 @@ void HelperStarter::poll()
     }
     report_failure(to_qstring(text));
     set_can_retry(true);
+    emit helper_ended(to_qstring(text), std::exchange(answered_, false));
 }
 
 void HelperStarter::report_failure(const QString& text)

@@ -51,6 +51,9 @@ public:
 signals:
     void status_changed(const QString& text);
     void retry_available(bool available);
+    // The helper this starter launched ended, and no other answers: `answered` when it had served
+    // (it ended unexpectedly), else its start failed.
+    void helper_ended(const QString& text, bool answered);
 
 private:
     void poll();
@@ -62,6 +65,7 @@ private:
     QTimer poll_timer_;
     bool can_retry_ = false;
     bool launch_can_work_ = true;
+    bool answered_ = false;
     QString failure_;
 };
 

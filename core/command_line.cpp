@@ -20,6 +20,8 @@ RunMode choose_run_mode(int argc, const char* const* argv, std::string_view serv
         return RunMode::help;
     if (first == "--version")
         return RunMode::version;
+    if (first == "--tray")
+        return RunMode::tray;
     return RunMode::window;
 }
 
@@ -32,6 +34,8 @@ std::string help_text()
            "/etc/hosts by a small helper that the window starts once with administrator rights.\n"
            "\n"
            "Options:\n"
+           "  --tray     start in the system tray with the window hidden (as the login entry does);\n"
+           "             the helper is started when the window opens or the first switch is written\n"
            "  --help     show this text and exit\n"
            "  --version  show the version and exit\n"
            "\n"

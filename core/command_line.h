@@ -10,7 +10,8 @@ namespace corvane {
 
 // What the first argument asks for. Only the exact first argument counts: "--SERVER", or a switch
 // given in second place, opens the window like any other argument.
-enum class RunMode { window, server, help, version };
+// tray: the window's program started in the tray with its window hidden (at login).
+enum class RunMode { window, tray, server, help, version };
 
 // server_switch is the writer's own switch, which its launcher puts first.
 RunMode choose_run_mode(int argc, const char* const* argv, std::string_view server_switch);

@@ -65,7 +65,8 @@ App::App(QWidget& root, AppConfig config, Dialogs& dialogs, std::unique_ptr<writ
     probe_timer_.setSingleShot(true);
     probe_timer_.setInterval(config_.probe_interval);
     connect(&probe_timer_, &QTimer::timeout, this, &App::check_server);
-    start_root_server();
+    if (config_.start_helper_at_once)
+        start_root_server();
     remote_->start();
 
     root_.installEventFilter(this);
@@ -85,6 +86,9 @@ bool App::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == &root_ && event->type() == QEvent::Close)
         on_close();
+    // Started in the tray: the helper comes with the window.
+    if (watched == &root_ && event->type() == QEvent::Show && helper_starter_ == nullptr)
+        start_root_server();
     return QObject::eventFilter(watched, event);
 }
 
@@ -125,6 +129,7 @@ bool App::save_data()
     set_store_notes(saved.notes);
     if (saved.merged)
         adopt_merged_profiles(std::move(*saved.merged));
+    emit profiles_changed();
     if (!saved.status) {
         std::cout << "Error saving data: " << saved.status.error() << std::endl;
         store_error_ = to_qstring(saved.status.error());
@@ -174,6 +179,8 @@ void App::compile_and_sync(std::string cause)
         outcome = QStringLiteral("Not writing %1: it could not be read at start (%2)")
                       .arg(to_qstring(config_.hosts_path), to_qstring(state_.hosts_read_error));
     } else {
+        if (helper_starter_ == nullptr)
+            start_root_server();
         history_.sync().sync_later(state_, std::move(cause), helper_);
         return;
     }
@@ -184,6 +191,8 @@ void App::compile_and_sync(std::string cause)
 
 void App::sync_text(history::PackedText text, std::string cause)
 {
+    if (helper_starter_ == nullptr)
+        start_root_server();
     history_.sync().send_later(std::move(text), std::move(cause), helper_);
 }
 
@@ -217,6 +226,7 @@ void App::on_helper_report(const HelperLink::Report& report)
             helper_starter_->helper_answered();
         history::PackedText::Reader sent(*report.text);
         history_.record(sent, report.cause);
+        emit hosts_written();
         set_status(
             history_.last_error().isEmpty()
                 ? sync_success_text()
@@ -241,6 +251,8 @@ void App::on_helper_report(const HelperLink::Report& report)
             helper_starter_->helper_missing();
         break;
     }
+    if (report.kind != Kind::waiting_for_helper)
+        emit hosts_write_failed(outcome);
     if (store_error_)
         outcome = QStringLiteral("Error saving data: ") + *store_error_ + QStringLiteral("; ") + outcome;
     set_status(outcome);

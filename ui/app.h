@@ -112,6 +112,15 @@ public:
     // Find, replace, go to line and the host lookup; built by setup_ui.
     EditorTools& tools() { return *tools_; }
 
+signals:
+    // The list or a profile's state changed: a change here (saved) or another program's (taken over).
+    void profiles_changed();
+    // The helper wrote a text to the hosts file, or a text could not be written (and why).
+    void hosts_written();
+    void hosts_write_failed(const QString& why);
+    // Something that happened in the background and needs the user: a note for the desktop.
+    void background_note(const QString& title, const QString& text);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

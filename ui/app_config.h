@@ -39,6 +39,9 @@ struct AppConfig {
     // the epoch). Empty: over the network, by the system clock.
     std::function<std::unique_ptr<RemoteSourceFetcher>()> remote_fetcher;
     std::function<std::int64_t()> wall_clock;
+    // Started in the tray (`corvane --tray`, at login): the helper, which asks for the administrator
+    // password, is started when the window is first shown or the first change is written, not at once.
+    bool start_helper_at_once = true;
 };
 
 }  // namespace corvane::ui

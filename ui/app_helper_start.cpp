@@ -18,6 +18,16 @@ void App::start_root_server()
             *server_process_, config_.probe_interval, [this] { return bool(helper_.probe()); }, this);
         connect(helper_starter_, &HelperStarter::status_changed, this, &App::set_status);
         connect(helper_starter_, &HelperStarter::retry_available, actions_, &WindowActions::set_retry_available);
+        connect(helper_starter_, &HelperStarter::helper_ended, this, [this](const QString& text, bool answered) {
+            if (closed_)
+                return;
+            emit hosts_write_failed(text);
+            if (answered)
+                emit background_note(QStringLiteral("Corvane's background helper stopped"),
+                                     QStringLiteral("/etc/hosts is not written any more (%1). Open Corvane and "
+                                                    "choose Try Again to start the helper again.")
+                                         .arg(text));
+        });
         // With no helper, probing goes on, so that one started by hand is seen and the window is ready again.
         connect(helper_starter_, &HelperStarter::retry_available, this, [this](bool available) {
             if (available && !closed_ && !probe_timer_.isActive())

@@ -51,6 +51,7 @@ void App::build_remote_profiles()
             else
                 set_status(text);
         },
+        [this](const QString& title, const QString& text) { emit background_note(title, text); },
     };
     remote_ = new RemoteProfiles(std::move(window), config_.remote_fetcher ? config_.remote_fetcher() : nullptr,
                                  config_.wall_clock, this);

@@ -119,6 +119,7 @@ void App::adopt_merged_profiles(ProfileMerge merged)
         editor_header_->setText(QStringLiteral("正在编辑: 📄 ") + to_qstring(name));
     }
     remote_->profiles_changed();
+    emit profiles_changed();
 }
 
 }  // namespace corvane::ui

@@ -292,6 +292,9 @@ void RemoteProfiles::apply(const Waiting& waiting)
     if (applied.needs_sync()) {
         // Asked only when a profile is switched on: a refresh says what it brought and switches nothing off.
         notes_[id] = commands::new_conflicts_note(name, applied.conflicts_before.names, applied.conflicts_after.names);
+        if (!notes_[id].isEmpty() && window_.note)
+            window_.note(QStringLiteral("Remote profile %1 brought new conflicts").arg(name),
+                         notes_[id] + QStringLiteral(" Open Corvane to see them."));
     }
 
     window_.save_data();  // may take over a merged list
@@ -302,6 +305,16 @@ void RemoteProfiles::apply(const Waiting& waiting)
     else
         show_current();
 
+    if (outcome.kind == FetchOutcome::Kind::Refused || outcome.kind == FetchOutcome::Kind::Failed) {
+        if (++failures_in_row_[id] == FAILURES_BEFORE_NOTE && window_.note)
+            window_.note(QStringLiteral("Remote profile %1 could not be refreshed").arg(name),
+                         QStringLiteral("The last %1 refreshes failed (%2); it keeps its last good list. Check the "
+                                        "address in Corvane, or your network connection.")
+                             .arg(FAILURES_BEFORE_NOTE)
+                             .arg(to_qstring(outcome.message)));
+    } else {
+        failures_in_row_.erase(id);
+    }
     switch (outcome.kind) {
     case FetchOutcome::Kind::Updated:
         if (!changed)

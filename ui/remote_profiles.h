@@ -57,7 +57,12 @@ public:
         std::function<void(QString notice, std::string cause)> sync_refreshed;
         // Says what a refresh came to in the status bar, after the store's last failure if any.
         std::function<void(const QString& text)> report;
+        // Tells the desktop what a refresh in the background needs the user for (a title and a text).
+        std::function<void(const QString& title, const QString& text)> note;
     };
+
+    // A list that could not be fetched this many times in a row is told to the desktop.
+    static constexpr int FAILURES_BEFORE_NOTE = 3;
 
     RemoteProfiles(Window window, std::unique_ptr<RemoteSourceFetcher> fetcher, std::function<std::int64_t()> clock,
                    QObject* parent = nullptr);
@@ -101,6 +106,8 @@ private:
     QTimer retry_;
     // What the last refresh of a profile brought that the bar keeps saying (new conflicts).
     std::unordered_map<std::string, QString> notes_;
+    // Refreshes of a profile that failed in a row, since its last good one.
+    std::unordered_map<std::string, int> failures_in_row_;
 };
 
 }  // namespace corvane::ui

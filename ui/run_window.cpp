@@ -3,9 +3,12 @@
 
 #include "ui/run_window.h"
 
+#include "commands/preferences.h"
 #include "core/base/constants.h"
+#include "core/command_line.h"
 #include "core/store/data_folder.h"
 #include "ui/app.h"
+#include "ui/app_tray.h"
 #include "ui/dialogs.h"
 #include "ui/single_instance.h"
 #include "writer/client/helper_launcher.h"
@@ -18,6 +21,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <iostream>
 #include <memory>
 
 namespace corvane::ui {
@@ -76,10 +80,13 @@ int run_window(int argc, char** argv)
         break;
     }
 
+    const bool in_tray = choose_run_mode(argc, argv, writer::SERVER_SWITCH) == RunMode::tray;
     QWidget root;
     QtDialogs dialogs(&root);
-    App app(root, shipped_config(*place), dialogs,
-            std::make_unique<writer::ElevatedLauncher>(writer::own_executable_path(), getuid()));
+    AppConfig config = shipped_config(*place);
+    config.start_helper_at_once = !in_tray;
+    App app(root, config, dialogs, std::make_unique<writer::ElevatedLauncher>(writer::own_executable_path(), getuid()));
+    AppTray tray(app, commands::preferences_path(place->store_path), writer::own_executable_path());
 
     // Logging out asks for the data first (the user may still cancel the logout, so the helper keeps
     // running); Quit and the end of the session then take the close button's path.
@@ -89,7 +96,15 @@ int run_window(int argc, char** argv)
 
     QObject::connect(&instance, &SingleInstance::activation_requested, &root, [&root] { bring_to_front(root); });
 
-    root.show();
+    if (tray::Tray::available())
+        tray.tray().show();
+    if (!in_tray) {
+        root.show();
+    } else if (!tray.tray().visible()) {
+        // Hidden with nowhere to bring it back from, the window could not be reached at all.
+        std::cout << "Corvane: this desktop has no system tray; the window opens instead" << std::endl;
+        root.show();
+    }
     return QApplication::exec();
 }
 

@@ -102,6 +102,8 @@ void CommandLineTest::chooseRunMode_data()
     QTest::addRow("short help") << QStringList{"-h"} << RunMode::window;
     QTest::addRow("help with a value") << QStringList{"--help=all"} << RunMode::window;
     QTest::addRow("empty") << QStringList{""} << RunMode::window;
+    QTest::addRow("tray") << QStringList{"--tray"} << RunMode::tray;
+    QTest::addRow("tray in second place") << QStringList{"x", "--tray"} << RunMode::window;
 }
 
 void CommandLineTest::chooseRunMode()
