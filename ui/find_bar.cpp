@@ -3,6 +3,7 @@
 
 #include "ui/find_bar.h"
 
+#include "ui/accessible_widgets.h"
 #include "ui/document_search.h"
 #include "ui/hosts_editor.h"
 #include "ui/match_overlay.h"
@@ -94,11 +95,18 @@ void FindBar::set_up_fields()
     find_field_->setClearButtonEnabled(true);
     find_field_->setProperty("found", true);
     find_field_->installEventFilter(this);
+    find_field_->setAccessibleName(QStringLiteral("Find"));
+    name_clear_button(*find_field_);
     replace_field_->setObjectName(QStringLiteral("replace_field"));
     replace_field_->setPlaceholderText(QStringLiteral("Replace"));
     replace_field_->installEventFilter(this);
+    replace_field_->setAccessibleName(QStringLiteral("Replace with"));
     case_box_->setObjectName(QStringLiteral("find_case"));
     case_box_->setToolTip(QStringLiteral("Match case"));
+    case_box_->setAccessibleName(QStringLiteral("Match case"));
+    previous_button_->setAccessibleName(QStringLiteral("Previous match"));
+    next_button_->setAccessibleName(QStringLiteral("Next match"));
+    close_button_->setAccessibleName(QStringLiteral("Close"));
     case_box_->setFocusPolicy(Qt::NoFocus);
     count_->setObjectName(QStringLiteral("find_count"));
     count_->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("999,999 of 999,999")));

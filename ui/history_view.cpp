@@ -150,7 +150,9 @@ HistoryView::HistoryView(App& app, QWidget* parent) : QDialog(parent), app_(app)
     tabs_->setObjectName(QStringLiteral("history_tabs"));
     diff_ = read_only_text("history_diff", tabs_);
     new DiffHighlighter(diff_->document());
+    diff_->setAccessibleName(QStringLiteral("Changes against the version before"));
     text_ = read_only_text("history_text", tabs_);
+    text_->setAccessibleName(QStringLiteral("Text of the selected version"));
     tabs_->addTab(diff_, QStringLiteral("Changes"));
     tabs_->addTab(text_, QStringLiteral("Text"));
     right_layout->addWidget(tabs_, 1);
