@@ -138,6 +138,9 @@ void FindBar::lay_out()
 void FindBar::connect_actions()
 {
     connect(find_field_, &QLineEdit::textEdited, this, &FindBar::on_query_changed);
+    // Once the user types in the bar again, Undo there is the field's own.
+    for (QLineEdit* field : {find_field_, replace_field_})
+        connect(field, &QLineEdit::textEdited, this, [this] { replaced_revision_ = -1; });
     connect(case_box_, &QCheckBox::toggled, this, &FindBar::on_query_changed);
     connect(previous_button_, &QPushButton::clicked, this, &FindBar::find_previous);
     connect(next_button_, &QPushButton::clicked, this, &FindBar::find_next);
@@ -273,6 +276,7 @@ void FindBar::replace_all()
         cursor.insertText(replacement);
     }
     cursor.endEditBlock();
+    replaced_revision_ = editor_.document()->revision();
     recount_.stop();  // what was done says more than "No results"
     count_->setText(QStringLiteral("Replaced %1").arg(grouped(qsizetype(matches.size()))));
 }
@@ -350,6 +354,15 @@ bool FindBar::eventFilter(QObject* watched, QEvent* event)
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && isVisible()) {
         close_bar();
+        return true;
+    }
+    // The focus stays in the bar after Replace All, where Undo would otherwise take back the typed word
+    // and leave every replacement in place.
+    const bool in_fields = watched == find_field_ || watched == replace_field_;
+    if (in_fields && key->matches(QKeySequence::Undo) && replaced_revision_ >= 0 &&
+        replaced_revision_ == editor_.document()->revision()) {
+        replaced_revision_ = -1;
+        editor_.undo();
         return true;
     }
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;

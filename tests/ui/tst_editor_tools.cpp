@@ -79,6 +79,8 @@ private slots:
     void escape_closes_the_bar();
     void replace_goes_through_the_editor_like_typing();
     void replace_all_is_one_undo_step();
+    void undo_in_the_bar_after_replace_all_data();
+    void undo_in_the_bar_after_replace_all();
     void go_to_line_data();
     void go_to_line();
     void lookup_lists_every_line_and_jumps_to_it_data();
@@ -261,6 +263,51 @@ void EditorToolsTest::replace_all_is_one_undo_step()
     QCOMPARE(fixture.text()->toPlainText(), FIND_TEXT);
     QVERIFY(!fixture.text()->document()->isUndoAvailable());
     QTRY_COMPARE(bar->count_text(), QStringLiteral("4 matches"));
+}
+
+void EditorToolsTest::undo_in_the_bar_after_replace_all_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed_after");
+    QTest::addColumn<bool>("replacements_undone");
+    QTest::addRow("in the replace field") << QStringLiteral("replace_field") << QString() << true;
+    QTest::addRow("in the find field") << QStringLiteral("find_field") << QString() << true;
+    // Typing after Replace All makes Undo the field's own again.
+    QTest::addRow("after typing in the field") << QStringLiteral("replace_field") << QStringLiteral("y") << false;
+}
+
+void EditorToolsTest::undo_in_the_bar_after_replace_all()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed_after);
+    QFETCH(bool, replacements_undone);
+    AppFixture fixture;
+    start_with_profile(fixture, FIND_TEXT);
+    press(Qt::Key_H, Qt::ControlModifier);
+    FindBar* bar = find_bar(fixture);
+    QTest::keyClicks(bar->find_field(), QStringLiteral("api.test"));
+    bar->replace_field()->setFocus();
+    QTest::keyClicks(bar->replace_field(), QStringLiteral("x"));
+    QTest::keyClick(bar->replace_field(), Qt::Key_Return, Qt::NoModifier);  // one replaced: a step before
+    bar->replace_all();
+    const QString replaced = fixture.text()->toPlainText();
+    QLineEdit* target = field == QLatin1String("find_field") ? bar->find_field() : bar->replace_field();
+    target->setFocus();
+    if (!typed_after.isEmpty())
+        QTest::keyClicks(target, typed_after);
+    const QString field_text = target->text();
+
+    QTest::keySequence(target, QKeySequence::Undo);
+
+    if (replacements_undone) {
+        // Back to one replacement: the Replace All went, the step before stays.
+        QCOMPARE(fixture.text()->toPlainText(), QString(FIND_TEXT).replace(0, 17, QStringLiteral("10.0.0.1 x")));
+        QCOMPARE(target->text(), field_text);
+    } else {
+        QCOMPARE(fixture.text()->toPlainText(), replaced);
+        QVERIFY(target->text() != field_text);  // the field's own typing went back
+    }
+    QVERIFY(QApplication::focusWidget() == target);
 }
 
 void EditorToolsTest::go_to_line_data()
