@@ -251,6 +251,11 @@ void FindBar::replace_current()
         find_next();
         return;
     }
+    const int locked = editor_.locked_from();
+    if (locked >= 0 && editor_.textCursor().selectionEnd() > locked) {
+        find_next();
+        return;
+    }
     QTextCursor cursor = editor_.textCursor();
     cursor.insertText(replace_field_->text());
     editor_.setTextCursor(cursor);
@@ -262,10 +267,14 @@ void FindBar::replace_all()
     if (editor_.isReadOnly())
         return;
     apply_query();
-    const std::vector<int> matches = search_->matches();  // a copy: the edit makes the list stale
+    const int length = search_->length();
+    // Lines the view shows but does not save (see HostsEditor::locked_from) are left as they are.
+    const int locked = editor_.locked_from();
+    std::vector<int> matches = search_->matches();  // a copy: the edit makes the list stale
+    if (locked >= 0)
+        std::erase_if(matches, [locked, length](int match) { return match + length > locked; });
     if (matches.empty())
         return;
-    const int length = search_->length();
     const QString replacement = replace_field_->text();
     QTextCursor cursor(editor_.document());
     cursor.beginEditBlock();
