@@ -14,6 +14,8 @@ BUILD_PACKAGES=(cmake g++ make pkg-config qt6-base-dev nlohmann-json3-dev libben
 RUNTIME_PACKAGES=(pkexec polkitd fonts-noto-color-emoji fonts-noto-cjk fonts-dejavu-core)
 # The tests also use a private mount namespace (util-linux) and a virtual display for the screenshot.
 TEST_PACKAGES=(util-linux xvfb xauth procps)
+# The window read over the accessibility bus, as a screen reader reads it (tests/ui/atspi_check.sh).
+TEST_PACKAGES+=(python3-pyatspi gir1.2-atspi-2.0 dbus-x11 at-spi2-core)
 # The packaging tests validate the desktop entry, the AppStream metainfo, the polkit action and the man page,
 # and make the Debian package (dpkg-dev, file) for lintian.
 TEST_PACKAGES+=(desktop-file-utils appstream libxml2-utils groff-base dpkg-dev file lintian)

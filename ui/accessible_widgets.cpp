@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVariant>
 
@@ -144,6 +145,15 @@ void install_accessible_widgets()
 void set_accessible_role(QWidget& widget, QAccessible::Role role)
 {
     widget.setProperty(ROLE_PROPERTY, int(role));
+}
+
+void name_scroll_bars(QWidget& root)
+{
+    for (auto* bar : root.findChildren<QScrollBar*>()) {
+        if (bar->accessibleName().isEmpty())
+            bar->setAccessibleName(bar->orientation() == Qt::Vertical ? QStringLiteral("Vertical scroll bar")
+                                                                      : QStringLiteral("Horizontal scroll bar"));
+    }
 }
 
 void name_clear_button(QLineEdit& field)

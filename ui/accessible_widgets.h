@@ -20,6 +20,10 @@ void install_accessible_widgets();
 // accessible name, or a label's text.
 void set_accessible_role(QWidget& widget, QAccessible::Role role);
 
+// Scroll bars have an action for a reader and no text of their own; each one under root is named by
+// its direction.
+void name_scroll_bars(QWidget& root);
+
 // A line edit's clear button is a button of its own to a reader; it gets a name to speak.
 void name_clear_button(QLineEdit& field);
 

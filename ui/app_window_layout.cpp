@@ -75,6 +75,7 @@ void App::setup_ui()
 
     refresh_sidebar();
     select_profile(std::nullopt);
+    name_scroll_bars(root_);
     initialized_ = true;
 }
 

@@ -3,6 +3,8 @@
 
 #include "ui/history_view.h"
 
+#include "ui/accessible_widgets.h"
+
 #include "commands/history_diff_text.h"
 #include "commands/qt_text.h"
 #include "core/history/history_version_file.h"
@@ -159,6 +161,7 @@ HistoryView::HistoryView(App& app, QWidget* parent) : QDialog(parent), app_(app)
     split->addWidget(right);
     split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
+    name_scroll_bars(*this);
 
     auto* buttons = new QWidget(this);
     buttons->setObjectName(QStringLiteral("history_buttons"));
