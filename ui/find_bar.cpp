@@ -252,7 +252,8 @@ void FindBar::replace_current()
         return;
     }
     const int locked = editor_.locked_from();
-    if (locked >= 0 && editor_.textCursor().selectionEnd() > locked) {
+    if (locked >= 0 && editor_.textCursor().selectionEnd() > locked &&
+        editor_.textCursor().selectionStart() < editor_.locked_to()) {
         find_next();
         return;
     }
@@ -271,8 +272,10 @@ void FindBar::replace_all()
     // Lines the view shows but does not save (see HostsEditor::locked_from) are left as they are.
     const int locked = editor_.locked_from();
     std::vector<int> matches = search_->matches();  // a copy: the edit makes the list stale
-    if (locked >= 0)
-        std::erase_if(matches, [locked, length](int match) { return match + length > locked; });
+    if (locked >= 0) {
+        const int locked_to = editor_.locked_to();
+        std::erase_if(matches, [=](int match) { return match + length > locked && match < locked_to; });
+    }
     if (matches.empty())
         return;
     const QString replacement = replace_field_->text();

@@ -297,17 +297,39 @@ void HostsEditor::set_block_locked(bool locked)
     mark_locked_block();
 }
 
+void HostsEditor::find_locked_block() const
+{
+    if (locked_revision_ == document()->revision())
+        return;
+    locked_revision_ = document()->revision();
+    locked_from_ = locked_to_ = -1;
+    const QTextCursor begin = document()->find(QString::fromUtf8(BEGIN_MARKER.data(), BEGIN_MARKER.size()), 0,
+                                               QTextDocument::FindCaseSensitively);
+    if (begin.isNull())
+        return;
+    locked_from_ = begin.selectionStart();
+    // The block is the text's last part: its end marker is found from the end back.
+    QTextCursor end_of_text(document());
+    end_of_text.movePosition(QTextCursor::End);
+    const QTextCursor end = document()->find(QString::fromUtf8(END_MARKER.data(), END_MARKER.size()), end_of_text,
+                                             QTextDocument::FindCaseSensitively | QTextDocument::FindBackward);
+    locked_to_ = !end.isNull() && end.selectionEnd() > locked_from_ ? end.selectionEnd() : end_of_text.position();
+}
+
 int HostsEditor::locked_from() const
 {
     if (!block_locked_)
         return -1;
-    if (locked_revision_ != document()->revision()) {
-        const QTextCursor marker = document()->find(QString::fromUtf8(BEGIN_MARKER.data(), BEGIN_MARKER.size()), 0,
-                                                    QTextDocument::FindCaseSensitively);
-        locked_from_ = marker.isNull() ? -1 : marker.selectionStart();
-        locked_revision_ = document()->revision();
-    }
+    find_locked_block();
     return locked_from_;
+}
+
+int HostsEditor::locked_to() const
+{
+    if (!block_locked_)
+        return -1;
+    find_locked_block();
+    return locked_to_;
 }
 
 void HostsEditor::mark_locked_block()
@@ -318,7 +340,7 @@ void HostsEditor::mark_locked_block()
         QTextEdit::ExtraSelection block;
         block.cursor = QTextCursor(document());
         block.cursor.setPosition(from);
-        block.cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        block.cursor.setPosition(locked_to(), QTextCursor::KeepAnchor);
         block.format.setForeground(QColor(QString::fromLatin1(theme::LOCKED_TEXT)));
         block.format.setBackground(QColor(QString::fromLatin1(theme::LOCKED_BACKGROUND)));
         marks.append(block);
@@ -341,9 +363,10 @@ bool HostsEditor::edits_locked_block(const QKeyEvent& key) const
     if (!deletes_back && !deletes_forward && !inserts)
         return false;
     const QTextCursor cursor = textCursor();
-    // A forward deletion just before the block may take its marker's first character; refused too.
+    // A deletion next to the block may take a marker's first or last character; refused too.
     const int end = cursor.selectionEnd() + (deletes_forward && !cursor.hasSelection() ? 1 : 0);
-    return end >= from;
+    const int start = cursor.selectionStart() - (deletes_back && !cursor.hasSelection() ? 1 : 0);
+    return end >= from && start <= locked_to();
 }
 
 void HostsEditor::keyPressEvent(QKeyEvent* event)
@@ -360,7 +383,7 @@ void HostsEditor::insertFromMimeData(const QMimeData* source)
 {
     // A paste from the menu or a drop: the cursor stands where the text would go.
     const int from = locked_from();
-    if (from >= 0 && textCursor().selectionEnd() >= from)
+    if (from >= 0 && textCursor().selectionEnd() >= from && textCursor().selectionStart() <= locked_to())
         return;
     QPlainTextEdit::insertFromMimeData(source);
 }
@@ -372,7 +395,7 @@ bool HostsEditor::viewportEvent(QEvent* event)
     const auto* help = static_cast<QHelpEvent*>(event);
     const QTextCursor at = cursorForPosition(help->pos());
     const int locked = locked_from();
-    const QString text = locked >= 0 && at.position() >= locked
+    const QString text = locked >= 0 && at.position() >= locked && at.position() <= locked_to()
                              ? LOCKED_BLOCK_TIP
                              : highlighter_->tooltip_at(at.block(), at.positionInBlock());
     if (text.isEmpty()) {

@@ -65,6 +65,9 @@ public:
     void set_block_locked(bool locked);
     // Where the locked block starts (its first marker line), or -1 when nothing is locked.
     int locked_from() const;
+    // Where it ends: after its last marker (lines typed below it are the user's own), or at the end of a
+    // text still loading.
+    int locked_to() const;
 
     // What the line checks found in the whole text (lines on screen show where, with a tooltip).
     std::size_t line_errors() const;
@@ -116,6 +119,8 @@ private:
     // locked_from() for the document's revision it was found at; the marker is looked for again after an edit.
     mutable int locked_revision_ = -1;
     mutable int locked_from_ = -1;
+    mutable int locked_to_ = -1;
+    void find_locked_block() const;
 };
 
 }  // namespace corvane::ui

@@ -376,6 +376,8 @@ void EditorToolsTest::local_hosts_block_refuses_edits_data()
     QTest::addRow("Return inside") << 40 << int(Qt::Key_Return) << int(Qt::NoModifier);
     QTest::addRow("paste inside") << 40 << int(Qt::Key_V) << int(Qt::ControlModifier);
     QTest::addRow("cut inside") << 40 << int(Qt::Key_X) << int(Qt::ControlModifier);
+    QTest::addRow("typing after its end marker") << -2 << int(Qt::Key_X) << int(Qt::NoModifier);
+    QTest::addRow("Backspace below its end") << -3 << int(Qt::Key_Backspace) << int(Qt::NoModifier);
 }
 
 void EditorToolsTest::local_hosts_block_refuses_edits()
@@ -391,7 +393,10 @@ void EditorToolsTest::local_hosts_block_refuses_edits()
     const int from = editor->locked_from();
     QCOMPARE(from, int(before.indexOf(QStringLiteral("# === BEGIN"))));
     QTextCursor cursor(editor->document());
-    cursor.setPosition(from + offset);
+    // -2: right after the end marker, -3: at the start of the line below it.
+    const QString end_marker = QStringLiteral("# === END CORVANE PROFILES ===");
+    const int to = int(before.indexOf(end_marker) + end_marker.size());
+    cursor.setPosition(offset == -2 ? to : offset == -3 ? to + 1 : from + offset);
     if (modifiers == int(Qt::ControlModifier) && key == int(Qt::Key_X))
         cursor.movePosition(QTextCursor::EndOfWord, QTextCursor::KeepAnchor);
     editor->setTextCursor(cursor);
@@ -402,11 +407,15 @@ void EditorToolsTest::local_hosts_block_refuses_edits()
     QVERIFY(!editor->document()->isModified());
     QVERIFY(!editor->extraSelections().isEmpty());  // drawn as lines that cannot be edited
 
-    // The user's own lines above it stay editable.
+    // The user's own lines above and below it stay editable.
     cursor.setPosition(0);
     editor->setTextCursor(cursor);
     QTest::keyClick(editor, Qt::Key_X);
     QVERIFY(editor->toPlainText().startsWith(QStringLiteral("x127.0.0.1")));
+    cursor.movePosition(QTextCursor::End);
+    editor->setTextCursor(cursor);
+    QTest::keyClick(editor, Qt::Key_Y);
+    QVERIFY(editor->toPlainText().endsWith(QStringLiteral("# === END CORVANE PROFILES ===\ny")));
 }
 
 void EditorToolsTest::go_to_line_data()
