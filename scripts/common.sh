@@ -16,6 +16,8 @@ RUNTIME_PACKAGES=(pkexec polkitd fonts-noto-color-emoji fonts-noto-cjk fonts-dej
 TEST_PACKAGES=(util-linux xvfb xauth procps)
 # The tray's tests run a private session bus (dbus) and list the virtual display's windows (x11-utils).
 TEST_PACKAGES+=(dbus x11-utils)
+# The window read over the accessibility bus, as a screen reader reads it (tests/ui/atspi_check.sh).
+TEST_PACKAGES+=(python3-pyatspi gir1.2-atspi-2.0 dbus-x11 at-spi2-core)
 # The packaging tests validate the desktop entry, the AppStream metainfo, the polkit action and the man page,
 # and make the Debian package (dpkg-dev, file) for lintian.
 TEST_PACKAGES+=(desktop-file-utils appstream libxml2-utils groff-base dpkg-dev file lintian)

@@ -60,6 +60,9 @@ void App::render_local_hosts()
 {
     editor_header_->setText(QStringLiteral("正在编辑: 🖥️ Local Hosts (包含注入的配置)"));
     // Handed over as UTF-8: the editor converts it a slice at a time as the slices go in.
+    text_->setAccessibleName(QStringLiteral("Hosts text of Local Hosts"));
+    // Lines of the block are written from the profiles alone; edits there would be dropped.
+    text_->set_block_locked(true);
     text_->load_utf8(state_.compose());
 }
 
@@ -71,8 +74,11 @@ void App::refresh_editor()
     } else if (const Profile* profile = state_.find_profile(*state_.current_profile_id)) {
         // Also after a rename of the current profile: the header names what is being edited now.
         editor_header_->setText(profile_header(*profile));
+        text_->setAccessibleName(QStringLiteral("Hosts text of ") + to_qstring(display_name(*profile)));
+        text_->set_block_locked(false);
         text_->load_utf8(profile_content(*profile));
     } else {
+        text_->set_block_locked(false);
         text_->load_utf8({});
     }
     text_->document()->setModified(false);

@@ -91,14 +91,17 @@ void App::refresh_sidebar()
 
 void App::set_list_tab_order()
 {
-    // Local Hosts, the rows from top to bottom, the New Host Profile button, then the editor.
+    // Local Hosts, the rows from top to bottom, the sidebar's buttons (New Host Profile first), then the editor.
     QWidget* previous = sys_hosts_lbl_;
     for (const QPointer<ProfileItem>& row : rows_) {
         QWidget::setTabOrder(previous, row);
         previous = row;
     }
-    QWidget::setTabOrder(previous, new_profile_button_);
-    QWidget::setTabOrder(new_profile_button_, text_);
+    for (auto* button : new_profile_button_->parentWidget()->findChildren<QPushButton*>()) {
+        QWidget::setTabOrder(previous, button);
+        previous = button;
+    }
+    QWidget::setTabOrder(previous, text_);
 }
 
 void App::refocus_list(const std::string& profile_id, std::size_t old_index)

@@ -4,6 +4,7 @@
 // The window's layout: the sidebar beside the editor pane, the status bar below.
 #include "ui/app.h"
 
+#include "ui/accessible_widgets.h"
 #include "ui/editor_tools.h"
 #include "ui/elided_label.h"
 #include "ui/find_bar.h"
@@ -36,6 +37,7 @@ constexpr int STATUS_LINES = 2;
 
 void App::setup_ui()
 {
+    install_accessible_widgets();
     root_.setStyleSheet(theme::window_style_sheet());
     auto* window_layout = new QVBoxLayout(&root_);
     window_layout->setContentsMargins(0, 0, 0, 0);
@@ -60,6 +62,8 @@ void App::setup_ui()
     // cut at the window's width, whole in the tooltip.
     status_ = new ElidedLabel(QString::fromLatin1(READY_TEXT), &root_, STATUS_LINES);
     status_->setObjectName(QStringLiteral("status"));
+    // A reader is told of each new text (QLabel reports its name changing) without the focus moving.
+    set_accessible_role(*status_, QAccessible::StatusBar);
     status_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     status_->setFont(theme::label_font(12));
     window_layout->addWidget(status_);
@@ -71,6 +75,7 @@ void App::setup_ui()
 
     refresh_sidebar();
     select_profile(std::nullopt);
+    name_scroll_bars(root_);
     initialized_ = true;
 }
 
@@ -89,6 +94,9 @@ void App::build_sidebar()
     sys_hosts_lbl_->setFont(theme::label_font(14, true));
     // Reached with Tab and the arrows; a click selects without taking the focus from the editor.
     sys_hosts_lbl_->setFocusPolicy(Qt::TabFocus);
+    set_accessible_role(*sys_hosts_lbl_, QAccessible::PushButton);
+    sys_hosts_lbl_->setAccessibleName(QStringLiteral("Local Hosts"));
+    sys_hosts_lbl_->setAccessibleDescription(QStringLiteral("The hosts file with the enabled profiles"));
     connect(sys_hosts_lbl_, &HoverLabel::clicked, this, [this] { select_profile(std::nullopt); });
     connect(sys_hosts_lbl_, &HoverLabel::entered, this, &App::on_sys_enter);
     connect(sys_hosts_lbl_, &HoverLabel::left, this, &App::on_sys_leave);
@@ -104,6 +112,8 @@ void App::build_sidebar()
 
     profile_list_container_ = new ScrollableFrame(sidebar_frame_);
     profile_list_container_->setObjectName(QStringLiteral("profile_list_container"));
+    set_accessible_role(*profile_list_container_->scrollable_frame(), QAccessible::List);
+    profile_list_container_->scrollable_frame()->setAccessibleName(QStringLiteral("Host profiles"));
     layout->addWidget(profile_list_container_, 1);
 
     auto* button_area = new QWidget(sidebar_frame_);

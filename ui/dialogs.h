@@ -22,6 +22,10 @@ public:
     // A question with Yes as the default button (Return answers yes); true for yes.
     virtual bool ask_yes_no(const QString& title, const QString& message) = 0;
 
+    // The conflict question of switching a profile on. Its text asks for [是] or [否], so its buttons
+    // carry those words whatever the locale; otherwise it is a yes/no question.
+    virtual bool ask_conflict(const QString& title, const QString& message) { return ask_yes_no(title, message); }
+
     // A one-line prompt with the initial text filled in and selected; nothing when cancelled.
     virtual std::optional<QString> ask_text(const QString& title, const QString& prompt, const QString& initial) = 0;
 
@@ -57,6 +61,7 @@ public:
     explicit QtDialogs(QWidget* parent) : parent_(parent) {}
 
     bool ask_yes_no(const QString& title, const QString& message) override;
+    bool ask_conflict(const QString& title, const QString& message) override;
     std::optional<QString> ask_text(const QString& title, const QString& prompt, const QString& initial) override;
     void show_warning(const QString& title, const QString& message) override;
     std::optional<RemoteProfileRequest> ask_remote_profile(const RemoteProfileRequest& initial) override;

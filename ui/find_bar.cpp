@@ -3,6 +3,7 @@
 
 #include "ui/find_bar.h"
 
+#include "ui/accessible_widgets.h"
 #include "ui/document_search.h"
 #include "ui/hosts_editor.h"
 #include "ui/match_overlay.h"
@@ -94,11 +95,18 @@ void FindBar::set_up_fields()
     find_field_->setClearButtonEnabled(true);
     find_field_->setProperty("found", true);
     find_field_->installEventFilter(this);
+    find_field_->setAccessibleName(QStringLiteral("Find"));
+    name_clear_button(*find_field_);
     replace_field_->setObjectName(QStringLiteral("replace_field"));
     replace_field_->setPlaceholderText(QStringLiteral("Replace"));
     replace_field_->installEventFilter(this);
+    replace_field_->setAccessibleName(QStringLiteral("Replace with"));
     case_box_->setObjectName(QStringLiteral("find_case"));
     case_box_->setToolTip(QStringLiteral("Match case"));
+    case_box_->setAccessibleName(QStringLiteral("Match case"));
+    previous_button_->setAccessibleName(QStringLiteral("Previous match"));
+    next_button_->setAccessibleName(QStringLiteral("Next match"));
+    close_button_->setAccessibleName(QStringLiteral("Close"));
     case_box_->setFocusPolicy(Qt::NoFocus);
     count_->setObjectName(QStringLiteral("find_count"));
     count_->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("999,999 of 999,999")));
@@ -130,6 +138,9 @@ void FindBar::lay_out()
 void FindBar::connect_actions()
 {
     connect(find_field_, &QLineEdit::textEdited, this, &FindBar::on_query_changed);
+    // Once the user types in the bar again, Undo there is the field's own.
+    for (QLineEdit* field : {find_field_, replace_field_})
+        connect(field, &QLineEdit::textEdited, this, [this] { replaced_revision_ = -1; });
     connect(case_box_, &QCheckBox::toggled, this, &FindBar::on_query_changed);
     connect(previous_button_, &QPushButton::clicked, this, &FindBar::find_previous);
     connect(next_button_, &QPushButton::clicked, this, &FindBar::find_next);
@@ -240,6 +251,12 @@ void FindBar::replace_current()
         find_next();
         return;
     }
+    const int locked = editor_.locked_from();
+    if (locked >= 0 && editor_.textCursor().selectionEnd() > locked &&
+        editor_.textCursor().selectionStart() < editor_.locked_to()) {
+        find_next();
+        return;
+    }
     QTextCursor cursor = editor_.textCursor();
     cursor.insertText(replace_field_->text());
     editor_.setTextCursor(cursor);
@@ -251,10 +268,16 @@ void FindBar::replace_all()
     if (editor_.isReadOnly())
         return;
     apply_query();
-    const std::vector<int> matches = search_->matches();  // a copy: the edit makes the list stale
+    const int length = search_->length();
+    // Lines the view shows but does not save (see HostsEditor::locked_from) are left as they are.
+    const int locked = editor_.locked_from();
+    std::vector<int> matches = search_->matches();  // a copy: the edit makes the list stale
+    if (locked >= 0) {
+        const int locked_to = editor_.locked_to();
+        std::erase_if(matches, [=](int match) { return match + length > locked && match < locked_to; });
+    }
     if (matches.empty())
         return;
-    const int length = search_->length();
     const QString replacement = replace_field_->text();
     QTextCursor cursor(editor_.document());
     cursor.beginEditBlock();
@@ -265,6 +288,7 @@ void FindBar::replace_all()
         cursor.insertText(replacement);
     }
     cursor.endEditBlock();
+    replaced_revision_ = editor_.document()->revision();
     recount_.stop();  // what was done says more than "No results"
     count_->setText(QStringLiteral("Replaced %1").arg(grouped(qsizetype(matches.size()))));
 }
@@ -342,6 +366,15 @@ bool FindBar::eventFilter(QObject* watched, QEvent* event)
     const auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && isVisible()) {
         close_bar();
+        return true;
+    }
+    // The focus stays in the bar after Replace All, where Undo would otherwise take back the typed word
+    // and leave every replacement in place.
+    const bool in_fields = watched == find_field_ || watched == replace_field_;
+    if (in_fields && key->matches(QKeySequence::Undo) && replaced_revision_ >= 0 &&
+        replaced_revision_ == editor_.document()->revision()) {
+        replaced_revision_ = -1;
+        editor_.undo();
         return true;
     }
     const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;

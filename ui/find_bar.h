@@ -86,6 +86,9 @@ private:
     QPushButton* replace_all_button_;
     QPushButton* close_button_;
     QWidget* replace_row_;
+    // The document's revision right after a Replace All, while Undo in the bar's fields takes that back
+    // rather than the field's typing; -1 once the fields or the text changed since.
+    int replaced_revision_ = -1;
     // Edits and moves are counted once the user pauses, so typing in a long text is not held up.
     QTimer recount_;
 };

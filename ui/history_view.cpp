@@ -3,6 +3,8 @@
 
 #include "ui/history_view.h"
 
+#include "ui/accessible_widgets.h"
+
 #include "commands/history_diff_text.h"
 #include "commands/qt_text.h"
 #include "core/history/history_version_file.h"
@@ -150,13 +152,16 @@ HistoryView::HistoryView(App& app, QWidget* parent) : QDialog(parent), app_(app)
     tabs_->setObjectName(QStringLiteral("history_tabs"));
     diff_ = read_only_text("history_diff", tabs_);
     new DiffHighlighter(diff_->document());
+    diff_->setAccessibleName(QStringLiteral("Changes against the version before"));
     text_ = read_only_text("history_text", tabs_);
+    text_->setAccessibleName(QStringLiteral("Text of the selected version"));
     tabs_->addTab(diff_, QStringLiteral("Changes"));
     tabs_->addTab(text_, QStringLiteral("Text"));
     right_layout->addWidget(tabs_, 1);
     split->addWidget(right);
     split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
+    name_scroll_bars(*this);
 
     auto* buttons = new QWidget(this);
     buttons->setObjectName(QStringLiteral("history_buttons"));

@@ -3,6 +3,8 @@
 
 #include "ui/host_lookup_panel.h"
 
+#include "ui/accessible_widgets.h"
+
 #include "commands/qt_text.h"
 #include "core/base/constants.h"
 #include "ui/theme.h"
@@ -103,18 +105,23 @@ HostLookupPanel::HostLookupPanel(Lookup lookup, QWidget* parent)
     field_->setPlaceholderText(QStringLiteral("Host name, e.g. api.example.test"));
     field_->setClearButtonEnabled(true);
     field_->installEventFilter(this);
+    field_->setAccessibleName(QStringLiteral("Host name to look up"));
+    name_clear_button(*field_);
     auto* title = new QLabel(QStringLiteral("Which line answers for"), this);
+    title->setBuddy(field_);
     auto* go = new QPushButton(QStringLiteral("Look Up"), this);
     go->setObjectName(QStringLiteral("lookup_button"));
     go->setFocusPolicy(Qt::NoFocus);
     auto* close = new QPushButton(QStringLiteral("✕"), this);
     close->setObjectName(QStringLiteral("lookup_close"));
     close->setToolTip(QStringLiteral("Close (Esc)"));
+    close->setAccessibleName(QStringLiteral("Close"));
     close->setFocusPolicy(Qt::NoFocus);
     close->setFixedWidth(close->fontMetrics().horizontalAdvance(close->text()) + 20);
     summary_->setObjectName(QStringLiteral("lookup_summary"));
     summary_->setWordWrap(true);
     results_->setObjectName(QStringLiteral("lookup_results"));
+    results_->setAccessibleName(QStringLiteral("Lines for the name, the one that answers first"));
     results_->setFont(theme::editor_font(12));
     results_->setMaximumHeight(results_->fontMetrics().height() * RESULT_LINES_SHOWN + 8);
     results_->installEventFilter(this);

@@ -3,6 +3,7 @@
 
 #include "ui/hosts_editor.h"
 
+#include "core/base/constants.h"
 #include "core/platform/free_memory_release.h"
 #include "ui/hosts_highlighter.h"
 #include "ui/line_group_layout.h"
@@ -10,6 +11,8 @@
 
 #include <QApplication>
 #include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -179,6 +182,7 @@ void HostsEditor::load_utf8(std::string_view whole)
     layout_->set_lines_joined(first_end < whole.size() && !holds_qt_separator(whole));
     doc->setPlainText(from_utf8(whole.substr(0, first_end)));
     doc->clearUndoRedoStacks();
+    mark_locked_block();
     if (first_end >= whole.size()) {
         moveCursor(QTextCursor::End);
         verticalScrollBar()->setValue(0);
@@ -248,6 +252,7 @@ void HostsEditor::append_slices(bool all)
         slice_timer_.start();
         return;
     }
+    mark_locked_block();
     place_cursor_after_load();
 }
 
@@ -283,13 +288,116 @@ void HostsEditor::style_visible_blocks()
     highlighter_->forget_hidden(first, last);
 }
 
+void HostsEditor::set_block_locked(bool locked)
+{
+    if (block_locked_ == locked)
+        return;
+    block_locked_ = locked;
+    locked_revision_ = -1;
+    mark_locked_block();
+}
+
+void HostsEditor::find_locked_block() const
+{
+    if (locked_revision_ == document()->revision())
+        return;
+    locked_revision_ = document()->revision();
+    locked_from_ = locked_to_ = -1;
+    const QTextCursor begin = document()->find(QString::fromUtf8(BEGIN_MARKER.data(), BEGIN_MARKER.size()), 0,
+                                               QTextDocument::FindCaseSensitively);
+    if (begin.isNull())
+        return;
+    locked_from_ = begin.selectionStart();
+    // The block is the text's last part: its end marker is found from the end back.
+    QTextCursor end_of_text(document());
+    end_of_text.movePosition(QTextCursor::End);
+    const QTextCursor end = document()->find(QString::fromUtf8(END_MARKER.data(), END_MARKER.size()), end_of_text,
+                                             QTextDocument::FindCaseSensitively | QTextDocument::FindBackward);
+    locked_to_ = !end.isNull() && end.selectionEnd() > locked_from_ ? end.selectionEnd() : end_of_text.position();
+}
+
+int HostsEditor::locked_from() const
+{
+    if (!block_locked_)
+        return -1;
+    find_locked_block();
+    return locked_from_;
+}
+
+int HostsEditor::locked_to() const
+{
+    if (!block_locked_)
+        return -1;
+    find_locked_block();
+    return locked_to_;
+}
+
+void HostsEditor::mark_locked_block()
+{
+    QList<QTextEdit::ExtraSelection> marks;
+    const int from = locked_from();
+    if (from >= 0) {
+        QTextEdit::ExtraSelection block;
+        block.cursor = QTextCursor(document());
+        block.cursor.setPosition(from);
+        block.cursor.setPosition(locked_to(), QTextCursor::KeepAnchor);
+        block.format.setForeground(QColor(QString::fromLatin1(theme::LOCKED_TEXT)));
+        block.format.setBackground(QColor(QString::fromLatin1(theme::LOCKED_BACKGROUND)));
+        marks.append(block);
+    }
+    setExtraSelections(marks);
+}
+
+bool HostsEditor::edits_locked_block(const QKeyEvent& key) const
+{
+    const int from = locked_from();
+    if (from < 0)
+        return false;
+    const bool deletes_back = key.key() == Qt::Key_Backspace || key.matches(QKeySequence::DeleteStartOfWord);
+    const bool deletes_forward = key.key() == Qt::Key_Delete || key.matches(QKeySequence::DeleteEndOfWord) ||
+                                 key.matches(QKeySequence::DeleteEndOfLine) ||
+                                 key.matches(QKeySequence::DeleteCompleteLine);
+    const bool inserts = key.matches(QKeySequence::Paste) || key.matches(QKeySequence::Cut) ||
+                         (!key.text().isEmpty() && (key.text().at(0).isPrint() || key.key() == Qt::Key_Return ||
+                                                    key.key() == Qt::Key_Enter || key.key() == Qt::Key_Tab));
+    if (!deletes_back && !deletes_forward && !inserts)
+        return false;
+    const QTextCursor cursor = textCursor();
+    // A deletion next to the block may take a marker's first or last character; refused too.
+    const int end = cursor.selectionEnd() + (deletes_forward && !cursor.hasSelection() ? 1 : 0);
+    const int start = cursor.selectionStart() - (deletes_back && !cursor.hasSelection() ? 1 : 0);
+    return end >= from && start <= locked_to();
+}
+
+void HostsEditor::keyPressEvent(QKeyEvent* event)
+{
+    if (edits_locked_block(*event)) {
+        event->accept();
+        QToolTip::showText(viewport()->mapToGlobal(cursorRect().bottomLeft()), LOCKED_BLOCK_TIP, viewport());
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void HostsEditor::insertFromMimeData(const QMimeData* source)
+{
+    // A paste from the menu or a drop: the cursor stands where the text would go.
+    const int from = locked_from();
+    if (from >= 0 && textCursor().selectionEnd() >= from && textCursor().selectionStart() <= locked_to())
+        return;
+    QPlainTextEdit::insertFromMimeData(source);
+}
+
 bool HostsEditor::viewportEvent(QEvent* event)
 {
     if (event->type() != QEvent::ToolTip)
         return QPlainTextEdit::viewportEvent(event);
     const auto* help = static_cast<QHelpEvent*>(event);
     const QTextCursor at = cursorForPosition(help->pos());
-    const QString text = highlighter_->tooltip_at(at.block(), at.positionInBlock());
+    const int locked = locked_from();
+    const QString text = locked >= 0 && at.position() >= locked && at.position() <= locked_to()
+                             ? LOCKED_BLOCK_TIP
+                             : highlighter_->tooltip_at(at.block(), at.positionInBlock());
     if (text.isEmpty()) {
         QToolTip::hideText();
         event->ignore();

@@ -59,9 +59,21 @@ public:
     // block, keeping each of them as the user's own character.
     bool grouped() const;
 
+    // The view of the whole hosts file shows the managed block, which is written from the enabled
+    // profiles alone: there it is kept read-only (typing, deleting, pasting and dropping into it are
+    // refused), drawn dimmed, with a tooltip saying where to change it.
+    void set_block_locked(bool locked);
+    // Where the locked block starts (its first marker line), or -1 when nothing is locked.
+    int locked_from() const;
+    // Where it ends: after its last marker (lines typed below it are the user's own), or at the end of a
+    // text still loading.
+    int locked_to() const;
+
     // What the line checks found in the whole text (lines on screen show where, with a tooltip).
     std::size_t line_errors() const;
     std::size_t line_warnings() const;
+
+    static inline const QString LOCKED_BLOCK_TIP = QStringLiteral("Edit the profile to change these lines");
 
 signals:
     // line_errors() or line_warnings() changed.
@@ -75,6 +87,8 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
 
 private:
     void repaint_cursor_area();
@@ -82,6 +96,9 @@ private:
     void append_slices(bool all);
     void place_cursor_after_load();
     void style_visible_blocks();
+    // Whether the key would change text at or after where the locked block starts.
+    bool edits_locked_block(const QKeyEvent& key) const;
+    void mark_locked_block();
 
     LineGroupLayout* layout_ = nullptr;
     HostsHighlighter* highlighter_ = nullptr;
@@ -98,6 +115,12 @@ private:
     QElapsedTimer double_clicked_;
     QPoint double_click_at_;
     bool user_moved_cursor_ = false;
+    bool block_locked_ = false;
+    // locked_from() for the document's revision it was found at; the marker is looked for again after an edit.
+    mutable int locked_revision_ = -1;
+    mutable int locked_from_ = -1;
+    mutable int locked_to_ = -1;
+    void find_locked_block() const;
 };
 
 }  // namespace corvane::ui

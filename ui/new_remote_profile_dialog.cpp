@@ -67,6 +67,10 @@ NewRemoteProfileDialog::NewRemoteProfileDialog(const RemoteProfileRequest& initi
     url_->setObjectName(QStringLiteral("remote_url_edit"));
     url_->setPlaceholderText(QStringLiteral("https://example.com/hosts"));
     every_->setObjectName(QStringLiteral("remote_every_box"));
+    // The form's labels name the line edits to a reader; a combo box does not take its label's text.
+    name_->setAccessibleName(QStringLiteral("Name"));
+    url_->setAccessibleName(QStringLiteral("Address"));
+    every_->setAccessibleName(QStringLiteral("Refresh"));
     for (RefreshInterval every : INTERVALS)
         every_->addItem(interval_label(every), int(every));
     every_->setCurrentIndex(every_->findData(int(initial.every)));

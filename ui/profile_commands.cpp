@@ -65,7 +65,7 @@ bool App::switch_profile(std::size_t index, bool on)
         const EnableConflicts conflicts = commands::switch_on_conflicts(state_, index);
         if (!conflicts.empty()) {
             const QString report = to_qstring(conflict_report(conflicts, state_.profiles));
-            if (!dialogs_.ask_yes_no(QStringLiteral("冲突检测"), report))
+            if (!dialogs_.ask_conflict(QStringLiteral("冲突检测"), report))
                 return false;
         }
         outcome = commands::switch_on(state_, index, conflicts);

@@ -21,6 +21,9 @@ inline constexpr const char* HEADER_BACKGROUND = "#333333";
 inline constexpr const char* HEADER_TEXT = "#E0E0E0";
 inline constexpr const char* EDITOR_TEXT = "#D4D4D4";
 inline constexpr const char* EDITOR_CURSOR = "white";
+// Lines shown but not editable in that view (the managed block in the whole hosts file).
+inline constexpr const char* LOCKED_TEXT = "#8A8A8A";
+inline constexpr const char* LOCKED_BACKGROUND = "#252526";
 inline constexpr const char* STATUS_BACKGROUND = "#007FD4";
 inline constexpr const char* STATUS_TEXT = "white";
 // The outline of a profile row's check box, light enough to stand out on the sidebar's background.

@@ -204,8 +204,8 @@ void EditingTest::local_hosts_without_markers()
     QTextCursor cursor = fixture.text()->document()->find(removed_line);
     QVERIFY(!cursor.isNull());
     cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);  // the whole line
-    fixture.text()->setTextCursor(cursor);
-    QTest::keyClick(fixture.text(), Qt::Key_Backspace);
+    // Through the document: the keyboard cannot change the block in this view.
+    cursor.removeSelectedText();
 
     QTRY_COMPARE(fixture.helper.messages().size(), 1);
     QCOMPARE(QByteArray::fromStdString(fixture.app().state().base_system_hosts), expected_base);

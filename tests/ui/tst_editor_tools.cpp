@@ -9,10 +9,12 @@
 #include "ui/editor_tools.h"
 #include "ui/find_bar.h"
 #include "ui/host_lookup_panel.h"
+#include "ui/hosts_editor.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -79,6 +81,11 @@ private slots:
     void escape_closes_the_bar();
     void replace_goes_through_the_editor_like_typing();
     void replace_all_is_one_undo_step();
+    void undo_in_the_bar_after_replace_all_data();
+    void replace_all_in_local_hosts_leaves_the_block();
+    void local_hosts_block_refuses_edits_data();
+    void local_hosts_block_refuses_edits();
+    void undo_in_the_bar_after_replace_all();
     void go_to_line_data();
     void go_to_line();
     void lookup_lists_every_line_and_jumps_to_it_data();
@@ -261,6 +268,154 @@ void EditorToolsTest::replace_all_is_one_undo_step()
     QCOMPARE(fixture.text()->toPlainText(), FIND_TEXT);
     QVERIFY(!fixture.text()->document()->isUndoAvailable());
     QTRY_COMPARE(bar->count_text(), QStringLiteral("4 matches"));
+}
+
+void EditorToolsTest::undo_in_the_bar_after_replace_all_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed_after");
+    QTest::addColumn<bool>("replacements_undone");
+    QTest::addRow("in the replace field") << QStringLiteral("replace_field") << QString() << true;
+    QTest::addRow("in the find field") << QStringLiteral("find_field") << QString() << true;
+    // Typing after Replace All makes Undo the field's own again.
+    QTest::addRow("after typing in the field") << QStringLiteral("replace_field") << QStringLiteral("y") << false;
+}
+
+void EditorToolsTest::undo_in_the_bar_after_replace_all()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed_after);
+    QFETCH(bool, replacements_undone);
+    AppFixture fixture;
+    start_with_profile(fixture, FIND_TEXT);
+    press(Qt::Key_H, Qt::ControlModifier);
+    FindBar* bar = find_bar(fixture);
+    QTest::keyClicks(bar->find_field(), QStringLiteral("api.test"));
+    bar->replace_field()->setFocus();
+    QTest::keyClicks(bar->replace_field(), QStringLiteral("x"));
+    QTest::keyClick(bar->replace_field(), Qt::Key_Return, Qt::NoModifier);  // one replaced: a step before
+    bar->replace_all();
+    const QString replaced = fixture.text()->toPlainText();
+    QLineEdit* target = field == QLatin1String("find_field") ? bar->find_field() : bar->replace_field();
+    target->setFocus();
+    if (!typed_after.isEmpty())
+        QTest::keyClicks(target, typed_after);
+    const QString field_text = target->text();
+
+    QTest::keySequence(target, QKeySequence::Undo);
+
+    if (replacements_undone) {
+        // Back to one replacement: the Replace All went, the step before stays.
+        QCOMPARE(fixture.text()->toPlainText(), QString(FIND_TEXT).replace(0, 17, QStringLiteral("10.0.0.1 x")));
+        QCOMPARE(target->text(), field_text);
+    } else {
+        QCOMPARE(fixture.text()->toPlainText(), replaced);
+        QVERIFY(target->text() != field_text);  // the field's own typing went back
+    }
+    QVERIFY(QApplication::focusWidget() == target);
+}
+
+namespace {
+
+// Local Hosts shows the base, then the block of the enabled profile; "example" stands in both.
+void start_in_local_hosts(AppFixture& fixture)
+{
+    fixture.write_hosts("127.0.0.1 localhost\n10.0.0.1 example.local\n");
+    fixture.write_store(store_json({{"id-ex", "Ex", "10.0.0.2 example.test", true}}));
+    fixture.start();
+    fixture.activate();
+    fixture.text()->setFocus();
+}
+
+QString block_of(const QString& text)
+{
+    return text.mid(text.indexOf(QStringLiteral("# === BEGIN")));
+}
+
+}  // namespace
+
+// Replace All in the whole file changes the user's own lines; the block, written from the profiles,
+// stays as the file has it, on screen and on disk.
+void EditorToolsTest::replace_all_in_local_hosts_leaves_the_block()
+{
+    AppFixture fixture;
+    start_in_local_hosts(fixture);
+    const QString block = block_of(fixture.text()->toPlainText());
+    QVERIFY(block.contains(QStringLiteral("10.0.0.2 example.test")));
+    press(Qt::Key_H, Qt::ControlModifier);
+    FindBar* bar = find_bar(fixture);
+    QTest::keyClicks(bar->find_field(), QStringLiteral("example"));
+    bar->replace_field()->setText(QStringLiteral("sample"));
+    bar->replace_all();
+
+    QCOMPARE(bar->count_text(), QStringLiteral("Replaced 1"));
+    QVERIFY(fixture.text()->toPlainText().startsWith(QStringLiteral("127.0.0.1 localhost\n10.0.0.1 sample.local\n")));
+    QCOMPARE(block_of(fixture.text()->toPlainText()), block);
+    QTRY_VERIFY(!fixture.app().save_pending());
+    QTRY_COMPARE(fixture.helper.messages().size(), 1);
+    QVERIFY(fixture.helper.messages().last().contains("10.0.0.1 sample.local\n"));
+    QVERIFY(fixture.helper.messages().last().contains("10.0.0.2 example.test\n"));
+    QCOMPARE(QString::fromStdString(fixture.app().state().compose()), fixture.text()->toPlainText());
+
+    // Replacing one at a time passes over the block's match too.
+    bar->find_field()->setText(QStringLiteral("example"));
+    QTest::keyClick(bar->find_field(), Qt::Key_Return);
+    QTest::keyClick(bar->replace_field(), Qt::Key_Return);
+    QCOMPARE(block_of(fixture.text()->toPlainText()), block);
+}
+
+void EditorToolsTest::local_hosts_block_refuses_edits_data()
+{
+    QTest::addColumn<int>("offset");  // from the block's first character
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addRow("typing inside") << 40 << int(Qt::Key_X) << int(Qt::NoModifier);
+    QTest::addRow("typing before its marker") << 0 << int(Qt::Key_X) << int(Qt::NoModifier);
+    QTest::addRow("Backspace at its start") << 0 << int(Qt::Key_Backspace) << int(Qt::NoModifier);
+    QTest::addRow("Delete just before it") << -1 << int(Qt::Key_Delete) << int(Qt::NoModifier);
+    QTest::addRow("Return inside") << 40 << int(Qt::Key_Return) << int(Qt::NoModifier);
+    QTest::addRow("paste inside") << 40 << int(Qt::Key_V) << int(Qt::ControlModifier);
+    QTest::addRow("cut inside") << 40 << int(Qt::Key_X) << int(Qt::ControlModifier);
+    QTest::addRow("typing after its end marker") << -2 << int(Qt::Key_X) << int(Qt::NoModifier);
+    QTest::addRow("Backspace below its end") << -3 << int(Qt::Key_Backspace) << int(Qt::NoModifier);
+}
+
+void EditorToolsTest::local_hosts_block_refuses_edits()
+{
+    QFETCH(int, offset);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    AppFixture fixture;
+    start_in_local_hosts(fixture);
+    QApplication::clipboard()->setText(QStringLiteral("pasted"));
+    auto* editor = static_cast<HostsEditor*>(fixture.text());
+    const QString before = editor->toPlainText();
+    const int from = editor->locked_from();
+    QCOMPARE(from, int(before.indexOf(QStringLiteral("# === BEGIN"))));
+    QTextCursor cursor(editor->document());
+    // -2: right after the end marker, -3: at the start of the line below it.
+    const QString end_marker = QStringLiteral("# === END CORVANE PROFILES ===");
+    const int to = int(before.indexOf(end_marker) + end_marker.size());
+    cursor.setPosition(offset == -2 ? to : offset == -3 ? to + 1 : from + offset);
+    if (modifiers == int(Qt::ControlModifier) && key == int(Qt::Key_X))
+        cursor.movePosition(QTextCursor::EndOfWord, QTextCursor::KeepAnchor);
+    editor->setTextCursor(cursor);
+
+    QTest::keyClick(editor, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+    QCOMPARE(editor->toPlainText(), before);
+    QVERIFY(!editor->document()->isModified());
+    QVERIFY(!editor->extraSelections().isEmpty());  // drawn as lines that cannot be edited
+
+    // The user's own lines above and below it stay editable.
+    cursor.setPosition(0);
+    editor->setTextCursor(cursor);
+    QTest::keyClick(editor, Qt::Key_X);
+    QVERIFY(editor->toPlainText().startsWith(QStringLiteral("x127.0.0.1")));
+    cursor.movePosition(QTextCursor::End);
+    editor->setTextCursor(cursor);
+    QTest::keyClick(editor, Qt::Key_Y);
+    QVERIFY(editor->toPlainText().endsWith(QStringLiteral("# === END CORVANE PROFILES ===\ny")));
 }
 
 void EditorToolsTest::go_to_line_data()

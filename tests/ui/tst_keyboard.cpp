@@ -306,15 +306,18 @@ void KeyboardTest::tab_and_ctrl_tab_move_between_editor_and_list()
     press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
     QCOMPARE(QApplication::focusWidget(), new_profile_button(fixture));
 
-    // The order: Local Hosts, the rows from the top, the New Host Profile button, the editor.
+    // The order: Local Hosts, the rows from the top, the sidebar's buttons from the New Host Profile
+    // button down, the editor.
     local_hosts(fixture)->setFocus();
     QList<QWidget*> order;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 7; ++i) {
         press(Qt::Key_Tab);
         order << QApplication::focusWidget();
     }
+    auto* history = fixture.root().findChild<QWidget*>(QStringLiteral("history_button"));
+    auto* new_remote = fixture.root().findChild<QWidget*>(QStringLiteral("new_remote_profile_button"));
     QCOMPARE(order, (QList<QWidget*>{fixture.row(0), fixture.row(1), fixture.row(2), new_profile_button(fixture),
-                                     fixture.text()}));
+                                     history, new_remote, fixture.text()}));
     QVERIFY(fixture.app().is_current("id-b"));
 }
 

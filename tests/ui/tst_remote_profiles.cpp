@@ -13,6 +13,7 @@
 #include "ui/profile_item.h"
 #include "ui/remote_bar.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QDialog>
 #include <QLabel>
@@ -236,6 +237,10 @@ void RemoteProfilesTest::remote_profile_is_read_only_with_its_bar()
     QVERIFY(marker != nullptr);
     QVERIFY(marker->toolTip().contains(URL));
     QVERIFY(fixture.row(1)->findChild<QLabel*>(QStringLiteral("remote_marker")) == nullptr);
+    // A reader hears which row is remote.
+    QCOMPARE(QAccessible::queryAccessibleInterface(fixture.row(0))->text(QAccessible::Description),
+             QStringLiteral("remote"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(fixture.row(1))->text(QAccessible::Description), QString());
 
     fixture.click_label(0);
     QVERIFY(fixture.text()->isReadOnly());
