@@ -89,6 +89,8 @@ bool App::eventFilter(QObject* watched, QEvent* event)
     // Started in the tray: the helper comes with the window.
     if (watched == &root_ && event->type() == QEvent::Show && helper_starter_ == nullptr)
         start_root_server();
+    if (watched == &root_ && event->type() == QEvent::Show && editor_behind_)
+        refresh_editor();
     return QObject::eventFilter(watched, event);
 }
 

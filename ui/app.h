@@ -160,6 +160,8 @@ private:
     AppState state_;
 
     bool ignore_modifications_ = false;
+    // The editor was not refreshed while the window was hidden (see refresh_editor).
+    bool editor_behind_ = false;
     bool initialized_ = false;
     bool closed_ = false;
     QTimer save_job_;

@@ -68,6 +68,13 @@ void App::render_local_hosts()
 
 void App::refresh_editor()
 {
+    // A hidden window (in the tray) would lay out up to the whole hosts text for no one after every
+    // switch: it catches up when it is shown.
+    if (initialized_ && !root_.isVisible()) {
+        editor_behind_ = true;
+        return;
+    }
+    editor_behind_ = false;
     ignore_modifications_ = true;
     if (!state_.current_profile_id) {
         render_local_hosts();

@@ -60,6 +60,7 @@ private slots:
     void delete_profile();
     void delete_current_profile_shows_local_hosts();
     void enabling_without_conflicts_asks_nothing();
+    void switch_while_hidden_shows_on_the_next_show();
     void conflict_answered_yes_then_disabled();
     void conflict_answered_no_changes_nothing();
     void group_is_set_offered_and_removed();
@@ -389,6 +390,24 @@ void CommandsTest::enabling_without_conflicts_asks_nothing()
                                                       "# [Profile: Other]\n10.0.0.6 other.test\n#\n"));
     QVERIFY(profile_checked(fixture.app().state().profiles.at(1)));
     QVERIFY(fixture.store_bytes().contains("\"checked\": true"));
+}
+
+// A switch while the window is hidden (from the tray) leaves the editor alone; the window shows the
+// text as it now is once it is shown.
+void CommandsTest::switch_while_hidden_shows_on_the_next_show()
+{
+    AppFixture fixture;
+    fixture.write_hosts(BASE);
+    fixture.write_store(store_json({{"id-a", "Names", "10.0.0.5 names.test", false}}));
+    fixture.start();
+    QVERIFY(!fixture.text()->toPlainText().contains("names.test"));  // Local Hosts, the list off
+
+    fixture.root().hide();
+    QVERIFY(fixture.app().switch_profile(0, true));
+    QTRY_COMPARE(fixture.helper.messages().size(), 1);
+    fixture.root().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&fixture.root()));
+    QVERIFY(fixture.text()->toPlainText().contains("# [Profile: Names]\n10.0.0.5 names.test"));
 }
 
 void CommandsTest::conflict_answered_yes_then_disabled()
