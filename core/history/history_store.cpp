@@ -20,6 +20,7 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace corvane::history {
 
@@ -211,20 +212,31 @@ bool same_text(const VersionManifest& previous, std::size_t size, const TextPiec
 // alternates between two texts: the one before the newest holds the pieces of the text coming back.
 constexpr std::size_t LENDING_VERSIONS = 4;
 
-// The pieces of the newest versions (newest first, so a piece stored twice is taken from the newer
-// file); a version whose manifest does not read lends none.
-KnownPieces known_pieces(const HistoryFolder& folder, const Index& index, const VersionManifest& newest)
+// The pieces of the newest version, and of the text's pieces it lacks those the versions before it
+// hold (newer first, so a piece stored twice is taken from the newer file); a version whose manifest
+// does not read lends none.
+KnownPieces known_pieces(const HistoryFolder& folder, const Index& index, const VersionManifest& newest,
+                         const TextPieces& pieces)
 {
     KnownPieces known;
     for (const ChunkRef& ref : newest.chunks)
         known.emplace(piece_key(ref.hash), ref);
+    std::unordered_set<std::string> missing;
+    for (const ChunkHash& hash : pieces.hashes) {
+        if (std::string key = piece_key(hash); !known.contains(key))
+            missing.insert(std::move(key));
+    }
     const std::size_t count = index.versions.size();
-    for (std::size_t back = 2; back <= std::min(count, LENDING_VERSIONS); ++back) {
+    for (std::size_t back = 2; back <= std::min(count, LENDING_VERSIONS) && !missing.empty(); ++back) {
         VersionManifest older;
         if (!read_version_manifest(folder, index.versions[count - back].entry.number, older))
             continue;
-        for (const ChunkRef& ref : older.chunks)
-            known.emplace(piece_key(ref.hash), ref);
+        for (const ChunkRef& ref : older.chunks) {
+            if (auto found = missing.find(piece_key(ref.hash)); found != missing.end()) {
+                known.emplace(*found, ref);
+                missing.erase(found);
+            }
+        }
     }
     return known;
 }
@@ -448,7 +460,7 @@ Status HistoryStore::record(TextSource& text, std::string_view cause, std::int64
                     *number = index.versions.back().entry.number;
                 return Status{};
             }
-            known = known_pieces(folder, index, *previous);
+            known = known_pieces(folder, index, *previous, *pieces);
         }
 
         std::map<std::uint64_t, std::uint64_t> files = folder.version_files();
