@@ -3,6 +3,8 @@
 
 #include "commands/login_start.h"
 
+#include "core/base/constants.h"
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -11,15 +13,6 @@
 namespace corvane::commands {
 
 namespace {
-
-std::string home_folder()
-{
-    if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
-        return home;
-    if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr)
-        return entry->pw_dir;
-    return "/";
-}
 
 std::string xml_text(std::string_view text)
 {

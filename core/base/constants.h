@@ -16,6 +16,9 @@ inline constexpr std::string_view END_MARKER = "# === END CORVANE PROFILES ===";
 inline constexpr std::string_view DISABLE_MARKER_PREFIX = "# [DisabledBy:";
 inline constexpr std::string_view MANAGED_BLOCK_NOTICE = "# 此区块由 Corvane 自动管理，请勿手动修改";
 
+// The user's home folder: $HOME when set, else the home folder of the account running the process.
+std::string home_folder();
+
 // APP_SUPPORT_DIR: "~/Library/Application Support/Corvane" on macOS; on Linux the XDG data home
 // ($XDG_DATA_HOME when it is an absolute path, else ~/.local/share) joined with "Corvane".
 // "~" is $HOME when set, else the home folder of the account running the process.

@@ -11,8 +11,6 @@
 
 namespace corvane {
 
-namespace {
-
 std::string home_folder()
 {
     if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
@@ -21,8 +19,6 @@ std::string home_folder()
         return entry->pw_dir;
     return "/";
 }
-
-}  // namespace
 
 std::string app_support_dir()
 {
