@@ -59,6 +59,8 @@ void AppState::cleanup_markers(std::string_view profile_name)
     base_system_hosts = remove_markers(base_system_hosts, profile_name, longer);
     for (Profile& p : profiles) {
         const std::string_view content = profile_content(p);
+        if (!holds_markers(content, profile_name))
+            continue;
         std::string cleaned = remove_markers(content, profile_name, longer);
         // A record whose text did not change is left exactly as it was, absent member included.
         if (cleaned != content)

@@ -51,6 +51,10 @@ std::string conflict_report(const EnableConflicts& conflicts, const ProfileList&
 // Puts the marker in front of the lines at the conflicts' indexes; nothing else changes.
 std::string apply_markers(std::string_view text, std::string_view profile_name, const Conflicts& conflicts);
 
+// Whether the text holds a marker of this profile anywhere: a text that holds none is left as it is
+// without being read line by line (a 200,000-line list, when a small profile is switched off).
+bool holds_markers(std::string_view text, std::string_view profile_name);
+
 // Lines that begin with the profile's whole marker lose it. Variants (the name followed by anything
 // but "] ") are left alone, so disabling Dev never touches lines switched off by Dev2, and so are
 // lines that begin with one of `longer` (see longer_markers). A name with a line break also takes

@@ -111,8 +111,17 @@ std::string apply_markers(std::string_view text, std::string_view profile_name, 
     return out;
 }
 
+bool holds_markers(std::string_view text, std::string_view profile_name)
+{
+    const std::vector<std::string> markers = own_markers(profile_name);
+    return std::any_of(markers.begin(), markers.end(),
+                       [text](const std::string& marker) { return text.find(marker) != std::string_view::npos; });
+}
+
 std::string remove_markers(std::string_view text, std::string_view profile_name, const std::vector<std::string>& longer)
 {
+    if (!holds_markers(text, profile_name))
+        return std::string(text);
     const std::vector<std::string> markers = own_markers(profile_name);
     std::string out;
     bool changed = false;
