@@ -10,9 +10,11 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <functional>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace corvane::ui {
 
@@ -45,8 +47,27 @@ constexpr std::string_view DIGEST = "sha256";
 
 std::string digest_of(const std::string& text)
 {
+    // Every profile is digested after each save: a long list that did not change would cost its
+    // SHA-256 (tens of milliseconds for 8 MB) every time. A text seen lately is known again by its size
+    // and a hash of all its bytes that is many times faster.
+    struct Seen {
+        std::size_t size = 0;
+        std::size_t fast = 0;
+        std::string digest;
+    };
+    constexpr std::size_t SEEN_KEPT = 64;
+    thread_local std::vector<Seen> seen;
+    const std::size_t fast = std::hash<std::string_view>{}(text);
+    for (const Seen& entry : seen) {
+        if (entry.size == text.size() && entry.fast == fast)
+            return entry.digest;
+    }
     const QByteArrayView bytes(text.data(), qsizetype(text.size()));
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString();
+    std::string digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString();
+    if (seen.size() >= SEEN_KEPT)
+        seen.erase(seen.begin());
+    seen.push_back({text.size(), fast, digest});
+    return digest;
 }
 
 ProfileList with_digests(const ProfileList& profiles)
