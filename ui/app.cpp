@@ -10,6 +10,7 @@
 #include "ui/elided_label.h"
 #include "ui/hosts_editor.h"
 #include "ui/remote_profiles.h"
+#include "ui/status_announcement.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -123,6 +124,7 @@ void App::set_status(const QString& text)
             shown += QStringLiteral(" — ") + notice;
     }
     status_->setText(shown);
+    status_announcement_->announce(shown);
 }
 
 bool App::save_data()
@@ -146,6 +148,7 @@ bool App::save_data()
         std::cout << note << std::endl;
         store_notice_ = to_qstring(note);
         status_->setText(store_notice_);
+        status_announcement_->announce(store_notice_);
     }
     return true;
 }

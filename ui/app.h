@@ -33,6 +33,7 @@ namespace corvane::ui {
 class Dialogs;
 class EditorTools;
 class ElidedLabel;
+class StatusAnnouncement;
 class HelperStarter;
 class HistoryView;
 class HostsEditor;
@@ -187,6 +188,7 @@ private:
     QLabel* editor_header_ = nullptr;
     HostsEditor* text_ = nullptr;
     ElidedLabel* status_ = nullptr;
+    StatusAnnouncement* status_announcement_ = nullptr;
     std::vector<QPointer<ProfileItem>> rows_;
     ListNavigation* navigation_ = nullptr;
     WindowActions* actions_ = nullptr;

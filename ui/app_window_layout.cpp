@@ -15,6 +15,7 @@
 #include "ui/remote_bar.h"
 #include "ui/remote_profiles.h"
 #include "ui/scrollable_frame.h"
+#include "ui/status_announcement.h"
 #include "ui/theme.h"
 
 #include <QFrame>
@@ -62,8 +63,9 @@ void App::setup_ui()
     // cut at the window's width, whole in the tooltip.
     status_ = new ElidedLabel(QString::fromLatin1(READY_TEXT), &root_, STATUS_LINES);
     status_->setObjectName(QStringLiteral("status"));
-    // A reader is told of each new text (QLabel reports its name changing) without the focus moving.
     set_accessible_role(*status_, QAccessible::StatusBar);
+    // A reader hears each new text without the focus moving.
+    status_announcement_ = new StatusAnnouncement(*status_);
     status_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     status_->setFont(theme::label_font(12));
     window_layout->addWidget(status_);

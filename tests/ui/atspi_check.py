@@ -12,6 +12,7 @@ import sys
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 hosts_path = sys.argv[1]
 problems = []
@@ -92,15 +93,28 @@ else:
     if "Toggle" not in names:
         problems.append(f"the box offers {names}, not Toggle")
     else:
+        announced = []
+
+        def on_showing(event):
+            if event.detail1 and event.source.getRole() == pyatspi.ROLE_NOTIFICATION:
+                parent = event.source.parent
+                if parent is not None and parent.getRole() == pyatspi.ROLE_STATUS_BAR:
+                    announced.append(event.source.name or "")
+
+        pyatspi.Registry.registerEventListener(on_showing, "object:state-changed:showing")
         action.doAction(names.index("Toggle"))
         deadline = time.monotonic() + 20
         written = False
-        while time.monotonic() < deadline and not written:
+        while time.monotonic() < deadline and not (written and announced):
             with open(hosts_path, encoding="utf-8") as hosts:
                 written = "10.0.0.2 dev.test" in hosts.read()
+            while GLib.MainContext.default().iteration(False):
+                pass
             time.sleep(0.2)
         if not written:
             problems.append("the toggle action did not write the profile to the hosts file")
+        if not any(text.startswith("Saved") for text in announced):
+            problems.append(f"the status bar announced {announced}, not the saved text")
         if not checked(box) or not checked(rows["Dev"]):
             problems.append("the box or its row is not checked after the toggle action")
 

@@ -82,6 +82,7 @@ private slots:
     void rows_are_list_items_with_name_and_state();
     void every_control_has_a_name();
     void status_line_is_a_status_bar();
+    void status_texts_are_announced();
     void tab_reaches_every_sidebar_button();
 };
 
@@ -220,6 +221,50 @@ void AccessibilityTest::status_line_is_a_status_bar()
     fixture.click_check_box(0);
     QTRY_VERIFY(fixture.status()->text().startsWith(QStringLiteral("Saved")));
     QCOMPARE(status->text(QAccessible::Name), fixture.status()->text());
+}
+
+namespace {
+
+// The names a notification had each time it appeared, as a reader hears them.
+class Announcements final : public QObject {
+public:
+    QStringList heard;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            heard << accessible(watched)->text(QAccessible::Name);
+        return false;
+    }
+};
+
+}  // namespace
+
+// Each new status text (not the "Editing..." of every first keystroke) appears as a notification in the
+// status bar, which readers speak without the focus moving (the bus check hears it too).
+void AccessibilityTest::status_texts_are_announced()
+{
+    AppFixture fixture;
+    start_standard(fixture);
+    auto* notification = fixture.status()->findChild<QWidget*>(QStringLiteral("status_announcement"));
+    QVERIFY(notification != nullptr);
+    QCOMPARE(accessible(notification)->role(), QAccessible::Notification);
+    QCOMPARE(accessible(notification)->parent()->role(), QAccessible::StatusBar);
+    Announcements announcements;
+    notification->installEventFilter(&announcements);
+
+    fixture.dialogs.answer_yes_no(true);
+    fixture.click_check_box(0);
+    QTRY_VERIFY(fixture.status()->text().startsWith(QStringLiteral("Saved")));
+    QCOMPARE(announcements.heard, QStringList{fixture.status()->text()});
+
+    fixture.click_label(0);
+    fixture.type(QStringLiteral("#"));
+    QCOMPARE(fixture.status()->text(), QStringLiteral("Editing..."));
+    QTRY_VERIFY(fixture.status()->text().startsWith(QStringLiteral("Saved")));
+    QCOMPARE(announcements.heard.size(), 2);
+    QCOMPARE(announcements.heard.last(), fixture.status()->text());
 }
 
 void AccessibilityTest::tab_reaches_every_sidebar_button()
