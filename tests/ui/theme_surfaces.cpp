@@ -138,6 +138,8 @@ void open_history(SurfaceWorld& world, const Inspect& inspect)
     auto* view = world.fixture.root().findChild<QDialog*>(QStringLiteral("history_dialog"));
     QVERIFY(view != nullptr);
     QVERIFY(QTest::qWaitForWindowExposed(view));
+    // The diff sizes its scroll bars once its first lines are laid out for painting.
+    QCoreApplication::processEvents();
     inspect(*view);
     view->close();
 }
