@@ -133,7 +133,13 @@ void App::build_sidebar()
     history_button->setToolTip(QStringLiteral("Versions of /etc/hosts, and going back to one (Ctrl+Shift+H)"));
     connect(history_button, &QPushButton::clicked, this, &App::open_history);
     button_layout->addWidget(history_button);
-    button_layout->addWidget(remote_->make_button(button_area));
+    QPushButton* remote_button = remote_->make_button(button_area);
+    button_layout->addWidget(remote_button);
+    // The New Host Profile button keeps the platform's size; the others match it, whatever height the
+    // fonts of their symbols would ask for.
+    const int button_height = new_profile_button_->sizeHint().height();
+    for (QPushButton* button : {history_button, remote_button})
+        button->setFixedHeight(button_height);
     layout->addWidget(button_area);
 
     paned_->addWidget(sidebar_frame_);

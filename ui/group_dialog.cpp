@@ -16,16 +16,10 @@ namespace corvane::ui {
 
 namespace {
 
+// The dialog takes the application's dark theme; only its hint is dimmer than its other text.
 QString dialog_style_sheet()
 {
-    using namespace theme;
-    return QStringLiteral(R"(
-QDialog#group_dialog { background-color: %1; }
-QDialog#group_dialog QLabel { color: %2; }
-QDialog#group_dialog QLabel#group_hint { color: %3; }
-QDialog#group_dialog QComboBox { background-color: %4; color: %5; border: 1px solid %6; padding: 3px; }
-)")
-        .arg(SIDEBAR_BACKGROUND, ITEM_TEXT, SECTION_TITLE_TEXT, PANE_BACKGROUND, EDITOR_TEXT, SELECTED_BACKGROUND);
+    return QStringLiteral("QLabel#group_hint { color: %1; }").arg(QLatin1String(theme::SECTION_TITLE_TEXT));
 }
 
 }  // namespace

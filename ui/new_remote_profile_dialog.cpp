@@ -36,17 +36,10 @@ QString interval_label(RefreshInterval every)
     return {};
 }
 
+// The dialog takes the application's dark theme; only its hint is dimmer than its other text.
 QString dialog_style_sheet()
 {
-    using namespace theme;
-    return QStringLiteral(R"(
-QDialog#new_remote_profile_dialog { background-color: %1; }
-QDialog#new_remote_profile_dialog QLabel, QDialog#new_remote_profile_dialog QCheckBox { color: %2; }
-QDialog#new_remote_profile_dialog QLabel#remote_hint { color: %3; }
-QDialog#new_remote_profile_dialog QLineEdit, QDialog#new_remote_profile_dialog QComboBox {
-    background-color: %4; color: %5; border: 1px solid %6; padding: 3px; }
-)")
-        .arg(SIDEBAR_BACKGROUND, ITEM_TEXT, SECTION_TITLE_TEXT, PANE_BACKGROUND, EDITOR_TEXT, SELECTED_BACKGROUND);
+    return QStringLiteral("QLabel#remote_hint { color: %1; }").arg(QLatin1String(theme::SECTION_TITLE_TEXT));
 }
 
 }  // namespace

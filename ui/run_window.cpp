@@ -11,6 +11,7 @@
 #include "ui/app_tray.h"
 #include "ui/dialogs.h"
 #include "ui/single_instance.h"
+#include "ui/theme_application.h"
 #include "writer/client/helper_launcher.h"
 
 #include <QApplication>
@@ -58,6 +59,8 @@ int run_window(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Corvane"));
     // Lets Wayland desktops match the window to its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.corvane.Corvane"));
+    // Before any widget is built: dialogs, menus, tooltips and the tray's menu take the window's colours.
+    theme::apply_dark_theme(application);
 
     // Before the store is read or a helper launched: a second window would start a second helper and
     // overwrite the first window's profiles.
