@@ -343,6 +343,8 @@ void HostsEditor::mark_locked_block()
         block.cursor.setPosition(locked_to(), QTextCursor::KeepAnchor);
         block.format.setForeground(QColor(QString::fromLatin1(theme::LOCKED_TEXT)));
         block.format.setBackground(QColor(QString::fromLatin1(theme::LOCKED_BACKGROUND)));
+        // Shaded from edge to edge, so the block reads as one area rather than as a ragged run of lines.
+        block.format.setProperty(QTextFormat::FullWidthSelection, true);
         marks.append(block);
     }
     setExtraSelections(marks);
