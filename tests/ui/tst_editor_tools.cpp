@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -81,6 +82,8 @@ private slots:
     void escape_closes_the_bar();
     void replace_goes_through_the_editor_like_typing();
     void replace_all_is_one_undo_step();
+    void replace_all_ends_as_replacing_one_by_one_data();
+    void replace_all_ends_as_replacing_one_by_one();
     void undo_in_the_bar_after_replace_all_data();
     void replace_all_in_local_hosts_leaves_the_block();
     void local_hosts_block_refuses_edits_data();
@@ -268,6 +271,107 @@ void EditorToolsTest::replace_all_is_one_undo_step()
     QCOMPARE(fixture.text()->toPlainText(), FIND_TEXT);
     QVERIFY(!fixture.text()->document()->isUndoAvailable());
     QTRY_COMPARE(bar->count_text(), QStringLiteral("4 matches"));
+}
+
+namespace {
+
+const QString BEGIN = QStringLiteral("# === BEGIN CORVANE PROFILES ===");
+const QString END = QStringLiteral("# === END CORVANE PROFILES ===");
+
+// "0.0.0.0 ad-<n>.example.com" lines, a block list's shape.
+QString example_lines(int from, int count)
+{
+    QString text;
+    for (int n = from; n < from + count; ++n)
+        text += QStringLiteral("0.0.0.0 ad-%1.Example.com\n").arg(n);
+    return text;
+}
+
+}  // namespace
+
+void EditorToolsTest::replace_all_ends_as_replacing_one_by_one_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<int>("anchor");  // the cursor before, as an offset from the 50th match (-1: text start)
+    QTest::addColumn<int>("position");
+
+    QTest::addRow("short text, a longer word, a match selected")
+        << example_lines(0, 60) << false << "replaced" << 0 << 8;
+    // Thousands of lines: loaded in slices, joined into blocks, and replaced in several runs.
+    QTest::addRow("long text, a shorter word, the cursor inside a match")
+        << example_lines(0, 9000) << false << "ex" << 3 << 3;
+    QTest::addRow("long text, nothing in its place, a selection over matches")
+        << example_lines(0, 9000) << false << "" << -1 << 200;
+    QTest::addRow("the locked block amid the user's lines is left as it is")
+        << example_lines(0, 3000) + BEGIN + "\n" + example_lines(3000, 3000) + END + "\n" + example_lines(6000, 3000)
+        << true << "sample" << 2 << 7;
+}
+
+// However many edits Replace All makes, the text, the cursor and the undo end as if each match had
+// been replaced on its own, one after the other.
+void EditorToolsTest::replace_all_ends_as_replacing_one_by_one()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, locked);
+    QFETCH(QString, replacement);
+    QFETCH(int, anchor);
+    QFETCH(int, position);
+    const QString needle = QStringLiteral("example");
+
+    QWidget pane;
+    auto* editor = new HostsEditor(&pane);
+    auto* bar = new FindBar(*editor, &pane);
+    editor->set_block_locked(locked);
+    editor->load(text);
+    editor->finish_loading();
+    QVERIFY(!locked || editor->grouped());
+
+    // The same edits one by one on a plain copy, from the last match back.
+    const int locked_from = locked ? int(text.indexOf(BEGIN)) : -1;
+    const int locked_to = locked ? int(text.indexOf(END) + END.size()) : -1;
+    std::vector<int> matches;
+    for (qsizetype at = text.indexOf(needle, 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(needle, at + needle.size(), Qt::CaseInsensitive)) {
+        if (!locked || at + needle.size() <= locked_from || at >= locked_to)
+            matches.push_back(int(at));
+    }
+    QVERIFY(matches.size() > 50);
+    QTextDocument expected;
+    expected.setPlainText(text);
+    QTextCursor user(&expected);
+    user.setPosition(anchor < 0 ? 0 : matches[50] + anchor);
+    user.setPosition(matches[50] + position, QTextCursor::KeepAnchor);
+    QTextCursor cursor(editor->document());
+    cursor.setPosition(user.anchor());
+    cursor.setPosition(user.position(), QTextCursor::KeepAnchor);
+    editor->setTextCursor(cursor);
+    QTextCursor edit(&expected);
+    for (auto match = matches.rbegin(); match != matches.rend(); ++match) {
+        edit.setPosition(*match);
+        edit.setPosition(*match + int(needle.size()), QTextCursor::KeepAnchor);
+        edit.insertText(replacement);
+    }
+
+    bar->open_replace();
+    bar->find_field()->setText(needle);
+    bar->replace_field()->setText(replacement);
+    bar->replace_all();
+
+    QCOMPARE(editor->whole_text(), expected.toRawText().replace(QChar::ParagraphSeparator, u'\n'));
+    QCOMPARE(bar->count_text(),
+             QStringLiteral("Replaced %1").arg(QLocale(QLocale::English).toString(qsizetype(matches.size()))));
+    QCOMPARE(editor->textCursor().anchor(), user.anchor());
+    QCOMPARE(editor->textCursor().position(), user.position());
+    if (locked)
+        QCOMPARE(editor->locked_from(), locked_from + int(std::count_if(matches.begin(), matches.end(),
+                                                                        [&](int at) { return at < locked_from; })) *
+                                                          int(replacement.size() - needle.size()));
+
+    editor->undo();
+    QCOMPARE(editor->whole_text(), text);
+    QVERIFY(!editor->document()->isUndoAvailable());
 }
 
 void EditorToolsTest::undo_in_the_bar_after_replace_all_data()
