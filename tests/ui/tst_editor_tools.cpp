@@ -15,11 +15,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDropEvent>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
 #include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextBlock>
@@ -88,6 +91,8 @@ private slots:
     void replace_all_in_local_hosts_leaves_the_block();
     void local_hosts_block_refuses_edits_data();
     void local_hosts_block_refuses_edits();
+    void local_hosts_block_refuses_edits_by_every_path_data();
+    void local_hosts_block_refuses_edits_by_every_path();
     void undo_in_the_bar_after_replace_all();
     void go_to_line_data();
     void go_to_line();
@@ -482,6 +487,8 @@ void EditorToolsTest::local_hosts_block_refuses_edits_data()
     QTest::addRow("cut inside") << 40 << int(Qt::Key_X) << int(Qt::ControlModifier);
     QTest::addRow("typing after its end marker") << -2 << int(Qt::Key_X) << int(Qt::NoModifier);
     QTest::addRow("Backspace below its end") << -3 << int(Qt::Key_Backspace) << int(Qt::NoModifier);
+    QTest::addRow("Ctrl+Backspace at its start") << 0 << int(Qt::Key_Backspace) << int(Qt::ControlModifier);
+    QTest::addRow("Ctrl+Delete just before it") << -1 << int(Qt::Key_Delete) << int(Qt::ControlModifier);
 }
 
 void EditorToolsTest::local_hosts_block_refuses_edits()
@@ -520,6 +527,75 @@ void EditorToolsTest::local_hosts_block_refuses_edits()
     editor->setTextCursor(cursor);
     QTest::keyClick(editor, Qt::Key_Y);
     QVERIFY(editor->toPlainText().endsWith(QStringLiteral("# === END CORVANE PROFILES ===\ny")));
+}
+
+void EditorToolsTest::local_hosts_block_refuses_edits_by_every_path_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("start");  // the selection, from the block's first character; below 0: the lines above
+    QTest::addColumn<int>("end");
+    QTest::addColumn<bool>("edits");  // whether the text changes
+
+    QTest::addRow("menu Cut inside") << "edit-cut" << 5 << 12 << false;
+    QTest::addRow("menu Delete from the line above into it") << "edit-delete" << -5 << 3 << false;
+    QTest::addRow("menu Paste over a selection spanning its start") << "edit-paste" << -5 << 3 << false;
+    QTest::addRow("menu Paste at its first character") << "edit-paste" << 0 << 0 << false;
+    QTest::addRow("menu Cut on the line above") << "edit-cut" << -8 << -3 << true;
+    QTest::addRow("menu Paste on the line above") << "edit-paste" << -3 << -3 << true;
+    QTest::addRow("drop inside") << "drop" << 40 << 40 << false;
+    QTest::addRow("drop at its first character") << "drop" << 0 << 0 << false;
+    QTest::addRow("drop on the line above") << "drop" << -3 << -3 << true;
+    QTest::addRow("input method commit inside") << "commit" << 40 << 40 << false;
+    QTest::addRow("input method commit over a selection spanning its start") << "commit" << -5 << 3 << false;
+    QTest::addRow("input method composing inside") << "preedit" << 40 << 40 << false;
+    QTest::addRow("input method commit on the line above") << "commit" << -3 << -3 << true;
+}
+
+// Whatever way the text would change there (the context menu, a drop, an input method), the block stays
+// as the file has it; the user's own lines stay editable the same ways.
+void EditorToolsTest::local_hosts_block_refuses_edits_by_every_path()
+{
+    QFETCH(QString, path);
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QFETCH(bool, edits);
+    AppFixture fixture;
+    start_in_local_hosts(fixture);
+    QApplication::clipboard()->setText(QStringLiteral("pasted"));
+    auto* editor = static_cast<HostsEditor*>(fixture.text());
+    const QString before = editor->toPlainText();
+    const int from = editor->locked_from();
+    QVERIFY(from > 8);
+    QTextCursor cursor(editor->document());
+    cursor.setPosition(from + start);
+    cursor.setPosition(from + end, QTextCursor::KeepAnchor);
+    editor->setTextCursor(cursor);
+    const QPoint point = editor->cursorRect().center();
+
+    if (path.startsWith(QLatin1String("edit-"))) {
+        std::unique_ptr<QMenu> menu(fixture.app().tools().context_menu_at(point));
+        QAction* action = menu->findChild<QAction*>(path);
+        QVERIFY(action != nullptr);
+        QCOMPARE(action->isEnabled(), edits);
+        action->trigger();
+    } else if (path == QLatin1String("drop")) {
+        QMimeData dropped;
+        dropped.setText(QStringLiteral("dropped"));
+        // A drop goes where the drag entered.
+        QDragEnterEvent enter(point, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(editor->viewport(), &enter);
+        QDropEvent drop(QPointF(point), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(editor->viewport(), &drop);
+    } else {
+        QInputMethodEvent input(path == QLatin1String("preedit") ? QStringLiteral("か") : QString(), {});
+        if (path == QLatin1String("commit"))
+            input.setCommitString(QStringLiteral("か"));
+        QApplication::sendEvent(editor, &input);
+    }
+
+    QCOMPARE(editor->toPlainText() != before, edits);
+    QCOMPARE(block_of(editor->toPlainText()), block_of(before));
+    QCOMPARE(editor->locked_from() >= 0, true);
 }
 
 void EditorToolsTest::go_to_line_data()
