@@ -11,21 +11,24 @@
 #include "ui/host_lookup_panel.h"
 #include "ui/hosts_editor.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDropEvent>
+#include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QLocale>
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QTreeWidget>
 
 using namespace corvane;
 using namespace corvane::ui;
@@ -99,6 +102,7 @@ private slots:
     void lookup_lists_every_line_and_jumps_to_it_data();
     void lookup_lists_every_line_and_jumps_to_it();
     void context_menu_looks_up_the_name_under_the_pointer();
+    void lookup_answers_first_and_fits_a_narrow_window();
 };
 
 void EditorToolsTest::find_steps_through_the_matches_data()
@@ -682,10 +686,12 @@ void EditorToolsTest::lookup_lists_every_line_and_jumps_to_it()
     QTest::keyClicks(panel->field(), QStringLiteral("api.test"));
     QTest::keyClick(panel->field(), Qt::Key_Return);
 
-    QCOMPARE(panel->summary()->text(), QStringLiteral("api.test is answered by 📄 Dev, line 3: 10.1.0.2 api.test"));
+    QCOMPARE(panel->answer()->text(), QStringLiteral("api.test is answered by 📄 Dev, line 3: 10.1.0.2 api.test"));
     QStringList rows;
-    for (int row = 0; row < panel->results()->count(); ++row)
-        rows << panel->results()->item(row)->text();
+    for (int row = 0; row < panel->results()->topLevelItemCount(); ++row) {
+        const QTreeWidgetItem* item = panel->results()->topLevelItem(row);
+        rows << QStringLiteral("%1 · %2 · %3").arg(item->text(0), item->text(1), item->text(2));
+    }
     QCOMPARE(rows,
              (QStringList{
                  "switched off by [Staging] · 🖥️ Local Hosts, line 2 · # [DisabledBy:Staging] 10.0.0.9 api.test",
@@ -693,7 +699,7 @@ void EditorToolsTest::lookup_lists_every_line_and_jumps_to_it()
                  "shadowed by an earlier line (IPv4) · 📄 Staging, line 1 · 10.2.0.1 api.test",
                  "in a disabled profile · 📄 Old, line 2 · 10.3.0.2 api.test"}));
 
-    QListWidgetItem* target = panel->results()->item(item);
+    QTreeWidgetItem* target = panel->results()->topLevelItem(item);
     QTest::mouseClick(panel->results()->viewport(), Qt::LeftButton, {},
                       panel->results()->visualItemRect(target).center());
     QCOMPARE(fixture.app().state().current_profile_id,
@@ -730,12 +736,54 @@ void EditorToolsTest::context_menu_looks_up_the_name_under_the_pointer()
     HostLookupPanel* panel = fixture.app().tools().lookup_panel();
     QVERIFY(panel->isVisible());
     QCOMPARE(panel->field()->text(), QStringLiteral("api.test"));
-    QCOMPARE(panel->results()->count(), 4);
+    QCOMPARE(panel->results()->topLevelItemCount(), 4);
 
     // On the address there is no name to look up.
     on_name.setPosition(3);
     std::unique_ptr<QMenu> address_menu(fixture.app().tools().context_menu_at(editor->cursorRect(on_name).center()));
     QVERIFY(address_menu->findChild<QAction*>(QStringLiteral("action_which_line_answers")) == nullptr);
+}
+
+// At the narrowest window a user is likely to have, the answer comes first, spoken whole, and the lines
+// stand in columns with nothing to scroll sideways, however long a profile's name or a line.
+void EditorToolsTest::lookup_answers_first_and_fits_a_narrow_window()
+{
+    AppFixture fixture;
+    const QString long_name = QStringLiteral("Staging servers of the payment team in the second data centre");
+    fixture.write_hosts("127.0.0.1 localhost\n");
+    fixture.write_store(store_json(
+        {{"id-dev", "Dev", "10.1.0.2 api.test\n", true},
+         {"id-long", long_name, "10.2.0.1 api.test api api-v1 api-v2 api-internal.payments.example.com # old", true},
+         {"id-v6", "IPv6", "fd00:1234:5678:9abc:def0:1234:5678:9abc api.test", false}}));
+    fixture.start();
+    fixture.root().resize(900, 700);
+    fixture.activate();
+    press(Qt::Key_L, Qt::ControlModifier);
+    HostLookupPanel* panel = fixture.app().tools().lookup_panel();
+    panel->open(QStringLiteral("api.test"));
+    QApplication::processEvents();
+
+    QTreeWidget* results = panel->results();
+    QCOMPARE(results->topLevelItemCount(), 3);
+    QVERIFY(!results->horizontalScrollBar()->isVisible());
+    QVERIFY(results->header()->length() <= results->viewport()->width());
+    for (int column = 0; column < results->columnCount(); ++column)
+        QVERIFY2(results->columnWidth(column) >= 60, qPrintable(QString::number(column)));
+    QVERIFY(results->topLevelItem(1)->toolTip(1).contains(long_name));
+
+    // The answer: shown first, above the lines, larger than they are, and named for a screen reader.
+    QLabel* answer = panel->answer();
+    const QString said = QStringLiteral("api.test is answered by 📄 Dev, line 1: 10.1.0.2 api.test");
+    QCOMPARE(answer->text(), said);
+    QVERIFY(answer->isVisible());
+    QVERIFY(answer->geometry().bottom() < results->geometry().top());
+    QVERIFY(answer->font().pointSize() > results->font().pointSize());
+    QVERIFY(answer->font().bold());
+    QCOMPARE(answer->width(), results->width());
+    QAccessibleInterface* readable = QAccessible::queryAccessibleInterface(answer);
+    QCOMPARE(readable->text(QAccessible::Name), said);
+    QAccessibleInterface* whole = QAccessible::queryAccessibleInterface(panel);
+    QVERIFY(whole->indexOfChild(readable) < whole->indexOfChild(QAccessible::queryAccessibleInterface(results)));
 }
 
 QTEST_MAIN(EditorToolsTest)
