@@ -4,6 +4,7 @@
 #include "ui/find_bar.h"
 
 #include "ui/accessible_widgets.h"
+#include "ui/count_text.h"
 #include "ui/document_search.h"
 #include "ui/hosts_editor.h"
 #include "ui/match_overlay.h"
@@ -14,7 +15,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyle>
@@ -28,11 +28,6 @@
 namespace corvane::ui {
 
 namespace {
-
-QString grouped(qsizetype number)
-{
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(number);
-}
 
 QPushButton* tool_button(const QString& text, const QString& name, const QString& tip, QWidget* parent)
 {
@@ -348,7 +343,7 @@ void FindBar::replace_all()
 
     replaced_revision_ = editor_.document()->revision();
     recount_.stop();  // what was done says more than "No results"
-    count_->setText(QStringLiteral("Replaced %1").arg(grouped(qsizetype(matches.size()))));
+    count_->setText(QStringLiteral("Replaced %1").arg(grouped_number(qsizetype(matches.size()))));
 }
 
 void FindBar::select_match(int start)
@@ -411,10 +406,10 @@ void FindBar::show_count()
     }
     const int selected = match_selected() ? search_->index_at(editor_.textCursor().selectionStart()) : -1;
     if (selected >= 0)
-        count_->setText(QStringLiteral("%1 of %2").arg(grouped(selected + 1), grouped(qsizetype(total))));
+        count_->setText(QStringLiteral("%1 of %2").arg(grouped_number(selected + 1), grouped_number(qsizetype(total))));
     else
         count_->setText(total == 1 ? QStringLiteral("1 match")
-                                   : QStringLiteral("%1 matches").arg(grouped(qsizetype(total))));
+                                   : QStringLiteral("%1 matches").arg(grouped_number(qsizetype(total))));
 }
 
 bool FindBar::eventFilter(QObject* watched, QEvent* event)
