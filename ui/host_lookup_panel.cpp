@@ -127,7 +127,6 @@ HostLookupPanel::HostLookupPanel(Lookup lookup, QWidget* parent)
     answer_->setObjectName(QStringLiteral("lookup_answer"));
     answer_->setFont(theme::label_font(14, true));
     answer_->setWordWrap(true);
-    answer_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     answer_->hide();
     results_->setObjectName(QStringLiteral("lookup_results"));
     results_->setAccessibleName(QStringLiteral("Every line naming the host, in the order of the hosts text"));
