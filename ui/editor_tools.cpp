@@ -73,7 +73,7 @@ void EditorTools::jump_to(const std::optional<std::string>& profile_id, std::siz
 
 QMenu* EditorTools::context_menu_at(const QPoint& position)
 {
-    QMenu* menu = editor_.createStandardContextMenu(position);
+    QMenu* menu = editor_.create_context_menu(position);
     const QTextCursor at = editor_.cursorForPosition(position);
     const TextLine line = line_at(*editor_.document(), at.position());
     const QString name = host_name_at(line.text, at.position() - line.start);

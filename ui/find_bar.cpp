@@ -4,6 +4,7 @@
 #include "ui/find_bar.h"
 
 #include "ui/accessible_widgets.h"
+#include "ui/count_text.h"
 #include "ui/document_search.h"
 #include "ui/hosts_editor.h"
 #include "ui/match_overlay.h"
@@ -14,21 +15,19 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <span>
+
 namespace corvane::ui {
 
 namespace {
-
-QString grouped(qsizetype number)
-{
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(number);
-}
 
 QPushButton* tool_button(const QString& text, const QString& name, const QString& tip, QWidget* parent)
 {
@@ -41,6 +40,39 @@ QPushButton* tool_button(const QString& text, const QString& name, const QString
     if (text.size() <= 2)
         button->setFixedWidth(button->fontMetrics().horizontalAdvance(text) + 20);
     return button;
+}
+
+// Replaces a run of matches (document positions, in order, not overlapping) by one insertion of the
+// text from the first one's start to the last one's end, with every match in it replaced.
+void replace_run(QTextCursor& cursor, std::span<const int> run, int length, const QString& replacement)
+{
+    const int from = run.front();
+    cursor.setPosition(from);
+    cursor.setPosition(run.back() + length, QTextCursor::KeepAnchor);
+    // Block separators come as U+2029 and go back in as block separators; U+2028 stays a character.
+    const QString old = cursor.selectedText();
+    QString text;
+    text.reserve(old.size() + qsizetype(run.size()) * (replacement.size() - length));
+    qsizetype at = 0;
+    for (const int match : run) {
+        text.append(QStringView(old).sliced(at, match - from - at));
+        text.append(replacement);
+        at = match - from + length;
+    }
+    cursor.insertText(text);
+}
+
+// Where a position ends once every match is replaced one by one, as a cursor in the text is moved by
+// such edits: inside a match or at its start, after its replacement; else by the change in length of
+// the matches before it.
+int position_after_replacing(const std::vector<int>& matches, int length, qsizetype replacement, int position)
+{
+    const auto after = std::upper_bound(matches.begin(), matches.end(), position);
+    const auto before = int(after - matches.begin());
+    const int growth = int(replacement) - length;
+    if (before > 0 && position < *(after - 1) + length)
+        return *(after - 1) + growth * (before - 1) + int(replacement);
+    return position + growth * before;
 }
 
 }  // namespace
@@ -271,26 +303,47 @@ void FindBar::replace_all()
     const int length = search_->length();
     // Lines the view shows but does not save (see HostsEditor::locked_from) are left as they are.
     const int locked = editor_.locked_from();
+    const int locked_to = editor_.locked_to();
     std::vector<int> matches = search_->matches();  // a copy: the edit makes the list stale
-    if (locked >= 0) {
-        const int locked_to = editor_.locked_to();
+    if (locked >= 0)
         std::erase_if(matches, [=](int match) { return match + length > locked && match < locked_to; });
-    }
     if (matches.empty())
         return;
     const QString replacement = replace_field_->text();
+    // As numbers: a cursor kept would be moved by the edit.
+    const int anchor = editor_.textCursor().anchor();
+    const int position = editor_.textCursor().position();
+    const int vertical = editor_.verticalScrollBar()->value();
+    const int horizontal = editor_.horizontalScrollBar()->value();
+
+    // A few large edits rather than one per match: each run of matches is replaced by its new text in
+    // one insertion, so the document, its layout and the line checks hear of a few changes, not of
+    // 200,000; all of them in one edit block, which one undo takes back.
     QTextCursor cursor(editor_.document());
     cursor.beginEditBlock();
-    // From the last match back, so the positions of those still to come do not move.
-    for (auto match = matches.rbegin(); match != matches.rend(); ++match) {
-        cursor.setPosition(*match);
-        cursor.setPosition(*match + length, QTextCursor::KeepAnchor);
-        cursor.insertText(replacement);
+    // From the last run back, so the positions of those still to come do not move.
+    for (std::size_t end = matches.size(); end > 0;) {
+        std::size_t begin = end - 1;
+        while (begin > 0 && matches[end - 1] - matches[begin - 1] < REPLACE_RUN_CHARS &&
+               !(locked >= 0 && matches[begin - 1] < locked && matches[end - 1] >= locked_to))
+            --begin;
+        replace_run(cursor, std::span(matches).subspan(begin, end - begin), length, replacement);
+        end = begin;
     }
     cursor.endEditBlock();
+
+    // Where the cursor would be had each match been replaced on its own: after a replacement it stood
+    // in, else moved along with the text before it.
+    QTextCursor after(editor_.document());
+    after.setPosition(position_after_replacing(matches, length, replacement.size(), anchor));
+    after.setPosition(position_after_replacing(matches, length, replacement.size(), position), QTextCursor::KeepAnchor);
+    editor_.setTextCursor(after);
+    editor_.verticalScrollBar()->setValue(vertical);
+    editor_.horizontalScrollBar()->setValue(horizontal);
+
     replaced_revision_ = editor_.document()->revision();
     recount_.stop();  // what was done says more than "No results"
-    count_->setText(QStringLiteral("Replaced %1").arg(grouped(qsizetype(matches.size()))));
+    count_->setText(QStringLiteral("Replaced %1").arg(grouped_number(qsizetype(matches.size()))));
 }
 
 void FindBar::select_match(int start)
@@ -353,10 +406,10 @@ void FindBar::show_count()
     }
     const int selected = match_selected() ? search_->index_at(editor_.textCursor().selectionStart()) : -1;
     if (selected >= 0)
-        count_->setText(QStringLiteral("%1 of %2").arg(grouped(selected + 1), grouped(qsizetype(total))));
+        count_->setText(QStringLiteral("%1 of %2").arg(grouped_number(selected + 1), grouped_number(qsizetype(total))));
     else
         count_->setText(total == 1 ? QStringLiteral("1 match")
-                                   : QStringLiteral("%1 matches").arg(grouped(qsizetype(total))));
+                                   : QStringLiteral("%1 matches").arg(grouped_number(qsizetype(total))));
 }
 
 bool FindBar::eventFilter(QObject* watched, QEvent* event)

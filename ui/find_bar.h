@@ -27,6 +27,8 @@ class FindBar final : public QFrame {
 
 public:
     static constexpr int RECOUNT_DELAY_MS = 150;
+    // Replace All puts matches that lie within about this many characters of each other in one edit.
+    static constexpr int REPLACE_RUN_CHARS = 64 * 1024;
 
     FindBar(HostsEditor& editor, QWidget* parent);
 

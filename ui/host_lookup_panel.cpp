@@ -9,13 +9,18 @@
 #include "core/base/constants.h"
 #include "ui/theme.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace corvane::ui {
 
@@ -96,8 +101,8 @@ HostLookupPanel::HostLookupPanel(Lookup lookup, QWidget* parent)
     : QFrame(parent),
       lookup_(std::move(lookup)),
       field_(new QLineEdit(this)),
-      summary_(new QLabel(this)),
-      results_(new QListWidget(this))
+      answer_(new QLabel(this)),
+      results_(new QTreeWidget(this))
 {
     setObjectName(QStringLiteral("host_lookup_panel"));
 
@@ -118,13 +123,27 @@ HostLookupPanel::HostLookupPanel(Lookup lookup, QWidget* parent)
     close->setAccessibleName(QStringLiteral("Close"));
     close->setFocusPolicy(Qt::NoFocus);
     close->setFixedWidth(close->fontMetrics().horizontalAdvance(close->text()) + 20);
-    summary_->setObjectName(QStringLiteral("lookup_summary"));
-    summary_->setWordWrap(true);
+    // What the user asked for comes first and stands out; the lines behind it follow, smaller.
+    answer_->setObjectName(QStringLiteral("lookup_answer"));
+    answer_->setFont(theme::label_font(14, true));
+    answer_->setWordWrap(true);
+    answer_->hide();
     results_->setObjectName(QStringLiteral("lookup_results"));
-    results_->setAccessibleName(QStringLiteral("Lines for the name, the one that answers first"));
-    results_->setFont(theme::editor_font(12));
-    results_->setMaximumHeight(results_->fontMetrics().height() * RESULT_LINES_SHOWN + 8);
+    results_->setAccessibleName(QStringLiteral("Every line naming the host, in the order of the hosts text"));
+    results_->setColumnCount(3);
+    results_->setHeaderLabels({QStringLiteral("Standing"), QStringLiteral("Where"), QStringLiteral("Line")});
+    results_->setRootIsDecorated(false);
+    results_->setUniformRowHeights(true);
+    results_->setAllColumnsShowFocus(true);
+    results_->setTextElideMode(Qt::ElideMiddle);
+    results_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    results_->header()->setStretchLastSection(true);
+    results_->header()->setSectionsMovable(false);
+    results_->setFont(theme::label_font(12));
+    results_->setMaximumHeight(results_->fontMetrics().height() * (RESULT_LINES_SHOWN + 1) + 16);
     results_->installEventFilter(this);
+    results_->viewport()->installEventFilter(this);
+    results_->hide();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 6, 10, 6);
@@ -136,7 +155,7 @@ HostLookupPanel::HostLookupPanel(Lookup lookup, QWidget* parent)
     row->addWidget(go);
     row->addWidget(close);
     layout->addLayout(row);
-    layout->addWidget(summary_);
+    layout->addWidget(answer_);
     layout->addWidget(results_);
 
     // Last, once every part has its name: the rules are matched against the names when set.
@@ -144,17 +163,21 @@ HostLookupPanel::HostLookupPanel(Lookup lookup, QWidget* parent)
         QStringLiteral(
             "QFrame#host_lookup_panel { background-color: %1; border-top: 1px solid %2; }"
             "QFrame#host_lookup_panel QLabel { color: %3; }"
+            "QFrame#host_lookup_panel QLabel#lookup_answer { color: %5; border-left: 3px solid %6;"
+            " padding: 2px 6px; }"
             "QFrame#host_lookup_panel QLineEdit { background-color: %4; color: %5; border: 1px solid #3C3C3C;"
             " padding: 2px 4px; selection-background-color: #264F78; }"
             "QFrame#host_lookup_panel QLineEdit:focus { border-color: %6; }"
-            "QListWidget#lookup_results { background-color: %4; color: %5; border: none; }"
-            "QListWidget#lookup_results::item:hover { background-color: %7; }"
-            "QListWidget#lookup_results::item:selected { background-color: %8; color: white; }"
-            "QListWidget#lookup_results QScrollBar { background-color: %4; border: none; width: 10px; height: 10px; }"
-            "QListWidget#lookup_results QScrollBar::handle { background-color: %9; min-width: 24px; min-height: 24px; }"
-            "QListWidget#lookup_results QScrollBar::add-line, QListWidget#lookup_results QScrollBar::sub-line"
+            "QTreeWidget#lookup_results { background-color: %4; color: %5; border: none; }"
+            "QTreeWidget#lookup_results::item:hover { background-color: %7; }"
+            "QTreeWidget#lookup_results::item:selected { background-color: %8; color: white; }"
+            "QTreeWidget#lookup_results QHeaderView::section { background-color: %1; color: %3; border: none;"
+            " border-bottom: 1px solid %2; padding: 2px 6px; }"
+            "QTreeWidget#lookup_results QScrollBar { background-color: %4; border: none; width: 10px; height: 10px; }"
+            "QTreeWidget#lookup_results QScrollBar::handle { background-color: %9; min-width: 24px; min-height: 24px; }"
+            "QTreeWidget#lookup_results QScrollBar::add-line, QTreeWidget#lookup_results QScrollBar::sub-line"
             " { width: 0px; height: 0px; border: none; background: none; }"
-            "QListWidget#lookup_results QScrollBar::add-page, QListWidget#lookup_results QScrollBar::sub-page"
+            "QTreeWidget#lookup_results QScrollBar::add-page, QTreeWidget#lookup_results QScrollBar::sub-page"
             " { background: none; }")
             .arg(theme::SIDEBAR_BACKGROUND, theme::HEADER_BACKGROUND, theme::ITEM_TEXT, theme::PANE_BACKGROUND,
                  theme::EDITOR_TEXT, theme::FOCUS_MARK, theme::HOVER_BACKGROUND, theme::SELECTED_BACKGROUND,
@@ -162,8 +185,8 @@ HostLookupPanel::HostLookupPanel(Lookup lookup, QWidget* parent)
 
     connect(go, &QPushButton::clicked, this, &HostLookupPanel::look_up);
     connect(close, &QPushButton::clicked, this, &HostLookupPanel::close_panel);
-    connect(results_, &QListWidget::itemClicked, this, &HostLookupPanel::on_item_clicked);
-    connect(results_, &QListWidget::itemActivated, this, &HostLookupPanel::on_item_clicked);
+    connect(results_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { on_item_clicked(item); });
+    connect(results_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) { on_item_clicked(item); });
     hide();
 }
 
@@ -188,41 +211,74 @@ void HostLookupPanel::look_up()
     results_->clear();
     const QString name = field_->text().trimmed();
     if (name.isEmpty()) {
-        summary_->clear();
+        answer_->clear();
+        answer_->hide();
+        results_->hide();
         return;
     }
     const std::vector<ProfileHostLine> lines = lookup_(name.toStdString());
     const ProfileHostLine* answer = answering_line(lines);
+    QString said;
     if (lines.empty())
-        summary_->setText(QStringLiteral("No line names %1.").arg(name));
+        said = QStringLiteral("No line names %1.").arg(name);
     else if (answer == nullptr)
-        summary_->setText(QStringLiteral("No line answers for %1; the lines naming it:").arg(name));
+        said = QStringLiteral("No line answers for %1; the lines naming it:").arg(name);
     else
-        summary_->setText(QStringLiteral("%1 is answered by %2: %3")
-                              .arg(name, source(*answer), to_qstring(answer->found.line).trimmed()));
+        said = QStringLiteral("%1 is answered by %2: %3")
+                   .arg(name, source(*answer), to_qstring(answer->found.line).trimmed());
+    answer_->setText(said);
+    // Read out whole by a screen reader, the first thing of the panel's results.
+    answer_->setAccessibleName(said);
+    answer_->show();
     for (const ProfileHostLine& line : lines) {
-        auto* item = new QListWidgetItem(
-            QStringLiteral("%1 · %2 · %3").arg(standing(line), source(line), to_qstring(line.found.line).trimmed()),
-            results_);
-        item->setData(HAS_PROFILE_ROLE, line.profile_id.has_value());
-        item->setData(PROFILE_ID_ROLE, line.profile_id ? to_qstring(*line.profile_id) : QString());
-        item->setData(LINE_ROLE, qulonglong(line.source_line));
-        item->setToolTip(QStringLiteral("Go to this line"));
+        auto* item = new QTreeWidgetItem(
+            results_, QStringList{standing(line), source(line), to_qstring(line.found.line).trimmed()});
+        item->setData(0, HAS_PROFILE_ROLE, line.profile_id.has_value());
+        item->setData(0, PROFILE_ID_ROLE, line.profile_id ? to_qstring(*line.profile_id) : QString());
+        item->setData(0, LINE_ROLE, qulonglong(line.source_line));
+        item->setFont(LINE_COLUMN, theme::editor_font(12));
+        for (int column = 0; column < results_->columnCount(); ++column)
+            item->setToolTip(column, QStringLiteral("%1\nGo to this line").arg(item->text(column)));
+        if (&line == answer) {
+            for (int column = 0; column < results_->columnCount(); ++column) {
+                QFont bold = item->font(column);
+                bold.setBold(true);
+                item->setFont(column, bold);
+            }
+        }
+    }
+    results_->setVisible(!lines.empty());
+    fit_columns();
+}
+
+void HostLookupPanel::fit_columns()
+{
+    const int third = results_->viewport()->width() / 3;
+    for (const int column : {STANDING_COLUMN, PLACE_COLUMN}) {
+        int wanted = results_->header()->sectionSizeHint(column);
+        for (int row = 0; row < results_->topLevelItemCount(); ++row) {
+            const QTreeWidgetItem* item = results_->topLevelItem(row);
+            wanted = std::max(wanted, QFontMetrics(item->font(column)).horizontalAdvance(item->text(column)));
+        }
+        // Room for the cell's margins.
+        results_->header()->resizeSection(column, std::min(wanted + 16, third));
     }
 }
 
-void HostLookupPanel::on_item_clicked(QListWidgetItem* item)
+void HostLookupPanel::on_item_clicked(QTreeWidgetItem* item)
 {
     if (item == nullptr)
         return;
     std::optional<std::string> profile_id;
-    if (item->data(HAS_PROFILE_ROLE).toBool())
-        profile_id = item->data(PROFILE_ID_ROLE).toString().toStdString();
-    emit jump_requested(std::move(profile_id), std::size_t(item->data(LINE_ROLE).toULongLong()));
+    if (item->data(0, HAS_PROFILE_ROLE).toBool())
+        profile_id = item->data(0, PROFILE_ID_ROLE).toString().toStdString();
+    emit jump_requested(std::move(profile_id), std::size_t(item->data(0, LINE_ROLE).toULongLong()));
 }
 
 bool HostLookupPanel::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == results_->viewport() && event->type() == QEvent::Resize)
+        fit_columns();
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {

@@ -16,8 +16,8 @@
 
 class QLabel;
 class QLineEdit;
-class QListWidget;
-class QListWidgetItem;
+class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace corvane::ui {
 
@@ -26,9 +26,9 @@ namespace corvane::ui {
 // line behind the marker.
 QString host_name_at(const QString& line, int column);
 
-// "Which line wins": a host name field and, for the hosts text as composed now, the line answering
-// for the name, where it comes from, and every other line naming it. A click on a line asks for a
-// jump to it.
+// "Which line wins": a host name field and, for the hosts text as composed now, first the answer (the
+// line answering for the name and where it comes from), then every line naming it in columns (how it
+// stands, where it is, the line) that fit the panel's width. A click on a line asks for a jump to it.
 class HostLookupPanel final : public QFrame {
     Q_OBJECT
 
@@ -45,8 +45,12 @@ public:
     void look_up();
 
     QLineEdit* field() const { return field_; }
-    QLabel* summary() const { return summary_; }
-    QListWidget* results() const { return results_; }
+    // The answer, in one sentence: which line answers, or that none does.
+    QLabel* answer() const { return answer_; }
+    // A row per line naming the host, in the order they stand in the hosts text.
+    QTreeWidget* results() const { return results_; }
+
+    enum Column { STANDING_COLUMN, PLACE_COLUMN, LINE_COLUMN };
 
 signals:
     // profile_id none: Local Hosts; line from 1 in that item's text.
@@ -56,12 +60,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void on_item_clicked(QListWidgetItem* item);
+    void on_item_clicked(QTreeWidgetItem* item);
+    // The standing and the place take what they need up to a third of the width each, the line the
+    // rest; what does not fit is elided, never scrolled sideways.
+    void fit_columns();
 
     Lookup lookup_;
     QLineEdit* field_;
-    QLabel* summary_;
-    QListWidget* results_;
+    QLabel* answer_;
+    QTreeWidget* results_;
 };
 
 }  // namespace corvane::ui

@@ -10,8 +10,11 @@
 #include "ui/theme.h"
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QHelpEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -350,10 +353,26 @@ void HostsEditor::mark_locked_block()
     setExtraSelections(marks);
 }
 
-bool HostsEditor::edits_locked_block(const QKeyEvent& key) const
+bool HostsEditor::edit_touches_locked_block(int start, int end) const
 {
     const int from = locked_from();
-    if (from < 0)
+    return from >= 0 && end >= from && start <= locked_to();
+}
+
+bool HostsEditor::selection_touches_locked_block() const
+{
+    const QTextCursor cursor = textCursor();
+    return edit_touches_locked_block(cursor.selectionStart(), cursor.selectionEnd());
+}
+
+void HostsEditor::explain_refusal()
+{
+    QToolTip::showText(viewport()->mapToGlobal(cursorRect().bottomLeft()), LOCKED_BLOCK_TIP, viewport());
+}
+
+bool HostsEditor::edits_locked_block(const QKeyEvent& key) const
+{
+    if (locked_from() < 0)
         return false;
     const bool deletes_back = key.key() == Qt::Key_Backspace || key.matches(QKeySequence::DeleteStartOfWord);
     const bool deletes_forward = key.key() == Qt::Key_Delete || key.matches(QKeySequence::DeleteEndOfWord) ||
@@ -368,26 +387,100 @@ bool HostsEditor::edits_locked_block(const QKeyEvent& key) const
     // A deletion next to the block may take a marker's first or last character; refused too.
     const int end = cursor.selectionEnd() + (deletes_forward && !cursor.hasSelection() ? 1 : 0);
     const int start = cursor.selectionStart() - (deletes_back && !cursor.hasSelection() ? 1 : 0);
-    return end >= from && start <= locked_to();
+    return edit_touches_locked_block(start, end);
 }
 
 void HostsEditor::keyPressEvent(QKeyEvent* event)
 {
     if (edits_locked_block(*event)) {
         event->accept();
-        QToolTip::showText(viewport()->mapToGlobal(cursorRect().bottomLeft()), LOCKED_BLOCK_TIP, viewport());
+        explain_refusal();
         return;
     }
     QPlainTextEdit::keyPressEvent(event);
 }
 
+void HostsEditor::inputMethodEvent(QInputMethodEvent* event)
+{
+    // What an input method composes or commits goes in at the selection, or replaces text around it.
+    const bool edits =
+        !event->commitString().isEmpty() || !event->preeditString().isEmpty() || event->replacementLength() > 0;
+    if (edits) {
+        const QTextCursor cursor = textCursor();
+        const int start = cursor.selectionStart() + std::min(0, event->replacementStart());
+        const int end =
+            std::max(cursor.selectionEnd(), cursor.position() + event->replacementStart() + event->replacementLength());
+        if (edit_touches_locked_block(start, end)) {
+            event->accept();
+            explain_refusal();
+            return;
+        }
+    }
+    QPlainTextEdit::inputMethodEvent(event);
+}
+
 void HostsEditor::insertFromMimeData(const QMimeData* source)
 {
     // A paste from the menu or a drop: the cursor stands where the text would go.
-    const int from = locked_from();
-    if (from >= 0 && textCursor().selectionEnd() >= from && textCursor().selectionStart() <= locked_to())
+    if (selection_touches_locked_block())
         return;
     QPlainTextEdit::insertFromMimeData(source);
+}
+
+QMenu* HostsEditor::create_context_menu(const QPoint& position)
+{
+    QMenu* menu = createStandardContextMenu(position);
+    if (selection_touches_locked_block()) {
+        // The toolkit names the actions of its standard menu.
+        for (QAction* action : menu->actions()) {
+            const QString name = action->objectName();
+            if (name == QLatin1String("edit-cut") || name == QLatin1String("edit-delete") ||
+                name == QLatin1String("edit-paste"))
+                action->setEnabled(false);
+        }
+    }
+    return menu;
+}
+
+void HostsEditor::dragMoveEvent(QDragMoveEvent* event)
+{
+    QPlainTextEdit::dragMoveEvent(event);
+    const int at = cursorForPosition(event->position().toPoint()).position();
+    if (edit_touches_locked_block(at, at))
+        event->ignore();
+}
+
+void HostsEditor::dropEvent(QDropEvent* event)
+{
+    const int at = cursorForPosition(event->position().toPoint()).position();
+    if (edit_touches_locked_block(at, at)) {
+        event->ignore();
+        return;
+    }
+    // Moved within the view, the dragged text would be taken out of the block first.
+    if (event->source() == this && event->dropAction() == Qt::MoveAction && selection_touches_locked_block())
+        event->setDropAction(Qt::CopyAction);
+    QPlainTextEdit::dropEvent(event);
+}
+
+void HostsEditor::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!dragging_locked_selection_ || !(event->buttons() & Qt::LeftButton)) {
+        QPlainTextEdit::mouseMoveEvent(event);
+        return;
+    }
+    // A drag started here offers a move only to an editable text, and a move dropped elsewhere takes
+    // the text out of this one: while it runs, the view is not editable, so the drag only copies.
+    const Qt::TextInteractionFlags flags = textInteractionFlags();
+    setTextInteractionFlags(flags & ~Qt::TextEditable);
+    QPlainTextEdit::mouseMoveEvent(event);
+    setTextInteractionFlags(flags);
+}
+
+void HostsEditor::mouseReleaseEvent(QMouseEvent* event)
+{
+    dragging_locked_selection_ = false;
+    QPlainTextEdit::mouseReleaseEvent(event);
 }
 
 bool HostsEditor::viewportEvent(QEvent* event)
@@ -438,6 +531,12 @@ void HostsEditor::mousePressEvent(QMouseEvent* event)
         double_clicked_.elapsed() < QApplication::doubleClickInterval() &&
         (event->position().toPoint() - double_click_at_).manhattanLength() < QApplication::startDragDistance();
     double_clicked_.invalidate();
+    if (event->button() == Qt::LeftButton) {
+        const QTextCursor cursor = textCursor();
+        const int at = cursorForPosition(event->position().toPoint()).position();
+        dragging_locked_selection_ = cursor.hasSelection() && at >= cursor.selectionStart() &&
+                                     at <= cursor.selectionEnd() && selection_touches_locked_block();
+    }
     if (!triple || !grouped()) {
         QPlainTextEdit::mousePressEvent(event);
         return;

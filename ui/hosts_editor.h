@@ -7,6 +7,8 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
+class QMenu;
+
 #include <deque>
 #include <string>
 #include <string_view>
@@ -68,6 +70,14 @@ public:
     // Where it ends: after its last marker (lines typed below it are the user's own), or at the end of a
     // text still loading.
     int locked_to() const;
+    // Whether an edit replacing the text from start to end (equal for an insertion) would change the
+    // locked block: inside it, over it, or against its first or last character. Every way of editing
+    // the view asks this before it changes anything.
+    bool edit_touches_locked_block(int start, int end) const;
+
+    // The editor's standard context menu for a point of the view, with Cut, Delete and Paste turned
+    // off where they would change the locked block.
+    QMenu* create_context_menu(const QPoint& position);
 
     // What the line checks found in the whole text (lines on screen show where, with a tooltip).
     std::size_t line_errors() const;
@@ -87,8 +97,13 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void repaint_cursor_area();
@@ -96,8 +111,12 @@ private:
     void append_slices(bool all);
     void place_cursor_after_load();
     void style_visible_blocks();
-    // Whether the key would change text at or after where the locked block starts.
+    // Whether the key would change the locked block.
     bool edits_locked_block(const QKeyEvent& key) const;
+    // Whether the selection (or, without one, the insertion point) touches the locked block.
+    bool selection_touches_locked_block() const;
+    // Shows why an edit was refused, at the insertion cursor.
+    void explain_refusal();
     void mark_locked_block();
 
     LineGroupLayout* layout_ = nullptr;
@@ -116,6 +135,8 @@ private:
     QPoint double_click_at_;
     bool user_moved_cursor_ = false;
     bool block_locked_ = false;
+    // A press inside a selection that touches the locked block: a drag from there may copy, never move.
+    bool dragging_locked_selection_ = false;
     // locked_from() for the document's revision it was found at; the marker is looked for again after an edit.
     mutable int locked_revision_ = -1;
     mutable int locked_from_ = -1;

@@ -3,6 +3,7 @@
 
 #include "ui/line_check_label.h"
 
+#include "ui/count_text.h"
 #include "ui/hosts_editor.h"
 #include "ui/syntax_theme.h"
 #include "ui/theme.h"
@@ -13,7 +14,7 @@ namespace {
 
 QString counted(std::size_t count, const char* one, const char* many)
 {
-    return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
+    return QStringLiteral("%1 %2").arg(grouped_number(std::int64_t(count)), QLatin1String(count == 1 ? one : many));
 }
 
 }  // namespace

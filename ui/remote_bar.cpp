@@ -10,7 +10,6 @@
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -29,6 +28,9 @@ QFrame#remote_bar QLabel#remote_result_label { color: %4; }
         .arg(HOVER_BACKGROUND, SELECTED_BACKGROUND, HEADER_TEXT, ITEM_TEXT);
 }
 
+// How a download's own report words the lines the block-list rule dropped.
+constexpr std::string_view DROP_CLAUSE = " with an address other than ";
+
 QString interval_text(RefreshInterval every)
 {
     switch (every) {
@@ -44,6 +46,8 @@ QString interval_text(RefreshInterval every)
     return {};
 }
 
+}  // namespace
+
 QString result_text(const RemoteSource& source, bool refreshing)
 {
     QStringList parts;
@@ -53,10 +57,15 @@ QString result_text(const RemoteSource& source, bool refreshing)
         if (!refreshing)
             parts << QStringLiteral("Not downloaded yet");
     } else {
-        const QString result = source.last_result.empty() ? QStringLiteral("done") : to_qstring(source.last_result);
+        const QString result =
+            source.last_result.empty() ? QStringLiteral("done") : with_grouped_counts(to_qstring(source.last_result));
         parts << QStringLiteral("Last refresh %1: %2").arg(refresh_time_text(source.last_attempt), result);
     }
-    if (source.block_list && source.dropped_lines > 0)
+    // The report of the download that dropped them already counts them; a later check that found the
+    // list unchanged, or failed, does not.
+    const bool reported =
+        source.last_result.starts_with("Updated:") && source.last_result.find(DROP_CLAUSE) != std::string::npos;
+    if (source.block_list && source.dropped_lines > 0 && !reported)
         parts << QStringLiteral("%1 dropped by the block-list rule").arg(line_count_text(source.dropped_lines));
     if (source.failures > 0 && source.last_attempt != 0) {
         parts << (source.last_success > 0 ? QStringLiteral("the last good download, of %1, is kept")
@@ -66,12 +75,21 @@ QString result_text(const RemoteSource& source, bool refreshing)
     return parts.join(QStringLiteral(" · "));
 }
 
-}  // namespace
-
-QString line_count_text(std::int64_t count)
+QString source_text(const RemoteSource& source)
 {
-    const QString number = QLocale(QLocale::English).toString(qlonglong(count));
-    return count == 1 ? QStringLiteral("1 line") : number + QStringLiteral(" lines");
+    QString head = QStringLiteral("%1 · %2").arg(to_qstring(source.url), interval_text(source.every));
+    if (source.block_list)
+        head += QStringLiteral(" · block list");
+    return head;
+}
+
+QLabel* make_remote_marker(QWidget* parent, int point_size)
+{
+    auto* marker = new QLabel(QStringLiteral("⇣"), parent);
+    marker->setFont(theme::label_font(point_size, true));
+    marker->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(theme::HEADER_TEXT));
+    marker->setAccessibleName(QStringLiteral("Remote profile"));
+    return marker;
 }
 
 QString refresh_time_text(std::int64_t seconds_since_epoch)
@@ -81,6 +99,7 @@ QString refresh_time_text(std::int64_t seconds_since_epoch)
 
 RemoteBar::RemoteBar(QWidget* parent)
     : QFrame(parent),
+      marker_(make_remote_marker(this, 16)),
       source_label_(new ElidedLabel(QString(), this)),
       result_label_(new QLabel(this)),
       note_label_(new QLabel(this)),
@@ -89,6 +108,8 @@ RemoteBar::RemoteBar(QWidget* parent)
 {
     setObjectName(QStringLiteral("remote_bar"));
     setStyleSheet(bar_style_sheet());
+    marker_->setObjectName(QStringLiteral("remote_bar_marker"));
+    marker_->setToolTip(QStringLiteral("A remote profile: its text is downloaded, not edited here"));
     source_label_->setObjectName(QStringLiteral("remote_source_label"));
     source_label_->setFont(theme::label_font(12));
     result_label_->setObjectName(QStringLiteral("remote_result_label"));
@@ -106,9 +127,13 @@ RemoteBar::RemoteBar(QWidget* parent)
     connect(refresh_button_, &QPushButton::clicked, this, &RemoteBar::refresh_clicked);
     connect(make_local_button_, &QPushButton::clicked, this, &RemoteBar::make_local_clicked);
 
+    auto* head = new QHBoxLayout;
+    head->setSpacing(6);
+    head->addWidget(marker_);
+    head->addWidget(source_label_, 1);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(source_label_);
+    texts->addLayout(head);
     texts->addWidget(result_label_);
     texts->addWidget(note_label_);
 
@@ -121,10 +146,7 @@ RemoteBar::RemoteBar(QWidget* parent)
 
 void RemoteBar::show_source(const RemoteSource& source, bool refreshing, const QString& note)
 {
-    QString head = QStringLiteral("⇣ %1 · %2").arg(to_qstring(source.url), interval_text(source.every));
-    if (source.block_list)
-        head += QStringLiteral(" · block list");
-    source_label_->setText(head);
+    source_label_->setText(source_text(source));
     result_label_->setText(result_text(source, refreshing));
     note_label_->setText(note);
     note_label_->setVisible(!note.isEmpty());

@@ -4,12 +4,14 @@
 #pragma once
 
 #include "core/remote/remote_profile.h"
+#include "ui/count_text.h"  // line_count_text, for the bar's users
 
 #include <QFrame>
 #include <QString>
 
 class QLabel;
 class QPushButton;
+class QWidget;
 
 namespace corvane::ui {
 
@@ -32,6 +34,7 @@ signals:
     void make_local_clicked();
 
 private:
+    QLabel* marker_;
     ElidedLabel* source_label_;
     QLabel* result_label_;
     QLabel* note_label_;
@@ -39,8 +42,13 @@ private:
     QPushButton* make_local_button_;
 };
 
-// "1 line", "200,000 lines": counts in the bar and the status bar.
-QString line_count_text(std::int64_t count);
+// The ⇣ that marks a remote profile, in the bar and on its row: bold, larger than the text beside it,
+// and light on the dark theme, with a name a screen reader speaks.
+QLabel* make_remote_marker(QWidget* parent, int point_size);
+// The first line of the bar, after its marker: where the list comes from and how often it is refreshed.
+QString source_text(const RemoteSource& source);
+// The second: how the last refresh went, each count said once.
+QString result_text(const RemoteSource& source, bool refreshing);
 // A refresh time as the bar shows it, in local time.
 QString refresh_time_text(std::int64_t seconds_since_epoch);
 

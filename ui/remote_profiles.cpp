@@ -210,9 +210,8 @@ void RemoteProfiles::decorate_row(ProfileItem& row, const Profile& profile) cons
     const std::optional<RemoteSource> source = remote_source(profile);
     if (!source)
         return;
-    auto* marker = new QLabel(QStringLiteral("⇣"), &row);
+    QLabel* marker = make_remote_marker(&row, 14);
     marker->setObjectName(QStringLiteral("remote_marker"));
-    marker->setStyleSheet(QStringLiteral("color: #858585; background: transparent;"));
     marker->setContentsMargins(4, 0, 0, 0);
     const QString tip = row_tooltip(*source);
     marker->setToolTip(tip);

@@ -7,6 +7,7 @@
 
 #include "bench/support/memory_probe.h"
 #include "bench/ui/window_fixture.h"
+#include "ui/find_bar.h"
 #include "ui/hosts_editor.h"
 #include "ui/text_lines.h"
 
@@ -14,6 +15,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextBlock>
@@ -251,6 +254,56 @@ void BM_PeakMemory(benchmark::State& state)
     state.counters["window_share_per_text"] = double(peak - rss_before_window) / text_bytes;
 }
 BENCHMARK(BM_PeakMemory)->Iterations(1);
+
+// Replace All of a word on every line of the large profile, from the click until the bar's label says
+// what was done and the view is painted again. The count the bar showed before the click is ready, as
+// it is for a user who looked at it; the replacement is taken back by Undo between runs. Registered after
+// the peak, since the undo history it leaves behind would add to it.
+void BM_ReplaceAllInLargeProfile(benchmark::State& state)
+{
+    if (!window_ready(state))
+        return;
+    show_large_profile_at_first_line();
+    auto* bar = window->editor().window()->findChild<corvane::ui::FindBar*>();
+    auto* label = bar != nullptr ? bar->findChild<QLabel*>(QStringLiteral("find_count")) : nullptr;
+    if (label == nullptr) {
+        state.SkipWithError("the window has no find bar with its count");
+        return;
+    }
+    bar->open_replace();
+    bar->find_field()->setText(QStringLiteral("example"));
+    bar->replace_field()->setText(QStringLiteral("sample"));
+    bar->find_next();  // as Enter in the find field: the query is taken
+    const QString done = QStringLiteral("Replaced 200,000");
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (bar->match_count() != WindowFixture::BLOCK_LIST_LINES) {
+            state.SkipWithError("the profile does not hold a match on every line");
+            return;
+        }
+        settle();
+        state.ResumeTiming();
+
+        bar->replace_all();
+        QCoreApplication::processEvents();
+        label->repaint();
+        window->editor().viewport()->repaint();
+
+        state.PauseTiming();
+        if (bar->count_text() != done) {
+            state.SkipWithError(qPrintable(QStringLiteral("the label said \"%1\"").arg(bar->count_text())));
+            return;
+        }
+        window->editor().undo();
+        settle();
+        state.ResumeTiming();
+    }
+    if (!window->editor().document()->firstBlock().text().endsWith(QStringLiteral(".example.com")))
+        state.SkipWithError("one undo did not take the replacement back");
+    bar->close_bar();
+    report_memory(state);
+}
+BENCHMARK(BM_ReplaceAllInLargeProfile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // The toolkit's own floor for the select figure: a bare QPlainTextEdit taking the same text, with
 // nothing of the App around it. Registered after the peak, since its document would add to it.

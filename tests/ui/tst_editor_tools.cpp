@@ -11,17 +11,24 @@
 #include "ui/host_lookup_panel.h"
 #include "ui/hosts_editor.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QLocale>
 #include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QTreeWidget>
 
 using namespace corvane;
 using namespace corvane::ui;
@@ -81,16 +88,21 @@ private slots:
     void escape_closes_the_bar();
     void replace_goes_through_the_editor_like_typing();
     void replace_all_is_one_undo_step();
+    void replace_all_ends_as_replacing_one_by_one_data();
+    void replace_all_ends_as_replacing_one_by_one();
     void undo_in_the_bar_after_replace_all_data();
     void replace_all_in_local_hosts_leaves_the_block();
     void local_hosts_block_refuses_edits_data();
     void local_hosts_block_refuses_edits();
+    void local_hosts_block_refuses_edits_by_every_path_data();
+    void local_hosts_block_refuses_edits_by_every_path();
     void undo_in_the_bar_after_replace_all();
     void go_to_line_data();
     void go_to_line();
     void lookup_lists_every_line_and_jumps_to_it_data();
     void lookup_lists_every_line_and_jumps_to_it();
     void context_menu_looks_up_the_name_under_the_pointer();
+    void lookup_answers_first_and_fits_a_narrow_window();
 };
 
 void EditorToolsTest::find_steps_through_the_matches_data()
@@ -270,6 +282,107 @@ void EditorToolsTest::replace_all_is_one_undo_step()
     QTRY_COMPARE(bar->count_text(), QStringLiteral("4 matches"));
 }
 
+namespace {
+
+const QString BEGIN = QStringLiteral("# === BEGIN CORVANE PROFILES ===");
+const QString END = QStringLiteral("# === END CORVANE PROFILES ===");
+
+// "0.0.0.0 ad-<n>.example.com" lines, a block list's shape.
+QString example_lines(int from, int count)
+{
+    QString text;
+    for (int n = from; n < from + count; ++n)
+        text += QStringLiteral("0.0.0.0 ad-%1.Example.com\n").arg(n);
+    return text;
+}
+
+}  // namespace
+
+void EditorToolsTest::replace_all_ends_as_replacing_one_by_one_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<int>("anchor");  // the cursor before, as an offset from the 50th match (-1: text start)
+    QTest::addColumn<int>("position");
+
+    QTest::addRow("short text, a longer word, a match selected")
+        << example_lines(0, 60) << false << "replaced" << 0 << 8;
+    // Thousands of lines: loaded in slices, joined into blocks, and replaced in several runs.
+    QTest::addRow("long text, a shorter word, the cursor inside a match")
+        << example_lines(0, 9000) << false << "ex" << 3 << 3;
+    QTest::addRow("long text, nothing in its place, a selection over matches")
+        << example_lines(0, 9000) << false << "" << -1 << 200;
+    QTest::addRow("the locked block amid the user's lines is left as it is")
+        << example_lines(0, 3000) + BEGIN + "\n" + example_lines(3000, 3000) + END + "\n" + example_lines(6000, 3000)
+        << true << "sample" << 2 << 7;
+}
+
+// However many edits Replace All makes, the text, the cursor and the undo end as if each match had
+// been replaced on its own, one after the other.
+void EditorToolsTest::replace_all_ends_as_replacing_one_by_one()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, locked);
+    QFETCH(QString, replacement);
+    QFETCH(int, anchor);
+    QFETCH(int, position);
+    const QString needle = QStringLiteral("example");
+
+    QWidget pane;
+    auto* editor = new HostsEditor(&pane);
+    auto* bar = new FindBar(*editor, &pane);
+    editor->set_block_locked(locked);
+    editor->load(text);
+    editor->finish_loading();
+    QVERIFY(!locked || editor->grouped());
+
+    // The same edits one by one on a plain copy, from the last match back.
+    const int locked_from = locked ? int(text.indexOf(BEGIN)) : -1;
+    const int locked_to = locked ? int(text.indexOf(END) + END.size()) : -1;
+    std::vector<int> matches;
+    for (qsizetype at = text.indexOf(needle, 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(needle, at + needle.size(), Qt::CaseInsensitive)) {
+        if (!locked || at + needle.size() <= locked_from || at >= locked_to)
+            matches.push_back(int(at));
+    }
+    QVERIFY(matches.size() > 50);
+    QTextDocument expected;
+    expected.setPlainText(text);
+    QTextCursor user(&expected);
+    user.setPosition(anchor < 0 ? 0 : matches[50] + anchor);
+    user.setPosition(matches[50] + position, QTextCursor::KeepAnchor);
+    QTextCursor cursor(editor->document());
+    cursor.setPosition(user.anchor());
+    cursor.setPosition(user.position(), QTextCursor::KeepAnchor);
+    editor->setTextCursor(cursor);
+    QTextCursor edit(&expected);
+    for (auto match = matches.rbegin(); match != matches.rend(); ++match) {
+        edit.setPosition(*match);
+        edit.setPosition(*match + int(needle.size()), QTextCursor::KeepAnchor);
+        edit.insertText(replacement);
+    }
+
+    bar->open_replace();
+    bar->find_field()->setText(needle);
+    bar->replace_field()->setText(replacement);
+    bar->replace_all();
+
+    QCOMPARE(editor->whole_text(), expected.toRawText().replace(QChar::ParagraphSeparator, u'\n'));
+    QCOMPARE(bar->count_text(),
+             QStringLiteral("Replaced %1").arg(QLocale(QLocale::English).toString(qsizetype(matches.size()))));
+    QCOMPARE(editor->textCursor().anchor(), user.anchor());
+    QCOMPARE(editor->textCursor().position(), user.position());
+    if (locked)
+        QCOMPARE(editor->locked_from(), locked_from + int(std::count_if(matches.begin(), matches.end(),
+                                                                        [&](int at) { return at < locked_from; })) *
+                                                          int(replacement.size() - needle.size()));
+
+    editor->undo();
+    QCOMPARE(editor->whole_text(), text);
+    QVERIFY(!editor->document()->isUndoAvailable());
+}
+
 void EditorToolsTest::undo_in_the_bar_after_replace_all_data()
 {
     QTest::addColumn<QString>("field");
@@ -378,6 +491,8 @@ void EditorToolsTest::local_hosts_block_refuses_edits_data()
     QTest::addRow("cut inside") << 40 << int(Qt::Key_X) << int(Qt::ControlModifier);
     QTest::addRow("typing after its end marker") << -2 << int(Qt::Key_X) << int(Qt::NoModifier);
     QTest::addRow("Backspace below its end") << -3 << int(Qt::Key_Backspace) << int(Qt::NoModifier);
+    QTest::addRow("Ctrl+Backspace at its start") << 0 << int(Qt::Key_Backspace) << int(Qt::ControlModifier);
+    QTest::addRow("Ctrl+Delete just before it") << -1 << int(Qt::Key_Delete) << int(Qt::ControlModifier);
 }
 
 void EditorToolsTest::local_hosts_block_refuses_edits()
@@ -416,6 +531,75 @@ void EditorToolsTest::local_hosts_block_refuses_edits()
     editor->setTextCursor(cursor);
     QTest::keyClick(editor, Qt::Key_Y);
     QVERIFY(editor->toPlainText().endsWith(QStringLiteral("# === END CORVANE PROFILES ===\ny")));
+}
+
+void EditorToolsTest::local_hosts_block_refuses_edits_by_every_path_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("start");  // the selection, from the block's first character; below 0: the lines above
+    QTest::addColumn<int>("end");
+    QTest::addColumn<bool>("edits");  // whether the text changes
+
+    QTest::addRow("menu Cut inside") << "edit-cut" << 5 << 12 << false;
+    QTest::addRow("menu Delete from the line above into it") << "edit-delete" << -5 << 3 << false;
+    QTest::addRow("menu Paste over a selection spanning its start") << "edit-paste" << -5 << 3 << false;
+    QTest::addRow("menu Paste at its first character") << "edit-paste" << 0 << 0 << false;
+    QTest::addRow("menu Cut on the line above") << "edit-cut" << -8 << -3 << true;
+    QTest::addRow("menu Paste on the line above") << "edit-paste" << -3 << -3 << true;
+    QTest::addRow("drop inside") << "drop" << 40 << 40 << false;
+    QTest::addRow("drop at its first character") << "drop" << 0 << 0 << false;
+    QTest::addRow("drop on the line above") << "drop" << -3 << -3 << true;
+    QTest::addRow("input method commit inside") << "commit" << 40 << 40 << false;
+    QTest::addRow("input method commit over a selection spanning its start") << "commit" << -5 << 3 << false;
+    QTest::addRow("input method composing inside") << "preedit" << 40 << 40 << false;
+    QTest::addRow("input method commit on the line above") << "commit" << -3 << -3 << true;
+}
+
+// Whatever way the text would change there (the context menu, a drop, an input method), the block stays
+// as the file has it; the user's own lines stay editable the same ways.
+void EditorToolsTest::local_hosts_block_refuses_edits_by_every_path()
+{
+    QFETCH(QString, path);
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QFETCH(bool, edits);
+    AppFixture fixture;
+    start_in_local_hosts(fixture);
+    QApplication::clipboard()->setText(QStringLiteral("pasted"));
+    auto* editor = static_cast<HostsEditor*>(fixture.text());
+    const QString before = editor->toPlainText();
+    const int from = editor->locked_from();
+    QVERIFY(from > 8);
+    QTextCursor cursor(editor->document());
+    cursor.setPosition(from + start);
+    cursor.setPosition(from + end, QTextCursor::KeepAnchor);
+    editor->setTextCursor(cursor);
+    const QPoint point = editor->cursorRect().center();
+
+    if (path.startsWith(QLatin1String("edit-"))) {
+        std::unique_ptr<QMenu> menu(fixture.app().tools().context_menu_at(point));
+        QAction* action = menu->findChild<QAction*>(path);
+        QVERIFY(action != nullptr);
+        QCOMPARE(action->isEnabled(), edits);
+        action->trigger();
+    } else if (path == QLatin1String("drop")) {
+        QMimeData dropped;
+        dropped.setText(QStringLiteral("dropped"));
+        // A drop goes where the drag entered.
+        QDragEnterEvent enter(point, Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(editor->viewport(), &enter);
+        QDropEvent drop(QPointF(point), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(editor->viewport(), &drop);
+    } else {
+        QInputMethodEvent input(path == QLatin1String("preedit") ? QStringLiteral("か") : QString(), {});
+        if (path == QLatin1String("commit"))
+            input.setCommitString(QStringLiteral("か"));
+        QApplication::sendEvent(editor, &input);
+    }
+
+    QCOMPARE(editor->toPlainText() != before, edits);
+    QCOMPARE(block_of(editor->toPlainText()), block_of(before));
+    QCOMPARE(editor->locked_from() >= 0, true);
 }
 
 void EditorToolsTest::go_to_line_data()
@@ -502,10 +686,12 @@ void EditorToolsTest::lookup_lists_every_line_and_jumps_to_it()
     QTest::keyClicks(panel->field(), QStringLiteral("api.test"));
     QTest::keyClick(panel->field(), Qt::Key_Return);
 
-    QCOMPARE(panel->summary()->text(), QStringLiteral("api.test is answered by 📄 Dev, line 3: 10.1.0.2 api.test"));
+    QCOMPARE(panel->answer()->text(), QStringLiteral("api.test is answered by 📄 Dev, line 3: 10.1.0.2 api.test"));
     QStringList rows;
-    for (int row = 0; row < panel->results()->count(); ++row)
-        rows << panel->results()->item(row)->text();
+    for (int row = 0; row < panel->results()->topLevelItemCount(); ++row) {
+        const QTreeWidgetItem* item = panel->results()->topLevelItem(row);
+        rows << QStringLiteral("%1 · %2 · %3").arg(item->text(0), item->text(1), item->text(2));
+    }
     QCOMPARE(rows,
              (QStringList{
                  "switched off by [Staging] · 🖥️ Local Hosts, line 2 · # [DisabledBy:Staging] 10.0.0.9 api.test",
@@ -513,7 +699,7 @@ void EditorToolsTest::lookup_lists_every_line_and_jumps_to_it()
                  "shadowed by an earlier line (IPv4) · 📄 Staging, line 1 · 10.2.0.1 api.test",
                  "in a disabled profile · 📄 Old, line 2 · 10.3.0.2 api.test"}));
 
-    QListWidgetItem* target = panel->results()->item(item);
+    QTreeWidgetItem* target = panel->results()->topLevelItem(item);
     QTest::mouseClick(panel->results()->viewport(), Qt::LeftButton, {},
                       panel->results()->visualItemRect(target).center());
     QCOMPARE(fixture.app().state().current_profile_id,
@@ -550,12 +736,54 @@ void EditorToolsTest::context_menu_looks_up_the_name_under_the_pointer()
     HostLookupPanel* panel = fixture.app().tools().lookup_panel();
     QVERIFY(panel->isVisible());
     QCOMPARE(panel->field()->text(), QStringLiteral("api.test"));
-    QCOMPARE(panel->results()->count(), 4);
+    QCOMPARE(panel->results()->topLevelItemCount(), 4);
 
     // On the address there is no name to look up.
     on_name.setPosition(3);
     std::unique_ptr<QMenu> address_menu(fixture.app().tools().context_menu_at(editor->cursorRect(on_name).center()));
     QVERIFY(address_menu->findChild<QAction*>(QStringLiteral("action_which_line_answers")) == nullptr);
+}
+
+// At the narrowest window a user is likely to have, the answer comes first, spoken whole, and the lines
+// stand in columns with nothing to scroll sideways, however long a profile's name or a line.
+void EditorToolsTest::lookup_answers_first_and_fits_a_narrow_window()
+{
+    AppFixture fixture;
+    const QString long_name = QStringLiteral("Staging servers of the payment team in the second data centre");
+    fixture.write_hosts("127.0.0.1 localhost\n");
+    fixture.write_store(store_json(
+        {{"id-dev", "Dev", "10.1.0.2 api.test\n", true},
+         {"id-long", long_name, "10.2.0.1 api.test api api-v1 api-v2 api-internal.payments.example.com # old", true},
+         {"id-v6", "IPv6", "fd00:1234:5678:9abc:def0:1234:5678:9abc api.test", false}}));
+    fixture.start();
+    fixture.root().resize(900, 700);
+    fixture.activate();
+    press(Qt::Key_L, Qt::ControlModifier);
+    HostLookupPanel* panel = fixture.app().tools().lookup_panel();
+    panel->open(QStringLiteral("api.test"));
+    QApplication::processEvents();
+
+    QTreeWidget* results = panel->results();
+    QCOMPARE(results->topLevelItemCount(), 3);
+    QVERIFY(!results->horizontalScrollBar()->isVisible());
+    QVERIFY(results->header()->length() <= results->viewport()->width());
+    for (int column = 0; column < results->columnCount(); ++column)
+        QVERIFY2(results->columnWidth(column) >= 60, qPrintable(QString::number(column)));
+    QVERIFY(results->topLevelItem(1)->toolTip(1).contains(long_name));
+
+    // The answer: shown first, above the lines, larger than they are, and named for a screen reader.
+    QLabel* answer = panel->answer();
+    const QString said = QStringLiteral("api.test is answered by 📄 Dev, line 1: 10.1.0.2 api.test");
+    QCOMPARE(answer->text(), said);
+    QVERIFY(answer->isVisible());
+    QVERIFY(answer->geometry().bottom() < results->geometry().top());
+    QVERIFY(answer->font().pointSize() > results->font().pointSize());
+    QVERIFY(answer->font().bold());
+    QCOMPARE(answer->width(), results->width());
+    QAccessibleInterface* readable = QAccessible::queryAccessibleInterface(answer);
+    QCOMPARE(readable->text(QAccessible::Name), said);
+    QAccessibleInterface* whole = QAccessible::queryAccessibleInterface(panel);
+    QVERIFY(whole->indexOfChild(readable) < whole->indexOfChild(QAccessible::queryAccessibleInterface(results)));
 }
 
 QTEST_MAIN(EditorToolsTest)

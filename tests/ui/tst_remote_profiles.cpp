@@ -5,6 +5,7 @@
 // refreshes (saved, synced when enabled, refusals kept out, the interval honoured, conflicts noted).
 #include "tests/ui/remote_test_support.h"
 
+#include "core/remote/remote_content_check.h"
 #include "core/remote/remote_profile.h"
 #include "core/store/profile_store.h"
 #include "tests/support/scripted_http_server.h"
@@ -12,16 +13,21 @@
 #include "ui/find_bar.h"
 #include "ui/profile_item.h"
 #include "ui/remote_bar.h"
+#include "ui/theme.h"
 
 #include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+
+#include <cmath>
 
 using namespace corvane;
 using namespace corvane::ui;
@@ -99,6 +105,9 @@ private slots:
     void refused_entries_are_asked_again_data();
     void refused_entries_are_asked_again();
     void remote_profile_is_read_only_with_its_bar();
+    void bar_says_each_count_once_in_one_style_data();
+    void bar_says_each_count_once_in_one_style();
+    void remote_marker_is_readable();
     void make_local_gives_an_ordinary_profile();
     void refresh_saves_and_syncs_only_enabled_data();
     void refresh_saves_and_syncs_only_enabled();
@@ -274,6 +283,112 @@ void RemoteProfilesTest::remote_profile_is_read_only_with_its_bar()
     fixture.type(QStringLiteral("x"));
     QCOMPARE(fixture.text()->toPlainText(), QStringLiteral("10.0.0.2 api.test\nx"));
     QVERIFY(fixture.app().save_pending());
+}
+
+void RemoteProfilesTest::bar_says_each_count_once_in_one_style_data()
+{
+    QTest::addColumn<QString>("last_result");
+    QTest::addColumn<qint64>("dropped");
+    QTest::addColumn<QString>("said");  // the bar's second line after "Last refresh <time>: "
+
+    ContentCheck check;
+    check.line_count = 200'000;
+    check.dropped_lines = 1'234;
+    check.invalid_lines = 12'000;
+    check.trailing_dot_names = 1'500;
+    QTest::addRow("a download's report counts its dropped lines: said once, grouped")
+        << QString::fromStdString(describe_update(check)) << qint64(1'234)
+        << "Updated: 200,000 host lines, 1,234 lines with an address other than 0.0.0.0, 127.0.0.1, :: or ::1 "
+           "dropped, 12,000 lines that are not a hosts line dropped, the trailing dot dropped from 1,500 names";
+    QTest::addRow("an unchanged list: the bar recalls what its download dropped")
+        << "Unchanged" << qint64(25'000) << "Unchanged · 25,000 lines dropped by the block-list rule";
+    QTest::addRow("a failure keeps the numbers of its address and time as written")
+        << "Failed: HTTP 503 from https://lists.test:8080/2026/ads.txt at 1010" << qint64(1)
+        << "Failed: HTTP 503 from https://lists.test:8080/2026/ads.txt at 1010 · 1 line dropped by the block-list rule "
+           "· the last good download, of %1, is kept";
+}
+
+// One report per refresh, each count in it once, and every count grouped the way the window's other
+// counts are ("200,000"), whatever wrote the report.
+void RemoteProfilesTest::bar_says_each_count_once_in_one_style()
+{
+    QFETCH(QString, last_result);
+    QFETCH(qint64, dropped);
+    QFETCH(QString, said);
+    RemoteSource source = fetched_source(NOW - 60);
+    source.last_result = last_result.toStdString();
+    source.dropped_lines = dropped;
+    if (last_result.startsWith(QLatin1String("Failed"))) {
+        source.failures = 1;
+        source.last_success = NOW - 3600;
+    }
+
+    RemoteBar bar;
+    bar.show_source(source, false, QString());
+    const QString shown = bar.findChild<QLabel*>(QStringLiteral("remote_result_label"))->text();
+
+    QCOMPARE(shown, QStringLiteral("Last refresh %1: ").arg(refresh_time_text(NOW - 60)) +
+                        (said.contains(QLatin1String("%1")) ? said.arg(refresh_time_text(NOW - 3600)) : said));
+    QCOMPARE(shown.count(grouped_number(dropped) + QStringLiteral(" line")), 1);
+    QCOMPARE(grouped_number(1'234'567), QStringLiteral("1,234,567"));
+    QCOMPARE(line_count_text(200'000), QStringLiteral("200,000 lines"));
+}
+
+namespace {
+
+// The contrast of two colours as the accessibility guidelines define it, from 1 to 21.
+double contrast(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& colour) {
+        const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+    };
+    const double lighter = std::max(luminance(a), luminance(b));
+    const double darker = std::min(luminance(a), luminance(b));
+    return (lighter + 0.05) / (darker + 0.05);
+}
+
+}  // namespace
+
+// The ⇣ on a remote profile's row and in its bar: larger than the text beside it, bold, light enough on
+// the dark theme to read at a glance, and named for a screen reader.
+void RemoteProfilesTest::remote_marker_is_readable()
+{
+    FetchScript script;
+    std::int64_t now = NOW;
+    AppFixture fixture;
+    use_fake_remote(fixture, script, now);
+    fixture.write_store(
+        remote_store_json({{"id-ads", "Ads", "0.0.0.0 a.test\n", false, fetched_source(NOW - 60)}}, {}));
+    fixture.start();
+    fixture.click_label(0);
+    QVERIFY(bar_shown(fixture));
+    // The rows are built again on a switch; the new ones show, and the old ones go, once the loop turns.
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    struct Seen {
+        QLabel* marker;
+        QWidget* beside;
+        QColor background;
+    };
+    const std::vector<Seen> markers{{fixture.row(0)->findChild<QLabel*>(QStringLiteral("remote_marker")),
+                                     fixture.row(0)->lbl(), QColor(QString::fromLatin1(theme::SELECTED_BACKGROUND))},
+                                    {widget<QLabel>(fixture, "remote_bar_marker"),
+                                     widget<QLabel>(fixture, "remote_source_label"),
+                                     QColor(QString::fromLatin1(theme::HOVER_BACKGROUND))}};
+    for (const Seen& seen : markers) {
+        QVERIFY(seen.marker != nullptr);
+        QVERIFY2(seen.marker->isVisible(), qPrintable(seen.marker->objectName()));
+        QCOMPARE(seen.marker->text(), QStringLiteral("⇣"));
+        seen.marker->ensurePolished();
+        QVERIFY(seen.marker->font().bold());
+        QVERIFY(QFontInfo(seen.marker->font()).pixelSize() > QFontInfo(seen.beside->font()).pixelSize());
+        const QColor ink = seen.marker->palette().color(QPalette::WindowText);
+        QVERIFY2(contrast(ink, seen.background) >= 7.0, qPrintable(ink.name()));
+        QCOMPARE(QAccessible::queryAccessibleInterface(seen.marker)->text(QAccessible::Name),
+                 QStringLiteral("Remote profile"));
+    }
 }
 
 void RemoteProfilesTest::make_local_gives_an_ordinary_profile()
