@@ -333,9 +333,19 @@ void HistoryView::start_loading(VersionRequest request)
     // The file as it is now, into the workspace no reading uses now; the window's own composition
     // stands in when the file cannot be read.
     request.current_name = QStringLiteral("the current file");
-    if (!read_stored_file(app_.config().hosts_path, workspace_->current, history::MAX_TEXT_BYTES)) {
-        workspace_->current = app_.state().compose();
-        request.current_name = QStringLiteral("what Corvane would write now");
+    // The current text may be large: a failure of any kind is shown, never let through.
+    try {
+        if (!read_stored_file(app_.config().hosts_path, workspace_->current, history::MAX_TEXT_BYTES)) {
+            workspace_->current = app_.state().compose();
+            request.current_name = QStringLiteral("what Corvane would write now");
+        }
+    } catch (const std::exception& error) {
+        workspace_->current = std::string();
+        if (shows(request))
+            show_failure(request.entry, dynamic_cast<const std::bad_alloc*>(&error) != nullptr
+                                            ? QStringLiteral("not enough memory to show it")
+                                            : QString::fromLocal8Bit(error.what()));
+        return;
     }
     auto asked = std::make_shared<const VersionRequest>(std::move(request));
     auto diff = std::make_shared<LoadedDiff>();
@@ -350,6 +360,7 @@ void HistoryView::start_loading(VersionRequest request)
         if (diff->failure.isEmpty() && !superseded->load())
             lay_out_text(*work);
     });
+    loader_->setParent(this);
     loader_->setObjectName(QStringLiteral("history_loader"));
     connect(loader_, &QThread::finished, this, [this, asked, diff, superseded] {
         loader_->deleteLater();
@@ -362,8 +373,24 @@ void HistoryView::start_loading(VersionRequest request)
         }
         if (!superseded->load() && diff->failure.isEmpty())
             show_text(*asked);
+        if (!isVisible())
+            let_go_of_texts();
     });
     loader_->start();
+}
+
+void HistoryView::hideEvent(QHideEvent* event)
+{
+    if (loader_ == nullptr)
+        let_go_of_texts();
+    QDialog::hideEvent(event);
+}
+
+void HistoryView::let_go_of_texts()
+{
+    workspace_ = std::make_unique<VersionWorkspace>();
+    diff_->clear();
+    text_->clear();
 }
 
 bool HistoryView::shows(const VersionRequest& request) const
@@ -409,7 +436,12 @@ void HistoryView::show_text(const VersionRequest& request)
     }
     if (auto* layout = qobject_cast<LineGroupLayout*>(text_->document()->documentLayout()))
         layout->set_lines_joined(workspace_->lines_joined);
-    text_->setPlainText(text);
+    try {
+        text_->setPlainText(text);
+    } catch (const std::bad_alloc&) {
+        text_->clear();
+        text_->setPlaceholderText(QStringLiteral("This text is too large to show here."));
+    }
 }
 
 void HistoryView::restore_selected()

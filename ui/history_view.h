@@ -46,7 +46,13 @@ public:
     // Whether a version is still being read: its diff and its text are shown once this turns false.
     bool loading() const { return loader_ != nullptr; }
 
+protected:
+    void hideEvent(QHideEvent* event) override;
+
 private:
+    // A closed view keeps no copy of a long text: the workspace and both views are emptied (the
+    // next reading pays for fresh memory again). Only while no reading runs.
+    void let_go_of_texts();
     void show_selected();
     void start_loading(VersionRequest request);
     // Whether the request is of the version selected now.
