@@ -94,10 +94,15 @@ QString diff_counts(const DiffSection& section)
     return parts.join(QStringLiteral(", "));
 }
 
-QString diff_text(const history::HostsComparison& comparison, const QString& older, const QString& newer)
+QString diff_legend(const QString& older, const QString& newer)
 {
-    QString out = QStringLiteral("From %1 to %2:  - only in %1,  + only in %2,  ~ changed (→ the line in %2)\n\n")
-                      .arg(older, newer);
+    return QStringLiteral("From %1 to %2:  - only in %1,  + only in %2,  ~ changed (→ the line in %2)")
+        .arg(older, newer);
+}
+
+QString diff_text(const history::HostsComparison& comparison)
+{
+    QString out;
     append_section(out, comparison.own_lines, QStringLiteral("Your own lines"));
     out += QLatin1Char('\n');
     append_section(out, comparison.managed_block, QStringLiteral("Managed block"));

@@ -13,7 +13,11 @@ namespace corvane::ui {
 // under its own heading; only the lines that differ, with two lines of context around them. Rows
 // begin with "+ " (only in the newer text), "- " (only in the older), "~ " (changed: the older
 // line) followed by "→ " (the newer line), or two spaces (context). A carriage return shows as "\r".
-QString diff_text(const history::HostsComparison& comparison, const QString& older, const QString& newer);
+// The legend of those marks is diff_legend(), shown apart so that it can wrap.
+QString diff_text(const history::HostsComparison& comparison);
+
+// "From <older> to <newer>:  - only in <older>, …"
+QString diff_legend(const QString& older, const QString& newer);
 
 // "3 changed, 1 added, 2 removed", or "no difference".
 QString diff_counts(const history::DiffSection& section);

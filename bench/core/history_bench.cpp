@@ -7,6 +7,7 @@
 #include "bench/core/block_list_fixture.h"
 
 #include "core/history/history_store.h"
+#include "core/history/hosts_comparison.h"
 #include "core/history/packed_text.h"
 #include "core/hosts/hosts_document.h"
 #include "core/platform/file_io.h"
@@ -248,6 +249,36 @@ void BM_HundredOneLineEdits(benchmark::State& state)
     }
 }
 BENCHMARK(BM_HundredOneLineEdits)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// The History view's diff of the 8 MB text against an older version of it. Argument: lines the older
+// lacks (a list that grew by as many since); besides, 20 lines are changed all over on each side.
+void BM_CompareWithOlderVersion(benchmark::State& state)
+{
+    const std::string& newer = hosts_text();
+    const auto missing = static_cast<std::size_t>(state.range(0));
+    std::string older;
+    std::size_t line = 0;
+    for (std::size_t at = 0; at < newer.size(); ++line) {
+        const std::size_t end = newer.find('\n', at) + 1;
+        std::string_view text(newer.data() + at, end - at);
+        at = end;
+        if (line >= 50'000 && line < 50'000 + missing)
+            continue;
+        if (line % 9973 == 7 && text.starts_with("0.0.0.0 ")) {
+            older += "0.0.0.1 ";
+            text.remove_prefix(8);
+        }
+        older += text;
+    }
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        const corvane::history::HostsComparison comparison = corvane::history::compare_hosts_texts(older, newer);
+        rows = comparison.managed_block.rows.size();
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BM_CompareWithOlderVersion)->Arg(0)->Arg(75'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -32,6 +32,9 @@ struct HostsComparison {
 };
 
 HostsComparison compare_hosts_texts(std::string_view old_text, std::string_view new_text);
+// The same into a comparison kept from before, whose memory is used again, as the differ's is.
+void compare_hosts_texts(std::string_view old_text, std::string_view new_text, HostsComparison& into,
+                         LineDiffer& differ);
 
 // The lines of text split at line feeds; a final line feed ends the last line rather than starting
 // an empty one. A carriage return stays part of its line.

@@ -180,6 +180,9 @@ private slots:
     void diffMarksLinesAndSetsTheBlockApart_data();
     void diffMarksLinesAndSetsTheBlockApart();
     void diffOfLargeUnrelatedTextsFallsBack();
+    void diffOfALargeListIsRightToItsEdges_data();
+    void diffOfALargeListIsRightToItsEdges();
+    void differUsedAgainGivesTheSameRows();
     void restoringTheOriginalGivesItsBytes_data();
     void restoringTheOriginalGivesItsBytes();
     void restoreSwitchesProfilesAndListsMissingOnes();
@@ -669,6 +672,174 @@ void HistoryTest::diffOfLargeUnrelatedTextsFallsBack()
     const HostsComparison few = compare_hosts_texts(block_list(100'000), block_list(100'000, 500, 1));
     QCOMPARE(few.own_lines.changed, std::size_t(1));
     QCOMPARE(few.own_lines.added + few.own_lines.removed, std::size_t(0));
+}
+
+namespace {
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    for (std::string_view line : text_lines(text))
+        lines.emplace_back(line);
+    return lines;
+}
+
+std::string text_of(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+// Why the rows do not turn old into new, or nothing: every line of each side once and in order, a
+// row kept the same only where the two lines are.
+QString rows_problem(const std::vector<DiffRow>& rows, const std::vector<std::string_view>& old_lines,
+                     const std::vector<std::string_view>& new_lines)
+{
+    std::size_t old_next = 0;
+    std::size_t new_next = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const DiffRow& row = rows[i];
+        const bool has_old = row.kind != DiffRow::Kind::added;
+        const bool has_new = row.kind != DiffRow::Kind::removed;
+        if (has_old != (row.old_line != DiffRow::NONE) || has_new != (row.new_line != DiffRow::NONE))
+            return QStringLiteral("row %1 lacks a side").arg(i);
+        // Changed rows pair a run's removed and added lines; the rest of the run follows them.
+        if (has_old && row.old_line < old_next)
+            return QStringLiteral("row %1 goes back to old line %2").arg(i).arg(row.old_line);
+        if (has_new && row.new_line < new_next)
+            return QStringLiteral("row %1 goes back to new line %2").arg(i).arg(row.new_line);
+        if (row.kind == DiffRow::Kind::same) {
+            if (row.old_line != old_next || row.new_line != new_next)
+                return QStringLiteral("row %1 skips a line").arg(i);
+            if (old_lines[row.old_line] != new_lines[row.new_line])
+                return QStringLiteral("row %1 keeps different lines as the same").arg(i);
+        }
+        if (has_old)
+            old_next = std::max(old_next, row.old_line + 1);
+        if (has_new)
+            new_next = std::max(new_next, row.new_line + 1);
+    }
+    std::vector<std::size_t> olds, news;
+    for (const DiffRow& row : rows) {
+        if (row.old_line != DiffRow::NONE)
+            olds.push_back(row.old_line);
+        if (row.new_line != DiffRow::NONE)
+            news.push_back(row.new_line);
+    }
+    std::sort(olds.begin(), olds.end());
+    std::sort(news.begin(), news.end());
+    for (std::size_t i = 0; i < olds.size(); ++i)
+        if (olds[i] != i)
+            return QStringLiteral("old line %1 is missing or twice").arg(i);
+    for (std::size_t i = 0; i < news.size(); ++i)
+        if (news[i] != i)
+            return QStringLiteral("new line %1 is missing or twice").arg(i);
+    if (olds.size() != old_lines.size() || news.size() != new_lines.size())
+        return QStringLiteral("lines are left out");
+    return QString();
+}
+
+}  // namespace
+
+void HistoryTest::diffOfALargeListIsRightToItsEdges_data()
+{
+    QTest::addColumn<std::string>("old_text");
+    QTest::addColumn<std::string>("new_text");
+    QTest::addColumn<int>("changed");
+    QTest::addColumn<int>("added");
+    QTest::addColumn<int>("removed");
+    const std::vector<std::string> list = lines_of(block_list(200'000));
+    auto edited = [&](auto edit) {
+        std::vector<std::string> lines = list;
+        edit(lines);
+        return text_of(lines);
+    };
+    const std::string whole = text_of(list);
+    const std::string extra = "0.0.0.0 new.example.com";
+    QTest::newRow("first line changed") << whole << edited([](auto& l) { l.front() += " x"; }) << 1 << 0 << 0;
+    QTest::newRow("last line changed") << whole << edited([](auto& l) { l.back() += " x"; }) << 1 << 0 << 0;
+    QTest::newRow("line added before the first")
+        << whole << edited([&](auto& l) { l.insert(l.begin(), extra); }) << 0 << 1 << 0;
+    QTest::newRow("line added after the last") << whole << edited([&](auto& l) { l.push_back(extra); }) << 0 << 1 << 0;
+    QTest::newRow("first and last lines removed") << whole << edited([](auto& l) {
+        l.erase(l.begin());
+        l.pop_back();
+    }) << 0 << 0 << 2;
+    QTest::newRow("70,000 lines grown in the middle, both ends changed") << edited([](auto& l) {
+        l.erase(l.begin() + 60'000, l.begin() + 130'000);
+        l.front() += " old";
+        l.back() += " old";
+    }) << edited([](auto& l) {
+        l.front() += " new";
+        l.back() += " new";
+    }) << 2 << 70'000 << 0;
+    QTest::newRow("every thousandth line changed") << whole << edited([](auto& l) {
+        for (std::size_t i = 0; i < l.size(); i += 1000)
+            l[i] += " x";
+    }) << 200 << 0 << 0;
+    QTest::newRow("a thousand lines moved from the start to the end")
+        << whole << edited([](auto& l) { std::rotate(l.begin(), l.begin() + 1000, l.end()); }) << 0 << 1000 << 1000;
+    // Nothing found once on each side, and no common start or end: the shortest script all the same.
+    std::vector<std::string> repeated;
+    for (int n = 0; n < 20'001; ++n)
+        repeated.push_back(n % 2 == 0 ? "" : "# -");
+    std::vector<std::string> repeated_edited(repeated.begin() + 1, repeated.end());
+    repeated_edited.push_back("# -");
+    QTest::newRow("repeated lines only") << text_of(repeated) << text_of(repeated_edited) << 0 << 1 << 1;
+}
+
+void HistoryTest::diffOfALargeListIsRightToItsEdges()
+{
+    QFETCH(std::string, old_text);
+    QFETCH(std::string, new_text);
+    QFETCH(int, changed);
+    QFETCH(int, added);
+    QFETCH(int, removed);
+    const std::vector<std::string_view> old_lines = text_lines(old_text);
+    const std::vector<std::string_view> new_lines = text_lines(new_text);
+    const std::vector<DiffRow> rows = diff_lines(old_lines, new_lines);
+    const QString problem = rows_problem(rows, old_lines, new_lines);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    auto count = [&](DiffRow::Kind kind) {
+        return int(std::count_if(rows.begin(), rows.end(), [&](const DiffRow& row) { return row.kind == kind; }));
+    };
+    QCOMPARE(count(DiffRow::Kind::changed), changed);
+    QCOMPARE(count(DiffRow::Kind::added), added);
+    QCOMPARE(count(DiffRow::Kind::removed), removed);
+}
+
+// The view keeps one differ and one comparison for every diff it shows: what one diff leaves in
+// them never shows in the next.
+void HistoryTest::differUsedAgainGivesTheSameRows()
+{
+    const std::string list = block_list(20'000);
+    const std::vector<std::pair<std::string, std::string>> pairs = {
+        {list, block_list(20'000, 7, 1)},
+        {"a\nb\nc\n", "a\nc\nd\n"},
+        {block_list(5'000), list},
+        {"", "x\n"},
+        {list, list},
+    };
+    LineDiffer differ;
+    HostsComparison kept;
+    for (const auto& [old_text, new_text] : pairs) {
+        const HostsComparison fresh = compare_hosts_texts(old_text, new_text);
+        compare_hosts_texts(old_text, new_text, kept, differ);
+        for (const auto& [a, b] :
+             {std::pair{&fresh.own_lines, &kept.own_lines}, std::pair{&fresh.managed_block, &kept.managed_block}}) {
+            QCOMPARE(b->rows.size(), a->rows.size());
+            QVERIFY(std::equal(a->rows.begin(), a->rows.end(), b->rows.begin(), [](const DiffRow& x, const DiffRow& y) {
+                return x.kind == y.kind && x.old_line == y.old_line && x.new_line == y.new_line;
+            }));
+            QCOMPARE(b->old_lines, a->old_lines);
+            QCOMPARE(b->new_lines, a->new_lines);
+            QCOMPARE(b->added, a->added);
+            QCOMPARE(b->removed, a->removed);
+            QCOMPARE(b->changed, a->changed);
+        }
+    }
 }
 
 void HistoryTest::restoringTheOriginalGivesItsBytes_data()

@@ -17,10 +17,14 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QtTest>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace corvane;
@@ -69,6 +73,13 @@ void switch_row(AppFixture& fixture, int row, int expected_messages)
     fixture.click_check_box(row);
     QTRY_COMPARE(fixture.helper.messages().size(), expected_messages);
     QTRY_VERIFY(saved(fixture));
+}
+
+// The view reads the selected version on a thread of its own; its diff and its text are shown once
+// this turns false.
+bool loading(const QDialog& view)
+{
+    return view.property("loading").toBool();
 }
 
 QDialog* open_history(AppFixture& fixture)
@@ -123,6 +134,8 @@ private slots:
     void typingIsKeptAsTyping();
     void longTextIsKeptAsItWasSent();
     void viewListsVersionsAndComparesWithTheFile();
+    void longVersionIsReadWhenSelectedAndShownWhole();
+    void listFitsAndLegendWrapsInANarrowView();
     void restoringTheOriginalSendsItsBytes();
     void restoreThenUndoGivesBackTheStateBefore();
     void declinedRestoreChangesNothing();
@@ -211,6 +224,7 @@ void HistoryTest::viewListsVersionsAndComparesWithTheFile()
     QVERIFY(list->item(0)->text().startsWith(QStringLiteral("Version 1 · ")));
     QVERIFY(list->item(0)->text().endsWith(QStringLiteral("\nEnabled Dev")));
     QVERIFY(list->item(1)->text().startsWith(QStringLiteral("Before Corvane · ")));
+    QTRY_VERIFY(!loading(*view));
 
     // The fake helper leaves the file as found: version 1 differs from it by the block, and in
     // its own lines by the line ends the original had.
@@ -220,6 +234,7 @@ void HistoryTest::viewListsVersionsAndComparesWithTheFile()
     QVERIFY(diff->toPlainText().contains(QStringLiteral("\n- # [Profile: Dev]\n")));
     QVERIFY(diff->toPlainText().contains(QStringLiteral("\n~ 127.0.0.1 localhost\n→ 127.0.0.1 localhost\\r\n")));
     list->setCurrentRow(1);
+    QTRY_VERIFY(!loading(*view));
     QVERIFY2(summary->text().contains(QStringLiteral("your own lines: no difference; managed block: no difference")),
              qPrintable(summary->text()));
     QCOMPARE(view->findChild<QPlainTextEdit*>(QStringLiteral("history_text"))->toPlainText(),
@@ -229,6 +244,116 @@ void HistoryTest::viewListsVersionsAndComparesWithTheFile()
     switch_row(fixture, 1, 2);
     QTRY_COMPARE(list->count(), 3);
     QVERIFY(list->item(0)->text().endsWith(QStringLiteral("\nEnabled Staging")));
+}
+
+// A long version is read only once selected, off the window's thread: its diff and its whole text
+// come in, and of several selections made while one is read, the last one is shown.
+void HistoryTest::longVersionIsReadWhenSelectedAndShownWhole()
+{
+    QByteArray list;
+    for (int n = 0; n < 3000; ++n)
+        list += "0.0.0.0 ad-" + QByteArray::number(n) + ".tracker.test # 广告\n";
+    AppFixture fixture;
+    fixture.write_hosts(ORIGINAL);
+    fixture.write_store(store_json(
+        {{"id-blocks", "Blocks", QString::fromUtf8(list), false}, {"id-dev", "Dev", "10.0.0.1 api.test", false}}));
+    fixture.start(true);
+    QTRY_VERIFY(fixture.app().save_pending() == false && fixture.helper.probes() > 0);
+    switch_row(fixture, 0, 1);  // version 1: the list
+    switch_row(fixture, 1, 2);  // version 2: the list and Dev
+    switch_row(fixture, 0, 3);  // version 3: Dev only
+    QTRY_COMPARE(kept(fixture).numbers, (QList<int>{3, 2, 1, 0}));
+    std::string version_1;
+    QVERIFY(fixture.app().history().store().read_text(1, version_1));
+
+    QDialog* view = open_history(fixture);
+    QVERIFY(view != nullptr);
+    auto* versions = view->findChild<QListWidget*>(QStringLiteral("history_list"));
+    auto* summary = view->findChild<QLabel*>(QStringLiteral("history_summary"));
+    auto* diff = view->findChild<QPlainTextEdit*>(QStringLiteral("history_diff"));
+    auto* text = view->findChild<QPlainTextEdit*>(QStringLiteral("history_text"));
+    QTRY_VERIFY(!loading(*view));
+    QVERIFY2(summary->text().startsWith(QStringLiteral("Version 3 · ")), qPrintable(summary->text()));
+
+    for (int row : {1, 3, 2})  // versions 2, the original, then 1: only the last counts
+        versions->setCurrentRow(row);
+    QTRY_VERIFY(!loading(*view));
+    QVERIFY2(summary->text().startsWith(QStringLiteral("Version 1 · ")), qPrintable(summary->text()));
+    // Against the file as found: the block of the list is gone whole, first line to last.
+    QVERIFY2(summary->text().contains(QStringLiteral("managed block: %1 removed").arg(3000 + 5)),
+             qPrintable(summary->text()));
+    QVERIFY(diff->toPlainText().contains(QStringLiteral("\n- 0.0.0.0 ad-0.tracker.test # 广告\n")));
+    QCOMPARE(text->toPlainText(),
+             QString::fromStdString(version_1).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    QCOMPARE(text->document()->lineCount(), int(std::count(version_1.begin(), version_1.end(), '\n')) + 1);
+    QVERIFY(fixture.root().isVisible());
+}
+
+// A long cause is elided in the list, never widening it past its view, and is whole in the item's
+// tooltip and accessible name; selection moves no item; the diff's legend wraps rather than being cut.
+void HistoryTest::listFitsAndLegendWrapsInANarrowView()
+{
+    const QString name = QStringLiteral("Staging servers of the payments team in the second data centre, kept in sync "
+                                        "with the team's own list by hand");
+    AppFixture fixture;
+    fixture.write_hosts(ORIGINAL);
+    fixture.write_store(store_json({{"id-long", name, "10.0.0.1 api.test", false}}));
+    fixture.start(true);
+    QTRY_VERIFY(fixture.app().save_pending() == false && fixture.helper.probes() > 0);
+    switch_row(fixture, 0, 1);
+    QDialog* view = open_history(fixture);
+    QVERIFY(view != nullptr);
+    auto* versions = view->findChild<QListWidget*>(QStringLiteral("history_list"));
+    auto* legend = view->findChild<QLabel*>(QStringLiteral("history_legend"));
+    QVERIFY(legend != nullptr);
+    QTRY_VERIFY(!loading(*view));
+    const QString cause = QStringLiteral("Enabled ") + name;
+
+    view->resize(1400, 560);
+    QTRY_COMPARE(view->width(), 1400);
+    QCoreApplication::processEvents();
+    const int wide_legend = legend->height();
+
+    view->resize(620, 560);
+    QTRY_COMPARE(view->width(), 620);
+    QCoreApplication::processEvents();
+    QListWidgetItem* newest = versions->item(0);
+    QVERIFY(newest->text().endsWith(cause));
+    QVERIFY(versions->fontMetrics().horizontalAdvance(cause) > versions->viewport()->width());
+    QCOMPARE(versions->horizontalScrollBar()->maximum(), 0);
+    QVERIFY(versions->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff);
+    QVERIFY(versions->visualItemRect(newest).right() <= versions->viewport()->rect().right());
+    QVERIFY(newest->toolTip().contains(cause));
+    QVERIFY(newest->data(Qt::AccessibleTextRole).toString().contains(cause));
+
+    const QRect unselected = versions->visualItemRect(newest);
+    versions->setCurrentRow(1);
+    QTRY_VERIFY(!loading(*view));
+    const QRect other = versions->visualItemRect(newest);
+    versions->setCurrentRow(0);
+    QTRY_VERIFY(!loading(*view));
+    QCOMPARE(versions->visualItemRect(newest), unselected);
+    QCOMPARE(other, unselected);
+    // Nor does the text move inside it: the selected state has the padding of every other.
+    QStyleOptionViewItem option;
+    option.initFrom(versions->viewport());
+    option.widget = versions;
+    option.rect = unselected;
+    option.font = versions->font();
+    option.text = newest->text();
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.index = versions->model()->index(0, 0);
+    option.state &= ~QStyle::State_Selected;
+    const QRect text_unselected = versions->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, versions);
+    option.state |= QStyle::State_Selected;
+    QCOMPARE(versions->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, versions), text_unselected);
+
+    QVERIFY(legend->text().endsWith(QStringLiteral("~ changed (→ the line in the current file)")));
+    QVERIFY(legend->text().startsWith(QStringLiteral("From Version 1 to the current file: ")));
+    QVERIFY2(legend->height() > wide_legend,
+             qPrintable(QStringLiteral("%1 %2").arg(legend->height()).arg(wide_legend)));
+    QVERIFY(legend->height() >= legend->heightForWidth(legend->width()));
+    QVERIFY(legend->width() <= legend->parentWidget()->width());
 }
 
 void HistoryTest::restoringTheOriginalSendsItsBytes()
@@ -373,6 +498,7 @@ void HistoryTest::damagedHistoryIsShownAndNeverEndsTheWindow()
         QCOMPARE(items.size(), 1);
         list->setCurrentItem(items.first());
     }
+    QTRY_VERIFY(!loading(*view));
     auto* summary = view->findChild<QLabel*>(QStringLiteral("history_summary"));
     QVERIFY2(summary->text().startsWith(expected), qPrintable(summary->text()));
     QVERIFY(view->findChild<QPlainTextEdit*>(QStringLiteral("history_text"))->toPlainText().isEmpty());
