@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -138,8 +139,12 @@ void open_history(SurfaceWorld& world, const Inspect& inspect)
     auto* view = world.fixture.root().findChild<QDialog*>(QStringLiteral("history_dialog"));
     QVERIFY(view != nullptr);
     QVERIFY(QTest::qWaitForWindowExposed(view));
-    // The diff sizes its scroll bars once its first lines are laid out for painting.
-    QCoreApplication::processEvents();
+    // The selected version is read and diffed in the background; the diff sizes its scroll bars once its
+    // first lines are laid out for painting.
+    QTRY_VERIFY(!view->property("loading").toBool());
+    auto* diff = view->findChild<QPlainTextEdit*>(QStringLiteral("history_diff"));
+    QVERIFY(diff != nullptr);
+    QTRY_VERIFY(diff->horizontalScrollBar()->isVisible());
     inspect(*view);
     view->close();
 }
