@@ -343,7 +343,10 @@ void HostsEditor::mark_locked_block()
         QTextEdit::ExtraSelection block;
         block.cursor = QTextCursor(document());
         block.cursor.setPosition(from);
-        block.cursor.setPosition(locked_to(), QTextCursor::KeepAnchor);
+        // With its last line break, so that the end marker's line is shaded to the edge too.
+        const int to = locked_to();
+        const bool line_break_follows = document()->characterAt(to) == QChar::ParagraphSeparator;
+        block.cursor.setPosition(line_break_follows ? to + 1 : to, QTextCursor::KeepAnchor);
         block.format.setForeground(QColor(QString::fromLatin1(theme::LOCKED_TEXT)));
         block.format.setBackground(QColor(QString::fromLatin1(theme::LOCKED_BACKGROUND)));
         // Shaded from edge to edge, so the block reads as one area rather than as a ragged run of lines.
