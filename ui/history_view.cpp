@@ -179,6 +179,7 @@ HistoryView::HistoryView(App& app, QWidget* parent)
     right_layout->addWidget(summary_);
     tabs_ = new QTabWidget(right);
     tabs_->setObjectName(QStringLiteral("history_tabs"));
+    tabs_->setAccessibleName(QStringLiteral("Changes and text of the selected version"));
     // The legend above the diff wraps: as the diff's first line it was cut at the view's edge.
     auto* changes = new QWidget(tabs_);
     auto* changes_layout = new QVBoxLayout(changes);
@@ -190,6 +191,7 @@ HistoryView::HistoryView(App& app, QWidget* parent)
     legend_->setFont(theme::label_font(11));
     legend_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     changes_layout->addWidget(legend_);
+    legend_->hide();
     diff_ = read_only_text("history_diff", changes);
     new DiffHighlighter(diff_->document());
     diff_->setAccessibleName(QStringLiteral("Changes against the version before"));
@@ -260,7 +262,7 @@ void HistoryView::reload()
     }
     if (entries_.empty()) {
         waiting_.reset();
-        legend_->clear();
+        show_legend(QString());
         diff_->clear();
         text_->clear();
         restore_->setEnabled(false);
@@ -310,7 +312,7 @@ void HistoryView::show_selected()
     summary_->setText(
         QStringLiteral("%1 · %2 · %3 · %4\nReading the kept text…")
             .arg(entry_title(*entry), time_text(entry->time), to_qstring(entry->cause), size_text(entry->size)));
-    legend_->clear();
+    show_legend(QString());
     diff_->clear();
     text_->clear();
     text_->setPlaceholderText(QString());
@@ -386,6 +388,12 @@ void HistoryView::hideEvent(QHideEvent* event)
     QDialog::hideEvent(event);
 }
 
+void HistoryView::show_legend(const QString& text)
+{
+    legend_->setText(text);
+    legend_->setVisible(!text.isEmpty());
+}
+
 void HistoryView::let_go_of_texts()
 {
     workspace_ = std::make_unique<VersionWorkspace>();
@@ -402,7 +410,7 @@ bool HistoryView::shows(const VersionRequest& request) const
 void HistoryView::show_failure(const history::HistoryEntry& entry, const QString& reason)
 {
     summary_->setText(QStringLiteral("%1 cannot be read: %2").arg(entry_title(entry), reason));
-    legend_->clear();
+    show_legend(QString());
     diff_->clear();
     text_->clear();
     restore_->setEnabled(false);
@@ -421,7 +429,7 @@ void HistoryView::show_diff(const VersionRequest& request, const LoadedDiff& loa
     summary_->setText(QStringLiteral("%1 · %2 · %3 · %4\nAgainst %5 — your own lines: %6; managed block: %7")
                           .arg(request.title, time_text(entry.time), to_qstring(entry.cause), size_text(entry.size),
                                request.current_name, loaded.own_counts, loaded.block_counts));
-    legend_->setText(diff_legend(request.title, request.current_name));
+    show_legend(diff_legend(request.title, request.current_name));
     diff_->setPlainText(loaded.diff);
 }
 

@@ -55,6 +55,8 @@ private:
     void let_go_of_texts();
     void show_selected();
     void start_loading(VersionRequest request);
+    // The legend above the diff; hidden while there is no diff, so a reader never lands on a blank label.
+    void show_legend(const QString& text);
     // Whether the request is of the version selected now.
     bool shows(const VersionRequest& request) const;
     void show_diff(const VersionRequest& request, const LoadedDiff& loaded);

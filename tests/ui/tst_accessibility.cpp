@@ -11,7 +11,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
+#include <QFile>
 #include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -81,6 +84,7 @@ private slots:
     void conflict_question_buttons_say_its_words();
     void rows_are_list_items_with_name_and_state();
     void every_control_has_a_name();
+    void history_view_controls_have_names();
     void status_line_is_a_status_bar();
     void status_texts_are_announced();
     void tab_reaches_every_sidebar_button();
@@ -209,6 +213,37 @@ void AccessibilityTest::every_control_has_a_name()
     }
     QApplication::processEvents();
     QCOMPARE(unnamed_controls(accessible(&fixture.root())), QStringList());
+}
+
+// The History view, with a version read and with a version that cannot be read: nothing focusable
+// without a name (a blank legend, the tab widget) for a reader to land on.
+void AccessibilityTest::history_view_controls_have_names()
+{
+    AppFixture fixture;
+    start_standard(fixture);
+    fixture.dialogs.answer_yes_no(true);
+    fixture.click_check_box(0);
+    QTRY_VERIFY(fixture.status()->text().startsWith(QStringLiteral("Saved")));
+    QTRY_VERIFY(QFile::exists(fixture.dir.filePath(QStringLiteral("history/versions/1"))));
+    fixture.app().open_history();
+    auto* view = fixture.root().findChild<QDialog*>(QStringLiteral("history_dialog"));
+    QVERIFY(view != nullptr);
+    QTRY_VERIFY(!view->property("loading").toBool());
+    QCOMPARE(unnamed_controls(accessible(view)), QStringList());
+
+    QFile version(fixture.dir.filePath(QStringLiteral("history/versions/1")));
+    QVERIFY(version.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    version.write("not a kept version");
+    version.close();
+    auto* list = view->findChild<QListWidget*>(QStringLiteral("history_list"));
+    list->setCurrentRow(1);
+    QTRY_VERIFY(!view->property("loading").toBool());
+    list->setCurrentRow(0);
+    QTRY_VERIFY(!view->property("loading").toBool());
+    QVERIFY(
+        view->findChild<QLabel*>(QStringLiteral("history_summary"))->text().contains(QStringLiteral("cannot be read")));
+    QCOMPARE(unnamed_controls(accessible(view)), QStringList());
+    view->close();
 }
 
 void AccessibilityTest::status_line_is_a_status_bar()
